@@ -1,0 +1,46 @@
+#include "AppConstants.h"
+
+#ifndef KESTRUNE_WEBSITE_URL
+#error "KESTRUNE_WEBSITE_URL must be defined by the build"
+#endif
+
+namespace kestrune {
+
+std::string localized(const Bundle& bundle, std::string_view english) {
+    if (auto translated = bundle.translation(english)) return std::move(*translated);
+    return std::string(english);
+}
+
+std::string formatted(std::string_view format, std::string_view value) {
+    std::string result(format);
+    if (const auto at = result.find("%@"); at != std::string::npos) result.replace(at, 2, value);
+    return result;
+}
+
+std::string appVersion(const Bundle& bundle) { return bundle.shortVersion().value_or("?"); }
+
+std::string_view websiteURL() { return KESTRUNE_WEBSITE_URL; }
+
+std::string_view websiteHost() {
+    static const std::string host = [] {
+        std::string_view url = websiteURL();
+        if (const auto scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
+        url = url.substr(0, url.find_first_of("/?#"));
+        if (const auto at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
+        if (const auto colon = url.rfind(':'); colon != std::string_view::npos && url.find(']') == std::string_view::npos)
+            url = url.substr(0, colon);
+        return std::string(url);
+    }();
+    return host;
+}
+
+std::string_view versionFeedURL() {
+    static const std::string url = [] {
+        std::string base(websiteURL());
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        return base + "/version.json";
+    }();
+    return url;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/Bundle.h"
+
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+// The translation of an English text, or the text itself.
+std::string localized(const Bundle& bundle, std::string_view english);
+
+// Puts `value` in place of the first "%@" of an already localized format text.
+std::string formatted(std::string_view format, std::string_view value);
+
+// The running version, or "?" when the build has none.
+std::string appVersion(const Bundle& bundle);
+
+// Fixed when Kestrune is built.
+std::string_view websiteURL();
+std::string_view websiteHost();
+std::string_view versionFeedURL();
+
+}  // namespace kestrune

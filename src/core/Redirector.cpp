@@ -1,0 +1,109 @@
+#include "Redirector.h"
+
+#include "AppConstants.h"
+
+#include <chrono>
+
+namespace kestrune {
+namespace {
+
+constexpr Seconds guardWindow{3.0};
+constexpr Seconds launchDelay{2.0};
+constexpr Seconds retryDelay{1.0};
+constexpr int lastAttempt = 10;
+
+}  // namespace
+
+Redirector::Redirector(const Platform& platform)
+    : platform_(platform), preferences_(platform.defaults, platform.workspace), self_(std::make_shared<Redirector*>(this)) {}
+
+std::string Redirector::playScript(std::string_view bundleID) {
+    std::string script = "tell application id \"";
+    script += bundleID;
+    script += "\" to play";
+    return script;
+}
+
+void Redirector::start() {
+    platform_.workspace.observeLaunches([this](const RunningApplication& app) { applicationDidLaunch(app); });
+    for (const auto& app : platform_.workspace.runningApplications()) {
+        if (app.bundleID == musicBundleID) redirect(app);
+    }
+}
+
+void Redirector::resetWarning() { warnedNoPlayer_ = false; }
+
+void Redirector::applicationDidLaunch(const RunningApplication& app) {
+    if (app.bundleID != musicBundleID) return;
+    redirect(app);
+}
+
+void Redirector::redirect(const RunningApplication& app) {
+    if (!preferences_.isActive()) return;
+    const auto player = preferences_.selectedPlayer();
+    if (!player) {
+        warnNoPlayer();
+        return;
+    }
+    platform_.workspace.forceTerminate(app);
+    const auto now = platform_.clock.now();
+    if (!lastRedirect_ || now - *lastRedirect_ > guardWindow) {
+        lastRedirect_ = now;
+        open(*player);
+    }
+}
+
+void Redirector::warnNoPlayer() {
+    if (warnedNoPlayer_) return;
+    warnedNoPlayer_ = true;
+
+    const Bundle& bundle = platform_.bundle;
+    Alert alert{localized(bundle, "No music player selected"),
+                localized(bundle, "Kestrune left Apple Music open. Choose a player in Kestrune Settings, or get Spotify."),
+                {localized(bundle, "Open Settings")}};
+    if (!Players::isSpotifyInstalled(platform_.workspace)) alert.buttons.push_back(localized(bundle, "Get Spotify"));
+    alert.buttons.push_back(localized(bundle, "Cancel"));
+
+    platform_.alerts.activateApplication();
+    const int answer = platform_.alerts.runModal(alert);
+    if (answer == alertFirstButtonReturn) {
+        platform_.settings.show(SettingsPane::player);
+    } else if (answer == alertFirstButtonReturn + 1 && !Players::isSpotifyInstalled(platform_.workspace)) {
+        platform_.workspace.openURL(Players::spotifyDownloadURL());
+    }
+}
+
+void Redirector::open(const Player& player) {
+    if (!player.isApp()) {
+        platform_.workspace.openURL(player.kind.payload);
+        return;
+    }
+    const std::string& bundleID = player.kind.payload;
+    const auto url = platform_.workspace.urlForApplication(bundleID);
+    if (!url) return;
+    const bool wasRunning = !platform_.workspace.runningApplications(bundleID).empty();
+
+    std::weak_ptr<Redirector*> weak = self_;
+    MainQueue& queue = platform_.queue;
+    // May run on any thread: it only reads what it captured and hands over to the main queue.
+    platform_.workspace.openApplication(*url, [weak, &queue, player, wasRunning, bundleID] {
+        if (!player.supportsAutoPlay) return;
+        queue.asyncAfter(wasRunning ? Seconds{0} : launchDelay, [weak, bundleID] {
+            if (auto self = weak.lock()) (*self)->play(bundleID, 0);
+        });
+    });
+}
+
+void Redirector::play(const std::string& bundleID, int attempt) {
+    std::weak_ptr<Redirector*> weak = self_;
+    platform_.play.execute(playScript(bundleID), [weak, bundleID, attempt](PlayOutcome outcome) {
+        auto self = weak.lock();
+        if (!self || outcome.status != PlayOutcome::Status::failed) return;
+        if (attempt >= lastAttempt || outcome.errorNumber == PlayError::notPermitted) return;
+        (*self)->platform_.queue.asyncAfter(retryDelay, [weak, bundleID, attempt] {
+            if (auto again = weak.lock()) (*again)->play(bundleID, attempt + 1);
+        });
+    });
+}
+
+}  // namespace kestrune

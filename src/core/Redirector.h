@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Player.h"
+#include "Preferences.h"
+#include "platform/Platform.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+// Replaces Apple Music with the user's player whenever it launches.
+class Redirector {
+public:
+    explicit Redirector(const Platform& platform);
+
+    // Watches launches from now on, then handles any Apple Music that already runs.
+    void start();
+    // Lets the next redirect without a player show its alert again.
+    void resetWarning();
+    void applicationDidLaunch(const RunningApplication& app);
+
+    static constexpr std::string_view musicBundleID = "com.apple.Music";
+    static std::string playScript(std::string_view bundleID);
+
+private:
+    void redirect(const RunningApplication& app);
+    void warnNoPlayer();
+    void open(const Player& player);
+    void play(const std::string& bundleID, int attempt);
+
+    Platform platform_;
+    Preferences preferences_;
+    std::optional<Clock::TimePoint> lastRedirect_;  // none: the distant past
+    bool warnedNoPlayer_ = false;
+    // Blocks scheduled for later hold this weakly, so none runs after the redirector is gone.
+    std::shared_ptr<Redirector*> self_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,50 @@
+#include "UserDefaults.h"
+
+#include <vector>
+
+namespace kestrune {
+
+void UserDefaults::registerDefaults(std::map<std::string, DefaultsValue, std::less<>> values) {
+    for (auto& [key, value] : values) registered_.insert_or_assign(key, std::move(value));
+}
+
+template <typename T>
+std::optional<T> UserDefaults::typed(std::string_view key) const {
+    if (auto stored = load(key); stored && std::holds_alternative<T>(*stored)) return std::get<T>(*stored);
+    if (auto it = registered_.find(key); it != registered_.end() && std::holds_alternative<T>(it->second))
+        return std::get<T>(it->second);
+    return std::nullopt;
+}
+
+bool UserDefaults::boolForKey(std::string_view key) const { return typed<bool>(key).value_or(false); }
+
+std::int64_t UserDefaults::integerForKey(std::string_view key) const { return typed<std::int64_t>(key).value_or(0); }
+
+std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const { return typed<std::string>(key); }
+
+void UserDefaults::setBool(std::string_view key, bool value) { write(key, value); }
+void UserDefaults::setInteger(std::string_view key, std::int64_t value) { write(key, value); }
+void UserDefaults::setString(std::string_view key, std::string value) { write(key, std::move(value)); }
+
+void UserDefaults::write(std::string_view key, DefaultsValue value) {
+    store(key, std::move(value));
+    notifyObservers();
+}
+
+UserDefaults::ObserverID UserDefaults::addObserver(Observer observer) {
+    const ObserverID id = nextObserver_++;
+    observers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void UserDefaults::removeObserver(ObserverID id) { observers_.erase(id); }
+
+void UserDefaults::notifyObservers() {
+    // Copy first: an observer may add or remove observers while we walk.
+    std::vector<Observer> current;
+    current.reserve(observers_.size());
+    for (const auto& [id, observer] : observers_) current.push_back(observer);
+    for (const auto& observer : current) observer();
+}
+
+}  // namespace kestrune

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace kestrune {
+
+using DefaultsValue = std::variant<bool, std::int64_t, std::string>;
+
+// Per-user preferences. Subclasses store values; this class owns the typed reads,
+// the registered defaults (kept in memory only) and the change notification.
+class UserDefaults {
+public:
+    using Observer = std::function<void()>;
+    using ObserverID = int;
+
+    virtual ~UserDefaults() = default;
+
+    void registerDefaults(std::map<std::string, DefaultsValue, std::less<>> values);
+
+    // A stored value of another type counts as absent, so it falls back like a missing key.
+    bool boolForKey(std::string_view key) const;
+    std::int64_t integerForKey(std::string_view key) const;
+    std::optional<std::string> stringForKey(std::string_view key) const;
+
+    void setBool(std::string_view key, bool value);
+    void setInteger(std::string_view key, std::int64_t value);
+    void setString(std::string_view key, std::string value);
+
+    // Observers run after every write, synchronously, in the writer's call.
+    ObserverID addObserver(Observer observer);
+    void removeObserver(ObserverID id);
+
+protected:
+    virtual std::optional<DefaultsValue> load(std::string_view key) const = 0;
+    virtual void store(std::string_view key, DefaultsValue value) = 0;
+    // For subclasses that learn of changes made by another process.
+    void notifyObservers();
+
+private:
+    template <typename T>
+    std::optional<T> typed(std::string_view key) const;
+    void write(std::string_view key, DefaultsValue value);
+
+    std::map<std::string, DefaultsValue, std::less<>> registered_;
+    std::map<ObserverID, Observer> observers_;
+    ObserverID nextObserver_ = 1;
+};
+
+}  // namespace kestrune
