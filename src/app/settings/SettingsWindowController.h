@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/SettingsPresenter.h"
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace kestrune {
+
+class Bundle;
+class LoginItemService;
+class UserDefaults;
+class Workspace;
+class SettingsWindow;
+
+// The one settings window of the process. Nothing is built until the first show();
+// closing the window only hides it, so the window, its panes and their models live
+// as long as this controller.
+class SettingsWindowController final : public SettingsPresenter {
+public:
+    SettingsWindowController(Workspace& workspace, UserDefaults& defaults, const Bundle& bundle,
+                             LoginItemService& loginItems);
+    ~SettingsWindowController() override;
+    SettingsWindowController(const SettingsWindowController&) = delete;
+    SettingsWindowController& operator=(const SettingsWindowController&) = delete;
+
+    // Brings the window forward with the application active, on `pane` when one is given.
+    void show(std::optional<SettingsPane> pane) override;
+
+    // The window, or null before the first show().
+    QWidget* window() const;
+
+private:
+    Workspace& workspace_;
+    UserDefaults& defaults_;
+    const Bundle& bundle_;
+    LoginItemService& loginItems_;
+    std::unique_ptr<SettingsWindow> window_;
+};
+
+}  // namespace kestrune
