@@ -1,1 +1,112 @@
+#include "FakeWorkspace.h"
+#include "core/Player.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <unordered_set>
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAreArray;
+
+std::vector<std::string> names(const std::vector<Player>& players) {
+    std::vector<std::string> result;
+    for (const auto& player : players) result.push_back(player.name);
+    return result;
+}
+
+struct CatalogueCase {
+    std::vector<std::string> installed;
+    std::vector<std::string> available;
+    std::vector<std::string> unavailable;
+    bool spotifyInstalled;
+};
+
+class CatalogueFiltering : public testing::TestWithParam<CatalogueCase> {};
+
+TEST_P(CatalogueFiltering, ListsInstalledPlayersInCatalogueOrder) {
+    fakes::FakeWorkspace workspace;
+    for (const auto& id : GetParam().installed) workspace.install(id);
+
+    EXPECT_THAT(names(Players::available(workspace)), ElementsAreArray(GetParam().available));
+    EXPECT_THAT(names(Players::unavailable(workspace)), ElementsAreArray(GetParam().unavailable));
+    EXPECT_EQ(Players::isSpotifyInstalled(workspace), GetParam().spotifyInstalled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InstalledSets, CatalogueFiltering,
+    testing::Values(
+        CatalogueCase{{}, {"YouTube Music (web)"}, {"Spotify", "TIDAL", "Deezer", "Amazon Music", "Qobuz"}, false},
+        CatalogueCase{{"com.qobuz.desktop", "com.tidal.desktop", "com.spotify.client", "com.amazon.music",
+                       "com.deezer.deezer-desktop"},
+                      {"Spotify", "TIDAL", "Deezer", "Amazon Music", "Qobuz", "YouTube Music (web)"},
+                      {},
+                      true},
+        CatalogueCase{{"com.qobuz.desktop", "com.spotify.client"},
+                      {"Spotify", "Qobuz", "YouTube Music (web)"},
+                      {"TIDAL", "Deezer", "Amazon Music"},
+                      true},
+        CatalogueCase{{"com.tidal.desktop", "com.deezer.deezer-desktop", "com.amazon.music", "com.qobuz.desktop"},
+                      {"TIDAL", "Deezer", "Amazon Music", "Qobuz", "YouTube Music (web)"},
+                      {"Spotify"},
+                      false},
+        // Something installed that is not in the catalogue changes nothing.
+        CatalogueCase{{"com.apple.Music"}, {"YouTube Music (web)"}, {"Spotify", "TIDAL", "Deezer", "Amazon Music", "Qobuz"}, false}));
+
+TEST(Players, CatalogueIsFixed) {
+    const auto& all = Players::all();
+    ASSERT_EQ(all.size(), 6u);
+    for (const auto& player : all) {
+        if (player.isApp()) {
+            EXPECT_EQ(player.kind.payload, player.id);
+        }
+        EXPECT_EQ(player.supportsAutoPlay, player.id == Players::spotifyID) << player.id;
+    }
+    EXPECT_EQ(all.back().id, "web.youtube-music");
+    EXPECT_EQ(all.back().kind.which, Player::Kind::Case::web);
+    EXPECT_TRUE(all.back().kind.payload.starts_with("https://"));
+    EXPECT_TRUE(Players::spotifyDownloadURL().starts_with("https://"));
+}
+
+TEST(Players, AvailabilityAndIconsAreAskedAtEveryAccess) {
+    fakes::FakeWorkspace workspace;
+    const Player& tidal = Players::all()[1];
+    const Player& web = Players::all()[5];
+
+    EXPECT_FALSE(tidal.isAvailable(workspace));
+    EXPECT_EQ(tidal.icon(workspace), std::nullopt);
+    EXPECT_EQ(web.icon(workspace), (Icon{Icon::Source::symbol, "globe"}));
+    EXPECT_TRUE(web.isAvailable(workspace));
+
+    workspace.install("com.tidal.desktop", Icon{Icon::Source::file, "/opt/tidal/tidal.png"});
+    EXPECT_TRUE(tidal.isAvailable(workspace));
+    EXPECT_EQ(tidal.icon(workspace), (Icon{Icon::Source::file, "/opt/tidal/tidal.png"}));
+
+    workspace.install("com.tidal.desktop", std::nullopt);  // an entry without an icon
+    EXPECT_TRUE(tidal.isAvailable(workspace));
+    EXPECT_EQ(tidal.icon(workspace), std::nullopt);
+}
+
+TEST(Player, EqualityAndHashingCoverAllFourFields) {
+    const Player base{"com.spotify.client", "Spotify", Player::Kind::app("com.spotify.client"), true};
+    const std::vector<Player> variants{
+        {"com.spotify.Client", "Spotify", Player::Kind::app("com.spotify.client"), true},
+        {"com.spotify.client", "Spotify Premium", Player::Kind::app("com.spotify.client"), true},
+        {"com.spotify.client", "Spotify", Player::Kind::app("com.spotify.other"), true},
+        {"com.spotify.client", "Spotify", Player::Kind::web("com.spotify.client"), true},
+        {"com.spotify.client", "Spotify", Player::Kind::app("com.spotify.client"), false},
+    };
+    std::unordered_set<Player> set{base};
+    for (const auto& other : variants) {
+        EXPECT_NE(base, other);
+        set.insert(other);
+    }
+    EXPECT_EQ(set.size(), 1 + variants.size());
+    EXPECT_EQ(base, Player(base));
+    EXPECT_EQ(std::hash<Player>{}(base), std::hash<Player>{}(Player(base)));
+}
+
+}  // namespace
+}  // namespace kestrune

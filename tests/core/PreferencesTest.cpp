@@ -1,1 +1,102 @@
+#include "FakeServices.h"
+#include "FakeWorkspace.h"
+#include "core/AppConstants.h"
+#include "core/Keys.h"
+#include "core/Preferences.h"
+
 #include <gtest/gtest.h>
+
+namespace kestrune {
+namespace {
+
+class PreferencesTest : public testing::Test {
+protected:
+    fakes::FakeWorkspace workspace;
+    fakes::MemoryDefaults defaults;
+    Preferences preferences{defaults, workspace};
+
+    void SetUp() override { preferences.registerDefaults(); }
+};
+
+TEST_F(PreferencesTest, FirstStartReadsTheRegisteredDefaults) {
+    EXPECT_TRUE(preferences.isActive());
+    EXPECT_TRUE(preferences.showMenuBarIcon());
+    EXPECT_FALSE(defaults.boolForKey(Keys::onboarded));
+    EXPECT_EQ(defaults.integerForKey(Keys::settingsPane), 0);
+    EXPECT_TRUE(defaults.stored.empty()) << "registered defaults are never written";
+
+    preferences.setActive(false);
+    EXPECT_FALSE(preferences.isActive());
+}
+
+struct SelectionCase {
+    const char* name;
+    std::vector<std::string> installed;
+    std::optional<DefaultsValue> stored;
+    std::optional<std::string> expected;
+};
+
+class SelectedPlayer : public PreferencesTest, public testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(SelectedPlayer, ResolvesAgainstInstalledPlayers) {
+    const auto& c = GetParam();
+    for (const auto& id : c.installed) workspace.install(id);
+    if (c.stored) defaults.stored[std::string(Keys::playerID)] = *c.stored;
+
+    const auto player = preferences.selectedPlayer();
+    EXPECT_EQ(player ? std::optional(player->id) : std::nullopt, c.expected);
+    // Resolving never writes back.
+    if (c.stored) {
+        EXPECT_EQ(defaults.stored.at(std::string(Keys::playerID)), *c.stored);
+    }
+    EXPECT_EQ(defaults.writes, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelectedPlayer,
+    testing::Values(
+        SelectionCase{"stored", {"com.spotify.client", "com.qobuz.desktop"}, std::string("com.qobuz.desktop"), "com.qobuz.desktop"},
+        SelectionCase{"absent", {"com.deezer.deezer-desktop", "com.tidal.desktop"}, std::nullopt, "com.tidal.desktop"},
+        SelectionCase{"empty", {"com.amazon.music"}, std::string(""), "com.amazon.music"},
+        SelectionCase{"unknown", {"com.qobuz.desktop"}, std::string("org.example.Nothing"), "com.qobuz.desktop"},
+        SelectionCase{"caseDiffers", {"com.tidal.desktop"}, std::string("COM.TIDAL.DESKTOP"), "com.tidal.desktop"},
+        SelectionCase{"notInstalled",
+                      {"com.deezer.deezer-desktop", "com.qobuz.desktop"},
+                      std::string("com.tidal.desktop"),
+                      "com.deezer.deezer-desktop"},
+        SelectionCase{"web", {"com.spotify.client"}, std::string("web.youtube-music"), "web.youtube-music"},
+        SelectionCase{"webWithNothingInstalled", {}, std::string("web.youtube-music"), "web.youtube-music"},
+        SelectionCase{"none", {}, std::string("com.spotify.client"), std::nullopt},
+        SelectionCase{"noneNothingStored", {}, std::nullopt, std::nullopt},
+        SelectionCase{"wrongTypeBool", {"com.tidal.desktop"}, DefaultsValue{true}, "com.tidal.desktop"},
+        SelectionCase{"wrongTypeInteger", {"com.tidal.desktop"}, DefaultsValue{std::int64_t{5}}, "com.tidal.desktop"},
+        SelectionCase{"binaryJunk", {"com.qobuz.desktop"}, std::string("\xff\x00web", 5), "com.qobuz.desktop"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(PreferencesTest, SelectStoresTheIdentifier) {
+    preferences.select(Players::all().back());
+    EXPECT_EQ(defaults.stringForKey(Keys::playerID), "web.youtube-music");
+    EXPECT_EQ(preferences.selectedPlayer()->id, "web.youtube-music");
+}
+
+TEST(AppConstants, LocalizedFallsBackToEnglishAndVersionToQuestionMark) {
+    fakes::FakeBundle bundle;
+    bundle.translations["Paused"] = "Pausiert";
+    EXPECT_EQ(localized(bundle, "Paused"), "Pausiert");
+    EXPECT_EQ(localized(bundle, "No player selected"), "No player selected");
+
+    bundle.version = std::nullopt;
+    EXPECT_EQ(appVersion(bundle), "?");
+    bundle.version = "2.1";
+    EXPECT_EQ(appVersion(bundle), "2.1");
+
+    EXPECT_EQ(formatted("On: opens %@", "Spotify"), "On: opens Spotify");
+    EXPECT_EQ(formatted("%@ and %@", "a"), "a and %@");
+
+    EXPECT_EQ(std::string(versionFeedURL()), std::string(websiteURL()) + "/version.json");
+    EXPECT_NE(std::string(websiteURL()).find(websiteHost()), std::string::npos);
+    EXPECT_EQ(websiteHost().find('/'), std::string_view::npos);
+}
+
+}  // namespace
+}  // namespace kestrune

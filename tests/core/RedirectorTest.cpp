@@ -1,1 +1,247 @@
+#include "FakePlatform.h"
+#include "core/Keys.h"
+#include "core/Redirector.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kestrune {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr const char* spotify = "com.spotify.client";
+constexpr const char* music = "com.apple.Music";
+
+class RedirectorTest : public testing::Test {
+protected:
+    fakes::FakePlatform fake;
+    std::unique_ptr<Redirector> redirector = std::make_unique<Redirector>(fake.platform());
+    Preferences preferences{fake.defaults, fake.workspace};
+
+    void SetUp() override { preferences.registerDefaults(); }
+
+    void startWith(std::initializer_list<const char*> installed) {
+        for (const char* id : installed) fake.workspace.install(id);
+        redirector->start();
+    }
+    RunningApplication launchMusic() { return fake.workspace.launch(std::string(music)); }
+    std::vector<double> playTimes() const {
+        std::vector<double> times;
+        for (const auto& execution : fake.play.executions) times.push_back(execution.at);
+        return times;
+    }
+};
+
+TEST_F(RedirectorTest, OpensSpotifyAndPlaysTwoSecondsAfterTheOpenCompletes) {
+    startWith({spotify, "com.tidal.desktop"});
+    const auto app = launchMusic();
+
+    EXPECT_THAT(fake.workspace.terminated, ElementsAre(app.handle));
+    EXPECT_THAT(fake.workspace.openedApplications, ElementsAre(fakes::FakeWorkspace::urlFor(spotify)));
+
+    fake.scheduler.advance(Seconds{5});  // the player takes its time to start
+    EXPECT_THAT(fake.play.executions, IsEmpty()) << "nothing plays before the open completes";
+    fake.workspace.completeOpen();
+    fake.scheduler.advance(Seconds{1.999});
+    EXPECT_THAT(fake.play.executions, IsEmpty());
+    fake.scheduler.advance(Seconds{0.001});
+    ASSERT_EQ(fake.play.executions.size(), 1u);
+    EXPECT_EQ(fake.play.executions[0].script, "tell application id \"com.spotify.client\" to play");
+    EXPECT_DOUBLE_EQ(fake.play.executions[0].at, 7.0);
+}
+
+TEST_F(RedirectorTest, PlaysAtOnceThroughTheQueueWhenSpotifyAlreadyRuns) {
+    startWith({spotify});
+    fake.workspace.startWithoutNotice(std::string(spotify));
+    launchMusic();
+
+    fake.workspace.completeOpen();
+    EXPECT_THAT(fake.play.executions, IsEmpty()) << "the play command goes through the main queue";
+    fake.scheduler.runDue();
+    EXPECT_THAT(playTimes(), ElementsAre(0.0));
+}
+
+struct RetryCase {
+    const char* name;
+    std::function<PlayOutcome(int)> outcome;
+    std::vector<double> times;
+};
+
+class PlayRetries : public RedirectorTest, public testing::WithParamInterface<RetryCase> {};
+
+TEST_P(PlayRetries, FollowTheErrorNumber) {
+    fake.play.outcome = GetParam().outcome;
+    startWith({spotify});
+    launchMusic();
+    fake.workspace.completeOpen();
+    fake.scheduler.advance(Seconds{60});
+    EXPECT_EQ(playTimes(), GetParam().times);
+    EXPECT_EQ(fake.scheduler.pending(), 0u);
+}
+
+const std::vector<double> elevenAttempts{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, PlayRetries,
+    testing::Values(RetryCase{"notRunningEveryTime", [](int) { return PlayOutcome::failed(-600); }, elevenAttempts},
+                    RetryCase{"errorWithoutNumber", [](int) { return PlayOutcome::failed(std::nullopt); }, elevenAttempts},
+                    RetryCase{"notPermitted", [](int) { return PlayOutcome::failed(-1743); }, {2}},
+                    RetryCase{"notPermittedLater",
+                              [](int n) { return PlayOutcome::failed(n == 2 ? -1743 : -600); },
+                              {2, 3, 4}},
+                    RetryCase{"succeedsOnFourthAttempt",
+                              [](int n) { return n == 3 ? PlayOutcome::succeeded() : PlayOutcome::failed(-1712); },
+                              {2, 3, 4, 5}},
+                    RetryCase{"scriptCannotBeCreated", [](int) { return PlayOutcome::cannotCreate(); }, {2}},
+                    RetryCase{"succeedsAtOnce", [](int) { return PlayOutcome::succeeded(); }, {2}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct GuardCase {
+    std::vector<double> launchTimes;
+    std::size_t opens;
+};
+
+class ThreeSecondGuard : public RedirectorTest, public testing::WithParamInterface<GuardCase> {};
+
+TEST_P(ThreeSecondGuard, OpensOnlyWhenStrictlyMoreThanThreeSecondsPassed) {
+    startWith({"com.tidal.desktop"});
+    double now = 0;
+    for (double at : GetParam().launchTimes) {
+        fake.scheduler.advance(Seconds{at - now});
+        now = at;
+        launchMusic();
+    }
+    EXPECT_EQ(fake.workspace.terminated.size(), GetParam().launchTimes.size()) << "every launch is terminated";
+    EXPECT_EQ(fake.workspace.openedApplications.size(), GetParam().opens);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ThreeSecondGuard,
+                         testing::Values(GuardCase{{0, 2.0}, 1}, GuardCase{{0, 3.0}, 1}, GuardCase{{0, 3.5}, 2},
+                                         // The window runs from the last open, not the last termination.
+                                         GuardCase{{0, 2.0, 3.5}, 2}, GuardCase{{0, 3.5, 6.5, 7.0}, 3}));
+
+TEST_F(RedirectorTest, HandlesEveryAppleMusicAlreadyRunningAtStart) {
+    fake.workspace.install("com.deezer.deezer-desktop");
+    const auto first = fake.workspace.startWithoutNotice(std::string(music));
+    fake.workspace.startWithoutNotice(std::nullopt);
+    fake.workspace.startWithoutNotice(std::string("org.gnome.Nautilus"));
+    const auto second = fake.workspace.startWithoutNotice(std::string(music));
+
+    redirector->start();
+    EXPECT_THAT(fake.workspace.terminated, ElementsAre(first.handle, second.handle));
+    EXPECT_EQ(fake.workspace.openedApplications.size(), 1u);
+
+    fake.scheduler.advance(Seconds{4});
+    launchMusic();
+    EXPECT_EQ(fake.workspace.openedApplications.size(), 2u) << "launches are watched after the walk";
+}
+
+TEST_F(RedirectorTest, LeavesAppleMusicAloneWhenRedirectionIsOff) {
+    startWith({spotify});
+    preferences.setActive(false);
+    launchMusic();
+    EXPECT_THAT(fake.workspace.terminated, IsEmpty());
+    EXPECT_THAT(fake.workspace.openedApplications, IsEmpty());
+    EXPECT_THAT(fake.alerts.shown, IsEmpty());
+}
+
+TEST_F(RedirectorTest, PlayersWithoutAutoPlayAndTheWebPlayerGetNoPlayCommand) {
+    startWith({"com.tidal.desktop"});
+    launchMusic();
+    fake.workspace.completeOpen();
+    fake.scheduler.advance(Seconds{30});
+    EXPECT_THAT(fake.play.executions, IsEmpty());
+
+    preferences.select(Players::all().back());
+    launchMusic();
+    EXPECT_THAT(fake.workspace.openedURLs, ElementsAre(Players::all().back().kind.payload));
+    EXPECT_EQ(fake.workspace.openedApplications.size(), 1u);
+    EXPECT_THAT(fake.workspace.pendingOpens, IsEmpty());
+}
+
+TEST_F(RedirectorTest, OtherLaunchesCostOneComparison) {
+    startWith({spotify});
+    const int lookups = fake.workspace.lookups;
+    const int reads = fake.defaults.reads;
+    fake.workspace.launch(std::string("org.gnome.TextEditor"));
+    fake.workspace.launch(std::nullopt);
+    fake.workspace.launch(std::string("com.apple.music"));  // identifiers compare exactly
+    EXPECT_EQ(fake.workspace.lookups, lookups);
+    EXPECT_EQ(fake.defaults.reads, reads);
+    EXPECT_THAT(fake.workspace.terminated, IsEmpty());
+}
+
+TEST_F(RedirectorTest, PendingPlaysDieWithTheRedirector) {
+    startWith({spotify});
+    launchMusic();
+    fake.workspace.completeOpen();
+    redirector.reset();
+    fake.scheduler.advance(Seconds{30});
+    EXPECT_THAT(fake.play.executions, IsEmpty());
+}
+
+class NoPlayerWarning : public RedirectorTest {};
+
+TEST_F(NoPlayerWarning, ShowsOnceUntilReArmedAndKeepsAppleMusicOpen) {
+    fake.alerts.answers = {1002};
+    startWith({});
+    launchMusic();
+    launchMusic();
+
+    ASSERT_EQ(fake.alerts.shown.size(), 1u);
+    EXPECT_EQ(fake.alerts.shown[0],
+              (Alert{"No music player selected",
+                     "Kestrune left Apple Music open. Choose a player in Kestrune Settings, or get Spotify.",
+                     {"Open Settings", "Get Spotify", "Cancel"}}));
+    EXPECT_EQ(fake.alerts.activations, 1);
+    EXPECT_THAT(fake.workspace.terminated, IsEmpty());
+    EXPECT_TRUE(fake.workspace.isRunning(music));
+    EXPECT_THAT(fake.settings.shown, IsEmpty());
+    EXPECT_THAT(fake.workspace.openedURLs, IsEmpty());
+
+    redirector->resetWarning();
+    launchMusic();
+    EXPECT_EQ(fake.alerts.shown.size(), 2u);
+}
+
+TEST_F(NoPlayerWarning, AnswersOpenSettingsOnThePlayerPaneOrTheDownloadPage) {
+    fake.alerts.answers = {1000, 1001};
+    startWith({});
+    launchMusic();
+    EXPECT_THAT(fake.settings.shown, ElementsAre(SettingsPane::player));
+
+    redirector->resetWarning();
+    launchMusic();
+    EXPECT_THAT(fake.workspace.openedURLs, ElementsAre(Players::spotifyDownloadURL()));
+}
+
+TEST_F(NoPlayerWarning, SpotifyInstalledMeanwhileMakesTheSecondButtonCancel) {
+    startWith({});
+    int spotifyLookups = 0;
+    // Spotify lands after the player was resolved and before the alert is built.
+    fake.workspace.onLookup = [&](std::string_view id) {
+        if (id == spotify && ++spotifyLookups == 2) fake.workspace.install(spotify);
+    };
+    fake.alerts.answers = {1001};
+    launchMusic();
+
+    ASSERT_EQ(fake.alerts.shown.size(), 1u);
+    EXPECT_THAT(fake.alerts.shown[0].buttons, ElementsAre("Open Settings", "Cancel"));
+    EXPECT_THAT(fake.workspace.openedURLs, IsEmpty()) << "the second button was Cancel";
+}
+
+TEST_F(NoPlayerWarning, TextsAreLocalized) {
+    fake.bundle.translations = {{"No music player selected", "Kein Musikplayer ausgewählt"}, {"Cancel", "Abbrechen"}};
+    startWith({});
+    launchMusic();
+    ASSERT_EQ(fake.alerts.shown.size(), 1u);
+    EXPECT_EQ(fake.alerts.shown[0].messageText, "Kein Musikplayer ausgewählt");
+    EXPECT_EQ(fake.alerts.shown[0].buttons.back(), "Abbrechen");
+}
+
+}  // namespace
+}  // namespace kestrune

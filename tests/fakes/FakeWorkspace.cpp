@@ -60,6 +60,7 @@ void FakeWorkspace::forceTerminate(const RunningApplication& app) {
 
 std::optional<std::string> FakeWorkspace::urlForApplication(std::string_view bundleID) {
     ++lookups;
+    if (onLookup) onLookup(bundleID);
     if (installed_.find(bundleID) == installed_.end()) return std::nullopt;
     return urlFor(std::string(bundleID));
 }

@@ -33,6 +33,8 @@ public:
     std::vector<std::string> openedApplications;  // URLs of every open request, in order
     std::vector<std::string> openedURLs;
     int lookups = 0;  // urlForApplication and runningApplications calls
+    // Runs at each application lookup, before it is answered: lets a test change the desktop mid-decision.
+    std::function<void(std::string_view bundleID)> onLookup;
 
     static std::string urlFor(const std::string& bundleID) { return "/usr/share/applications/" + bundleID + ".desktop"; }
 
