@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/Workspace.h"
+
+#include <QDBusConnection>
+#include <QObject>
+
+#include <memory>
+
+namespace kestrune {
+
+class SystemdUnits;
+
+// The desktop as the systemd user manager and the XDG desktop entries describe it:
+// launches are application units appearing, applications are desktop entries.
+class SystemdWorkspace final : public QObject, public Workspace {
+    Q_OBJECT
+public:
+    // `bus` is the session bus, where the user manager lives.
+    explicit SystemdWorkspace(QDBusConnection bus, QObject* parent = nullptr);
+    ~SystemdWorkspace() override;
+
+    void observeLaunches(LaunchHandler handler) override;
+    std::vector<RunningApplication> runningApplications() override;
+    std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
+    void forceTerminate(const RunningApplication& app) override;
+
+    std::optional<std::string> urlForApplication(std::string_view bundleID) override;
+    std::optional<Icon> iconForApplication(std::string_view applicationURL) override;
+    void openApplication(std::string_view applicationURL, std::function<void()> completion) override;
+    void openURL(std::string_view url) override;
+
+private:
+    std::unique_ptr<SystemdUnits> units_;
+};
+
+}  // namespace kestrune
