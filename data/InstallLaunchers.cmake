@@ -1,0 +1,10 @@
+# Runs at install time, where CMAKE_INSTALL_PREFIX is the prefix actually installed to.
+if(IS_ABSOLUTE "${bindir}")
+  set(KESTRUNE_INSTALLED_BINARY "${bindir}/kestrune")
+else()
+  set(KESTRUNE_INSTALLED_BINARY "${CMAKE_INSTALL_PREFIX}/${bindir}/kestrune")
+endif()
+configure_file("${templates}/app.desktop.in" "${staging}/${KESTRUNE_APP_ID}.desktop" @ONLY)
+configure_file("${templates}/dbus-service.in" "${staging}/${KESTRUNE_APP_ID}.service" @ONLY)
+file(INSTALL "${staging}/${KESTRUNE_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_PREFIX}/${datadir}/applications")
+file(INSTALL "${staging}/${KESTRUNE_APP_ID}.service" DESTINATION "${CMAKE_INSTALL_PREFIX}/${datadir}/dbus-1/services")
