@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/Bundle.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+
+// A run of the About panel's credits: plain text in the label colour, or a link
+// drawn in the platform's link style.
+struct TextRun {
+    std::string text;
+    std::optional<std::string> link;
+    bool labelColour = false;
+
+    friend bool operator==(const TextRun&, const TextRun&) = default;
+};
+
+// What the About panel shows. The credits are centred, in the 11-point system font.
+struct AboutPanel {
+    static constexpr int creditsPointSize = 11;
+
+    std::string applicationName;
+    std::string applicationVersion;
+    std::string version;  // a separate build version; empty, so none is shown
+    std::vector<TextRun> credits;
+};
+
+AboutPanel aboutPanel(const Bundle& bundle);
+
+}  // namespace kestrune

@@ -1,0 +1,87 @@
+#include "StatusMenu.h"
+
+#include "AppConstants.h"
+
+#include <algorithm>
+
+namespace kestrune {
+
+std::string StatusMenu::statusTitle() const {
+    if (!preferences_.isActive()) return localized(bundle_, "Paused");
+    const auto player = preferences_.selectedPlayer();
+    if (!player) return localized(bundle_, "No player selected");
+    return formatted(localized(bundle_, "On: opens %@"), player->name);
+}
+
+bool StatusMenu::dimmed() const { return !preferences_.isActive() || !preferences_.selectedPlayer(); }
+
+std::string StatusMenu::toolTip() const { return std::string(toolTipPrefix) + statusTitle(); }
+
+std::vector<MenuItem> StatusMenu::items() const {
+    auto item = [this](std::string_view title, MenuAction action, std::string key = {}) {
+        MenuItem result;
+        result.title = localized(bundle_, title);
+        result.action = action;
+        result.keyEquivalent = std::move(key);
+        result.target = MenuTarget::delegate;
+        return result;
+    };
+
+    MenuItem status;
+    status.title = statusTitle();
+    status.enabled = false;
+
+    MenuItem redirect = item("Redirect Apple Music", MenuAction::toggleActive);
+    redirect.on = preferences_.isActive();
+
+    MenuItem player;
+    player.title = localized(bundle_, "Player");
+    player.submenu = makePlayerMenu();
+
+    MenuItem quit = item("Quit Kestrune", MenuAction::terminate, "q");
+    quit.target = MenuTarget::none;
+
+    return {status,
+            MenuItem::separatorItem(),
+            redirect,
+            player,
+            MenuItem::separatorItem(),
+            item("Settings…", MenuAction::showSettings, ","),
+            item("Check for Updates…", MenuAction::checkForUpdates),
+            item("About Kestrune", MenuAction::showAbout),
+            MenuItem::separatorItem(),
+            quit};
+}
+
+std::vector<MenuItem> StatusMenu::makePlayerMenu() const {
+    const auto selected = preferences_.selectedPlayer();
+    std::vector<MenuItem> menu;
+    for (const auto& player : Players::available(workspace_)) {
+        MenuItem item;
+        item.title = player.name;  // a name, never translated
+        item.action = MenuAction::selectPlayer;
+        item.target = MenuTarget::delegate;
+        item.representedObject = player.id;
+        item.on = selected && selected->id == player.id;
+        item.image = player.icon(workspace_);
+        menu.push_back(std::move(item));
+    }
+    if (!Players::isSpotifyInstalled(workspace_)) {
+        menu.push_back(MenuItem::separatorItem());
+        MenuItem get;
+        get.title = localized(bundle_, "Get Spotify…");
+        get.action = MenuAction::getSpotify;
+        get.target = MenuTarget::delegate;
+        menu.push_back(std::move(get));
+    }
+    return menu;
+}
+
+void selectPlayer(Preferences& preferences, Workspace& workspace, const std::optional<std::string>& representedObject) {
+    if (!representedObject) return;
+    const auto available = Players::available(workspace);
+    if (auto it = std::ranges::find(available, *representedObject, &Player::id); it != available.end())
+        preferences.select(*it);
+}
+
+}  // namespace kestrune

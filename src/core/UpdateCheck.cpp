@@ -1,0 +1,60 @@
+#include "UpdateCheck.h"
+
+#include "AppConstants.h"
+#include "Version.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kestrune {
+
+UpdateDecision decideUpdate(const std::optional<VersionInfo>& answer, const Bundle& bundle) {
+    const std::string running = appVersion(bundle);
+    if (!answer) {
+        return {{localized(bundle, "Couldn't check for updates"),
+                 localized(bundle, "Check your internet connection and try again."),
+                 {localized(bundle, "OK")}},
+                std::nullopt};
+    }
+    if (isVersion(answer->version, running)) {
+        UpdateDecision decision{{formatted(localized(bundle, "Kestrune %@ is available"), answer->version),
+                                 formatted(localized(bundle, "You have version %@."), running),
+                                 {localized(bundle, "Download"), localized(bundle, "Later")}},
+                                std::nullopt};
+        if (isWebURL(answer->url)) decision.downloadURL = answer->url;
+        return decision;
+    }
+    return {{localized(bundle, "Kestrune is up to date"),
+             formatted(localized(bundle, "You have the latest version, %@."), running),
+             {localized(bundle, "OK")}},
+            std::nullopt};
+}
+
+bool isWebURL(std::string_view url) {
+    const auto colon = url.find(':');
+    if (colon == std::string_view::npos) return false;
+    std::string scheme(url.substr(0, colon));
+    std::ranges::transform(scheme, scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "http" && scheme != "https") return false;
+    const auto rest = url.substr(colon + 1);
+    if (!rest.starts_with("//")) return false;
+    const auto authority = rest.substr(2, rest.find_first_of("/?#", 2) - 2);
+    const auto host = authority.substr(authority.rfind('@') == std::string_view::npos ? 0 : authority.rfind('@') + 1);
+    return !host.empty() && host.front() != ':';
+}
+
+void UpdateCheck::checkForUpdates() {
+    // The feed may answer on any thread; only the copied answer crosses to the main queue.
+    feed_.fetch([this](std::optional<VersionInfo> answer) {
+        queue_.async([this, answer = std::move(answer)] { present(answer); });
+    });
+}
+
+void UpdateCheck::present(const std::optional<VersionInfo>& answer) {
+    const auto decision = decideUpdate(answer, bundle_);
+    alerts_.activateApplication();
+    const int result = alerts_.runModal(decision.alert);
+    if (result == alertFirstButtonReturn && decision.downloadURL) workspace_.openURL(*decision.downloadURL);
+}
+
+}  // namespace kestrune

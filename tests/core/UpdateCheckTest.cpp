@@ -1,0 +1,112 @@
+#include "FakePlatform.h"
+#include "FakeVersionFeed.h"
+#include "core/AboutPanel.h"
+#include "core/AppConstants.h"
+#include "core/UpdateCheck.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrune {
+namespace {
+
+class UpdateCheckTest : public testing::Test {
+protected:
+    fakes::FakePlatform fake;
+    fakes::FakeVersionFeed feed;
+    UpdateCheck check{feed, fake.scheduler, fake.alerts, fake.workspace, fake.bundle};
+
+    void SetUp() override { fake.bundle.version = "1.9.9"; }
+
+    // Runs a check to its end with the feed's answer and the user's button.
+    void run(std::optional<VersionInfo> answer, int button = alertFirstButtonReturn) {
+        fake.alerts.answers.push_back(button);
+        check.checkForUpdates();
+        ASSERT_EQ(feed.pending.size(), 1u);
+        feed.answer(std::move(answer));
+        EXPECT_TRUE(fake.alerts.shown.empty()) << "the alert waits for the main queue";
+        fake.scheduler.runDue();
+        ASSERT_EQ(fake.alerts.shown.size(), 1u);
+        EXPECT_EQ(fake.alerts.activations, 1);
+    }
+};
+
+TEST_F(UpdateCheckTest, NewerVersionOffersItsDownloadPage) {
+    run(VersionInfo{"2.0", "https://example.org/get"});
+    EXPECT_EQ(fake.alerts.shown[0], (Alert{"Kestrune 2.0 is available", "You have version 1.9.9.", {"Download", "Later"}}));
+    EXPECT_EQ(fake.workspace.openedURLs, std::vector<std::string>{"https://example.org/get"});
+}
+
+TEST_F(UpdateCheckTest, LaterOpensNothing) {
+    run(VersionInfo{"2.0", "https://example.org/get"}, alertFirstButtonReturn + 1);
+    EXPECT_TRUE(fake.workspace.openedURLs.empty());
+}
+
+TEST_F(UpdateCheckTest, UpToDateAndFailureAlerts) {
+    struct Case {
+        std::optional<VersionInfo> answer;
+        Alert alert;
+    };
+    const Alert upToDate{"Kestrune is up to date", "You have the latest version, 1.9.9.", {"OK"}};
+    const Alert failure{"Couldn't check for updates", "Check your internet connection and try again.", {"OK"}};
+    for (const auto& c : {Case{VersionInfo{"1.9.9", "https://example.org"}, upToDate},
+                          Case{VersionInfo{"1.9.9.0", "https://example.org"}, upToDate},
+                          Case{VersionInfo{"1.2", "https://example.org"}, upToDate},
+                          Case{VersionInfo{"", "https://example.org"}, upToDate}, Case{std::nullopt, failure}}) {
+        EXPECT_EQ(decideUpdate(c.answer, fake.bundle).alert, c.alert);
+        EXPECT_FALSE(decideUpdate(c.answer, fake.bundle).downloadURL);
+    }
+    run(std::nullopt);
+    EXPECT_EQ(fake.alerts.shown[0], failure);
+    EXPECT_TRUE(fake.workspace.openedURLs.empty()) << "OK in the failure alert opens nothing";
+}
+
+TEST_F(UpdateCheckTest, DownloadOpensOnlyWebPages) {
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ssh://host/x", "http:/no-host", "https://",
+                            "relative/page", "/usr/bin/xterm", "mailto:a@b.c"}) {
+        EXPECT_FALSE(decideUpdate(VersionInfo{"9", url}, fake.bundle).downloadURL) << url;
+    }
+    for (const char* url : {"http://example.org", "HTTPS://example.org/a?b#c", "https://user@[::1]:8080/x"}) {
+        EXPECT_EQ(decideUpdate(VersionInfo{"9", url}, fake.bundle).downloadURL, url);
+    }
+    run(VersionInfo{"2.0", "file:///home/user/.bashrc"});
+    EXPECT_EQ(fake.alerts.shown[0].buttons, (std::vector<std::string>{"Download", "Later"}));
+    EXPECT_TRUE(fake.workspace.openedURLs.empty());
+}
+
+TEST_F(UpdateCheckTest, EveryCheckShowsItsOwnAlert) {
+    check.checkForUpdates();
+    check.checkForUpdates();
+    feed.answer(std::nullopt);
+    feed.answer(VersionInfo{"1.0", "https://example.org"});
+    fake.scheduler.runDue();
+    EXPECT_EQ(fake.alerts.shown.size(), 2u);
+}
+
+TEST_F(UpdateCheckTest, TranslatedTextsKeepTheVersions) {
+    fake.bundle.translations = {{"Kestrune %@ is available", "Kestrune %@ ist verfügbar"},
+                                {"You have version %@.", "Sie haben Version %@."}};
+    EXPECT_EQ(decideUpdate(VersionInfo{"2.0", "https://e.org"}, fake.bundle).alert.messageText, "Kestrune 2.0 ist verfügbar");
+    EXPECT_EQ(decideUpdate(VersionInfo{"2.0", "https://e.org"}, fake.bundle).alert.informativeText, "Sie haben Version 1.9.9.");
+}
+
+TEST(AboutPanelTest, NameVersionCreditsAndHostLink) {
+    fakes::FakeBundle bundle;
+    bundle.version = std::nullopt;
+    bundle.translations = {{"Closes Apple Music whenever it opens and starts your music player instead.", "Ferme."}};
+    const auto panel = aboutPanel(bundle);
+    EXPECT_EQ(panel.applicationName, "Kestrune");
+    EXPECT_EQ(panel.applicationVersion, "?");
+    EXPECT_EQ(panel.version, "");
+    ASSERT_EQ(panel.credits.size(), 2u);
+    EXPECT_EQ(panel.credits[0].text,
+              "Ferme.\n\nEvent-driven: it uses no CPU while idle and installs nothing outside the app. Quit it and nothing "
+              "keeps running.\n\n");
+    EXPECT_TRUE(panel.credits[0].labelColour);
+    EXPECT_FALSE(panel.credits[0].link);
+    EXPECT_EQ(panel.credits[1].text, websiteHost());
+    EXPECT_EQ(panel.credits[1].link, std::string(websiteURL()));
+    EXPECT_FALSE(panel.credits[1].labelColour);
+}
+
+}  // namespace
+}  // namespace kestrune
