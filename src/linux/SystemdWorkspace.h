@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DesktopEntries.h"
+#include "DesktopLauncher.h"
 #include "platform/Workspace.h"
 
 #include <QDBusConnection>
@@ -12,7 +14,8 @@ namespace kestrune {
 class SystemdUnits;
 
 // The desktop as the systemd user manager and the XDG desktop entries describe it:
-// launches are application units appearing, applications are desktop entries.
+// launches are application units starting, applications are desktop entries, and an
+// application's location is its desktop file.
 class SystemdWorkspace final : public QObject, public Workspace {
     Q_OBJECT
 public:
@@ -32,6 +35,8 @@ public:
 
 private:
     std::unique_ptr<SystemdUnits> units_;
+    DesktopEntries entries_;
+    DesktopLauncher launcher_;
 };
 
 }  // namespace kestrune

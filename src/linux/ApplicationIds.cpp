@@ -1,0 +1,54 @@
+#include "ApplicationIds.h"
+
+#include "core/Player.h"
+#include "core/Redirector.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace kestrune {
+namespace {
+
+// The one place that knows other names of the same application. Case variants (such as
+// the flatpak com.spotify.Client) need no entry: IDs are compared ignoring case.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> aliases{{
+    {"com.spotify.client", "spotify"},
+    {"com.spotify.client", "spotify_spotify"},
+    {"com.tidal.desktop", "com.mastermindzh.tidal-hifi"},
+    {"com.tidal.desktop", "tidal-hifi"},
+    {"com.tidal.desktop", "tidal-hifi_tidal-hifi"},
+    {"com.deezer.deezer-desktop", "dev.aunetx.deezer"},
+    {"com.deezer.deezer-desktop", "deezer-desktop"},
+    {"com.deezer.deezer-desktop", "deezer"},
+}};
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
+std::vector<std::string_view> desktopIDsFor(std::string_view catalogueID) {
+    std::vector<std::string_view> ids{catalogueID};
+    for (const auto& [id, alias] : aliases) {
+        if (equalsIgnoringCase(id, catalogueID)) ids.push_back(alias);
+    }
+    return ids;
+}
+
+bool matchesApplication(std::string_view catalogueID, std::string_view desktopID) {
+    return std::ranges::any_of(desktopIDsFor(catalogueID),
+                               [&](std::string_view candidate) { return equalsIgnoringCase(candidate, desktopID); });
+}
+
+std::optional<std::string> catalogueIDFor(std::string_view desktopID) {
+    if (matchesApplication(Redirector::musicBundleID, desktopID)) return std::string(Redirector::musicBundleID);
+    for (const auto& player : Players::all()) {
+        if (player.isApp() && matchesApplication(player.id, desktopID)) return player.id;
+    }
+    return std::nullopt;
+}
+
+}  // namespace kestrune

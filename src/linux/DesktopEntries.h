@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/Icon.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+// Installed applications as GIO sees the desktop entries in the XDG data directories.
+// Nothing is cached here: every question reads GIO's current view, which GIO keeps up
+// to date as entries are installed and removed.
+class DesktopEntries {
+public:
+    // The desktop file of the application the catalogue ID names, or none when no usable
+    // entry is installed. An exact ID wins over a case variant, the catalogue ID over an alias.
+    std::optional<std::string> find(std::string_view catalogueID) const;
+
+    // The entry's icon: a theme name or an image file; a generic application icon when the
+    // entry names none; none when the file is no longer a usable entry.
+    std::optional<Icon> icon(std::string_view desktopFile) const;
+};
+
+}  // namespace kestrune
