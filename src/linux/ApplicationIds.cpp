@@ -23,24 +23,24 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> aliases{{
     {"com.deezer.deezer-desktop", "deezer"},
 }};
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+}  // namespace
+
+bool sameDesktopID(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-}  // namespace
-
 std::vector<std::string_view> desktopIDsFor(std::string_view catalogueID) {
     std::vector<std::string_view> ids{catalogueID};
     for (const auto& [id, alias] : aliases) {
-        if (equalsIgnoringCase(id, catalogueID)) ids.push_back(alias);
+        if (sameDesktopID(id, catalogueID)) ids.push_back(alias);
     }
     return ids;
 }
 
 bool matchesApplication(std::string_view catalogueID, std::string_view desktopID) {
     return std::ranges::any_of(desktopIDsFor(catalogueID),
-                               [&](std::string_view candidate) { return equalsIgnoringCase(candidate, desktopID); });
+                               [&](std::string_view candidate) { return sameDesktopID(candidate, desktopID); });
 }
 
 std::optional<std::string> catalogueIDFor(std::string_view desktopID) {

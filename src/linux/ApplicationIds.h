@@ -12,6 +12,9 @@ namespace kestrune {
 // application.
 std::vector<std::string_view> desktopIDsFor(std::string_view catalogueID);
 
+// Whether two desktop IDs are the same ignoring ASCII case.
+bool sameDesktopID(std::string_view a, std::string_view b);
+
 // Whether an installed desktop ID (without ".desktop") is the application `catalogueID`
 // names: equal to it or to one of its aliases, ignoring ASCII case.
 bool matchesApplication(std::string_view catalogueID, std::string_view desktopID);

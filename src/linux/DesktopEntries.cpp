@@ -5,8 +5,13 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
-#include <limits>
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <set>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 namespace kestrune {
 namespace {
@@ -33,40 +38,53 @@ bool isUsable(GDesktopAppInfo* info) {
     return OwnedChars(g_find_program_in_path(executable)) != nullptr;
 }
 
-std::string_view withoutSuffix(std::string_view desktopID) {
-    if (desktopID.ends_with(desktopSuffix)) desktopID.remove_suffix(desktopSuffix.size());
-    return desktopID;
+std::vector<fs::path> applicationDirectories() {
+    std::vector<fs::path> dirs{fs::path(g_get_user_data_dir()) / "applications"};
+    for (const gchar* const* dir = g_get_system_data_dirs(); *dir != nullptr; ++dir) {
+        dirs.push_back(fs::path(*dir) / "applications");
+    }
+    return dirs;
 }
 
 }  // namespace
 
 std::optional<std::string> DesktopEntries::find(std::string_view catalogueID) const {
     const auto candidates = desktopIDsFor(catalogueID);
+    struct Match {
+        std::size_t rank;
+        fs::path file;
+    };
+    std::vector<Match> matches;
+    std::set<std::string, std::less<>> seenIDs;
 
-    // The exact IDs come straight from GIO's index.
-    for (const auto candidate : candidates) {
-        const std::string desktopID = std::string(candidate) + std::string(desktopSuffix);
-        AppInfoPtr info(g_desktop_app_info_new(desktopID.c_str()));
-        if (info && isUsable(info.get())) return std::string(g_desktop_app_info_get_filename(info.get()));
-    }
-
-    // Case variants need a walk over every installed entry.
-    std::optional<std::string> found;
-    std::size_t bestRank = std::numeric_limits<std::size_t>::max();
-    GList* all = g_app_info_get_all();
-    for (GList* item = all; item != nullptr; item = item->next) {
-        auto* appInfo = static_cast<GAppInfo*>(item->data);
-        const char* id = G_IS_DESKTOP_APP_INFO(appInfo) ? g_app_info_get_id(appInfo) : nullptr;
-        if (id == nullptr) continue;
-        for (std::size_t rank = 0; rank < candidates.size() && rank < bestRank; ++rank) {
-            if (!matchesApplication(candidates[rank], withoutSuffix(id))) continue;
-            if (!isUsable(G_DESKTOP_APP_INFO(appInfo))) break;
-            bestRank = rank;
-            found = std::string(g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(appInfo)));
+    // GIO's own index of entries is refreshed by file monitors on the main context, so it can
+    // lag behind an installation; walking the directories sees every entry as it is now.
+    for (const auto& dir : applicationDirectories()) {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, error), end;
+             !error && it != end; it.increment(error)) {
+            const auto& file = it->path();
+            if (file.extension() != desktopSuffix || !it->is_regular_file(error)) continue;
+            // The desktop ID of applications/vendor/app.desktop is vendor-app.desktop.
+            auto id = fs::relative(file, dir, error).replace_extension().string();
+            std::ranges::replace(id, '/', '-');
+            // An entry hides those with the same ID in later directories, even a hidden one.
+            if (!seenIDs.insert(id).second) continue;
+            for (std::size_t i = 0; i < candidates.size(); ++i) {
+                if (!sameDesktopID(candidates[i], id)) continue;
+                // Preferred: the catalogue ID before aliases, the exact spelling before a case variant.
+                matches.push_back({2 * i + (id == candidates[i] ? 0 : 1), file});
+                break;
+            }
         }
     }
-    g_list_free_full(all, g_object_unref);
-    return found;
+
+    std::ranges::stable_sort(matches, {}, &Match::rank);
+    for (const auto& match : matches) {
+        AppInfoPtr info(g_desktop_app_info_new_from_filename(match.file.c_str()));
+        if (info && isUsable(info.get())) return match.file.string();
+    }
+    return std::nullopt;
 }
 
 std::optional<Icon> DesktopEntries::icon(std::string_view desktopFile) const {

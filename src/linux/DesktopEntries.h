@@ -8,9 +8,8 @@
 
 namespace kestrune {
 
-// Installed applications as GIO sees the desktop entries in the XDG data directories.
-// Nothing is cached here: every question reads GIO's current view, which GIO keeps up
-// to date as entries are installed and removed.
+// Installed applications: the desktop entries in the XDG data directories, read by GIO.
+// Nothing is cached: every question reads the entries as they are at that moment.
 class DesktopEntries {
 public:
     // The desktop file of the application the catalogue ID names, or none when no usable
