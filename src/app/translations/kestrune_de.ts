@@ -1,0 +1,183 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en">
+<context>
+    <name>Kestrune</name>
+    <message>
+        <source>Paused</source>
+        <translation>Pausiert</translation>
+    </message>
+    <message>
+        <source>No player selected</source>
+        <translation>Kein Player ausgewählt</translation>
+    </message>
+    <message>
+        <source>On: opens %@</source>
+        <translation>An: öffnet %@</translation>
+    </message>
+    <message>
+        <source>Redirect Apple Music</source>
+        <translation>Apple Music umleiten</translation>
+    </message>
+    <message>
+        <source>Player</source>
+        <translation>Player</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>Einstellungen …</translation>
+    </message>
+    <message>
+        <source>Check for Updates…</source>
+        <translation>Nach Updates suchen …</translation>
+    </message>
+    <message>
+        <source>About Kestrune</source>
+        <translation>Über Kestrune</translation>
+    </message>
+    <message>
+        <source>Quit Kestrune</source>
+        <translation>Kestrune beenden</translation>
+    </message>
+    <message>
+        <source>Get Spotify…</source>
+        <translation>Spotify holen …</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Einsetzen</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Alles auswählen</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>Fenster</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>No music player selected</source>
+        <translation>Kein Musik-Player ausgewählt</translation>
+    </message>
+    <message>
+        <source>Kestrune left Apple Music open. Choose a player in Kestrune Settings, or get Spotify.</source>
+        <translation>Kestrune hat Apple Music geöffnet gelassen. Wählen Sie einen Player in den Kestrune-Einstellungen oder holen Sie sich Spotify.</translation>
+    </message>
+    <message>
+        <source>Open Settings</source>
+        <translation>Einstellungen öffnen</translation>
+    </message>
+    <message>
+        <source>Get Spotify</source>
+        <translation>Spotify holen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Kestrune %@ is available</source>
+        <translation>Kestrune %@ ist verfügbar</translation>
+    </message>
+    <message>
+        <source>You have version %@.</source>
+        <translation>Sie haben Version %@.</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Laden</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Später</translation>
+    </message>
+    <message>
+        <source>Couldn't check for updates</source>
+        <translation>Suche nach Updates fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Check your internet connection and try again.</source>
+        <translation>Überprüfen Sie Ihre Internetverbindung und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Kestrune is up to date</source>
+        <translation>Kestrune ist auf dem neuesten Stand</translation>
+    </message>
+    <message>
+        <source>You have the latest version, %@.</source>
+        <translation>Sie haben die neueste Version, %@.</translation>
+    </message>
+    <message>
+        <source>Closes Apple Music whenever it opens and starts your music player instead.</source>
+        <translation>Schließt Apple Music, sobald es sich öffnet, und startet stattdessen Ihren Musik-Player.</translation>
+    </message>
+    <message>
+        <source>Event-driven: it uses no CPU while idle and installs nothing outside the app. Quit it and nothing keeps running.</source>
+        <translation>Ereignisgesteuert: Im Leerlauf braucht es keine Rechenzeit und installiert nichts außerhalb der App. Beenden Sie es, und nichts läuft weiter.</translation>
+    </message>
+    <message>
+        <source>Version %@</source>
+        <translation>Version %@</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Open at Login</source>
+        <translation>Beim Anmelden öffnen</translation>
+    </message>
+    <message>
+        <source>Show in Menu Bar</source>
+        <translation>In der Menüleiste anzeigen</translation>
+    </message>
+    <message>
+        <source>If you hide the icon, open Kestrune again to show these settings.</source>
+        <translation>Wenn Sie das Symbol ausblenden, öffnen Sie Kestrune erneut, um diese Einstellungen anzuzeigen.</translation>
+    </message>
+    <message>
+        <source>When Apple Music opens, Kestrune closes it and opens your player.</source>
+        <translation>Wenn sich Apple Music öffnet, schließt Kestrune es und öffnet Ihren Player.</translation>
+    </message>
+    <message>
+        <source>Open Instead of Apple Music</source>
+        <translation>Statt Apple Music öffnen</translation>
+    </message>
+    <message>
+        <source>Spotify starts playing automatically. Other players open without starting playback.</source>
+        <translation>Spotify beginnt automatisch mit der Wiedergabe. Andere Player öffnen sich, ohne die Wiedergabe zu starten.</translation>
+    </message>
+    <message>
+        <source>Also Supported</source>
+        <translation>Ebenfalls unterstützt</translation>
+    </message>
+    <message>
+        <source>Welcome to Kestrune</source>
+        <translation>Willkommen bei Kestrune</translation>
+    </message>
+    <message>
+        <source>When Apple Music opens on its own, Kestrune closes it and opens your music player instead. It runs from the ♪ icon in the menu bar.</source>
+        <translation>Wenn sich Apple Music von selbst öffnet, schließt Kestrune es und öffnet stattdessen Ihren Musik-Player. Kestrune läuft über das ♪-Symbol in der Menüleiste.</translation>
+    </message>
+    <message>
+        <source>Get Started</source>
+        <translation>Los geht’s</translation>
+    </message>
+</context>
+</TS>
