@@ -1,0 +1,316 @@
+#include "AboutDialog.h"
+#include "AppDelegate.h"
+#include "FakePlatform.h"
+#include "FakeVersionFeed.h"
+#include "core/AppConstants.h"
+#include "core/Keys.h"
+
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kestrune {
+namespace {
+
+struct FakeWelcome final : WelcomeWindow {
+    std::function<void()> shown;
+    void show() override {
+        if (shown) shown();
+    }
+};
+
+class AppDelegateTest : public testing::Test {
+protected:
+    fakes::FakePlatform fake;
+    fakes::FakeVersionFeed feed;
+    int settingsBuilt = 0;
+    std::vector<std::optional<SettingsPane>> settingsShown;
+    int welcomesBuilt = 0;
+    int welcomesShown = 0;
+    std::function<void()> closeWelcome;
+    std::function<void()> onWelcomeShown;
+    std::unique_ptr<AppDelegate> delegate;
+
+    class Settings final : public SettingsPresenter {
+    public:
+        explicit Settings(std::vector<std::optional<SettingsPane>>& log) : log_(log) {}
+        void show(std::optional<SettingsPane> pane) override { log_.push_back(pane); }
+
+    private:
+        std::vector<std::optional<SettingsPane>>& log_;
+    };
+
+    void start() {
+        WindowFactories windows{
+            [this]() -> std::unique_ptr<SettingsPresenter> {
+                ++settingsBuilt;
+                return std::make_unique<Settings>(settingsShown);
+            },
+            [this](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
+                ++welcomesBuilt;
+                closeWelcome = std::move(onClose);
+                auto window = std::make_unique<FakeWelcome>();
+                window->shown = [this] {
+                    ++welcomesShown;
+                    if (onWelcomeShown) onWelcomeShown();
+                };
+                return window;
+            },
+        };
+        delegate = std::make_unique<AppDelegate>(
+            AppServices{fake.workspace, fake.defaults, fake.scheduler, fake.scheduler, fake.play, fake.alerts, fake.bundle, feed},
+            std::move(windows));
+        delegate->applicationDidFinishLaunching();
+    }
+
+    QMenu& openStatusMenu() {
+        QMenu& menu = delegate->statusItem()->menu();
+        emit menu.aboutToShow();
+        return menu;
+    }
+
+    static QStringList titles(const QMenu& menu) {
+        QStringList result;
+        for (const QAction* action : menu.actions()) result << (action->isSeparator() ? QStringLiteral("---") : action->text());
+        return result;
+    }
+
+    static QAction* action(const QMenu& menu, const QString& title) {
+        for (QAction* a : menu.actions())
+            if (a->text() == title) return a;
+        return nullptr;
+    }
+};
+
+TEST_F(AppDelegateTest, FirstLaunchShowsWelcomeAfterMenusAndBeforeTheRedirectorStarts) {
+    fake.workspace.install("com.spotify.client");
+    fake.workspace.startWithoutNotice(std::string("com.apple.Music"));
+    onWelcomeShown = [this] {
+        EXPECT_NE(delegate->mainMenu(), nullptr);
+        EXPECT_NE(delegate->statusItem(), nullptr);
+        EXPECT_TRUE(fake.workspace.terminated.empty()) << "the redirector starts last";
+    };
+    start();
+    EXPECT_EQ(welcomesBuilt, 1);
+    EXPECT_EQ(welcomesShown, 1);
+    EXPECT_EQ(fake.workspace.terminated.size(), 1u) << "an Apple Music already running is handled at start";
+    EXPECT_EQ(settingsBuilt, 0) << "the settings window is built on first use only";
+
+    closeWelcome();
+    EXPECT_TRUE(fake.defaults.boolForKey(Keys::onboarded));
+    EXPECT_FALSE(delegate->welcomeOpen());
+
+    delegate.reset();
+    start();
+    EXPECT_EQ(welcomesBuilt, 1) << "the next launch shows no welcome window";
+}
+
+TEST_F(AppDelegateTest, ClosingTheWelcomeAfterTheDelegateIsGoneStillStoresTheFlag) {
+    start();
+    auto close = closeWelcome;
+    delegate.reset();
+    close();
+    EXPECT_TRUE(fake.defaults.boolForKey(Keys::onboarded));
+}
+
+TEST_F(AppDelegateTest, StatusItemIsCreatedKeptAndRemovedWithShowMenuBarIcon) {
+    fake.defaults.setBool(Keys::onboarded, true);
+    fake.defaults.setBool(Keys::showMenuBarIcon, false);
+    start();
+    EXPECT_EQ(delegate->statusItem(), nullptr);
+
+    fake.defaults.setBool(Keys::showMenuBarIcon, true);
+    EXPECT_EQ(delegate->statusItem(), nullptr) << "the refresh waits for the main queue";
+    fake.scheduler.runDue();
+    StatusItem* item = delegate->statusItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->tray().icon().isNull());
+    EXPECT_EQ(item->tray().toolTip(), "Kestrune: " + QString::fromStdString(delegate->statusTitle()));
+
+    fake.defaults.setBool(Keys::showMenuBarIcon, true);
+    fake.scheduler.runDue();
+    EXPECT_EQ(delegate->statusItem(), item) << "an existing item is never re-created";
+
+    fake.defaults.setBool(Keys::showMenuBarIcon, false);
+    fake.scheduler.runDue();
+    EXPECT_EQ(delegate->statusItem(), nullptr);
+}
+
+TEST_F(AppDelegateTest, EveryWriteSchedulesOneRefreshThatRunsAfterTheWriter) {
+    fake.defaults.setBool(Keys::onboarded, true);
+    start();
+    StatusItem* item = delegate->statusItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->tray().toolTip(), "Kestrune: No player selected");
+
+    fake.defaults.setBool(Keys::active, false);
+    EXPECT_EQ(item->tray().toolTip(), "Kestrune: No player selected") << "nothing happens inside the write";
+    fake.defaults.setInteger(Keys::settingsPane, 1);
+    fake.defaults.setString(Keys::playerID, "web.youtube-music");
+    EXPECT_EQ(fake.scheduler.pending(), 3u);
+    fake.scheduler.runDue();
+    EXPECT_EQ(item->tray().toolTip(), "Kestrune: Paused");
+    EXPECT_TRUE(item->dimmed());
+
+    fake.defaults.setBool(Keys::active, true);
+    fake.scheduler.runDue();
+    EXPECT_EQ(item->tray().toolTip(), "Kestrune: On: opens YouTube Music (web)");
+    EXPECT_FALSE(item->dimmed());
+}
+
+TEST_F(AppDelegateTest, AnyWriteRearmsTheNoPlayerWarning) {
+    fake.defaults.setBool(Keys::onboarded, true);
+    start();
+    fake.workspace.launch(std::string("com.apple.Music"));
+    fake.workspace.launch(std::string("com.apple.Music"));
+    EXPECT_EQ(fake.alerts.shown.size(), 1u);
+
+    fake.defaults.setInteger(Keys::settingsPane, 0);  // unrelated to the player
+    fake.workspace.launch(std::string("com.apple.Music"));
+    EXPECT_EQ(fake.alerts.shown.size(), 1u) << "re-armed only once the refresh has run";
+    fake.scheduler.runDue();
+    fake.workspace.launch(std::string("com.apple.Music"));
+    EXPECT_EQ(fake.alerts.shown.size(), 2u);
+
+    // "Open Settings" reaches the settings window on the Player pane.
+    fake.alerts.answers.push_back(alertFirstButtonReturn);
+    fake.defaults.setInteger(Keys::settingsPane, 0);
+    fake.scheduler.runDue();
+    fake.workspace.launch(std::string("com.apple.Music"));
+    EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsPane>>{SettingsPane::player}));
+}
+
+TEST_F(AppDelegateTest, ReopenShowsTheSameSettingsWindowOnItsCurrentPane) {
+    fake.defaults.setBool(Keys::onboarded, true);
+    fake.defaults.setBool(Keys::showMenuBarIcon, false);
+    start();
+    EXPECT_FALSE(delegate->applicationShouldHandleReopen());
+    EXPECT_FALSE(delegate->applicationShouldHandleReopen());
+    delegate->perform(MenuAction::showSettings, std::nullopt);
+    EXPECT_EQ(settingsBuilt, 1);
+    EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsPane>>(3, std::nullopt)));
+}
+
+TEST_F(AppDelegateTest, TrayMenuIsRenderedFromTheModelEachTimeItOpens) {
+    QTemporaryDir dir;
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    const QString iconFile = dir.filePath(QStringLiteral("tidal.png"));
+    ASSERT_TRUE(image.save(iconFile));
+    fake.workspace.install("com.tidal.desktop", Icon{Icon::Source::file, iconFile.toStdString()});
+    fake.workspace.install("com.qobuz.desktop", std::nullopt);
+    fake.defaults.setBool(Keys::onboarded, true);
+    fake.defaults.setString(Keys::playerID, "com.qobuz.desktop");
+    start();
+
+    QMenu& menu = openStatusMenu();
+    EXPECT_EQ(titles(menu), (QStringList{"On: opens Qobuz", "---", "Redirect Apple Music", "Player", "---", "Settings…",
+                                         "Check for Updates…", "About Kestrune", "---", "Quit Kestrune"}));
+    EXPECT_FALSE(menu.actions()[0]->isEnabled());
+    EXPECT_TRUE(action(menu, "Redirect Apple Music")->isChecked());
+    EXPECT_EQ(action(menu, "Settings…")->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    EXPECT_EQ(action(menu, "Quit Kestrune")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+
+    QMenu* players = action(menu, "Player")->menu();
+    ASSERT_NE(players, nullptr);
+    EXPECT_EQ(titles(*players), (QStringList{"TIDAL", "Qobuz", "YouTube Music (web)", "---", "Get Spotify…"}));
+    EXPECT_FALSE(action(*players, "TIDAL")->isChecked());
+    EXPECT_TRUE(action(*players, "Qobuz")->isChecked());
+    EXPECT_EQ(action(*players, "TIDAL")->icon().availableSizes(), QList<QSize>{QSize(16, 16)});
+    EXPECT_EQ(action(*players, "YouTube Music (web)")->icon().availableSizes(), QList<QSize>{QSize(16, 16)});
+    EXPECT_TRUE(action(*players, "Qobuz")->icon().isNull()) << "no image, no icon";
+
+    // The actions write the preferences; the next opening shows the new state.
+    action(*players, "TIDAL")->trigger();
+    EXPECT_EQ(fake.defaults.stringForKey(Keys::playerID), "com.tidal.desktop");
+    action(menu, "Redirect Apple Music")->trigger();
+    EXPECT_FALSE(fake.defaults.boolForKey(Keys::active));
+    action(*players, "Get Spotify…")->trigger();
+    EXPECT_EQ(fake.workspace.openedURLs, std::vector<std::string>{Players::spotifyDownloadURL()});
+    fake.scheduler.runDue();
+
+    fake.workspace.install("com.spotify.client");
+    emit menu.aboutToShow();
+    EXPECT_EQ(menu.actions()[0]->text(), "Paused");
+    EXPECT_FALSE(action(menu, "Redirect Apple Music")->isChecked());
+    players = action(menu, "Player")->menu();
+    EXPECT_EQ(titles(*players), (QStringList{"Spotify", "TIDAL", "Qobuz", "YouTube Music (web)"}));
+    EXPECT_TRUE(action(*players, "TIDAL")->isChecked());
+    EXPECT_EQ(delegate->statusItem()->tray().toolTip(), "Kestrune: Paused") << "opening the menu refreshes the icon";
+    EXPECT_TRUE(delegate->statusItem()->dimmed());
+
+    action(menu, "Settings…")->trigger();
+    EXPECT_EQ(settingsShown.size(), 1u);
+    action(menu, "Check for Updates…")->trigger();
+    EXPECT_EQ(feed.pending.size(), 1u);
+}
+
+TEST_F(AppDelegateTest, MainMenuHasTheTitlesOrderAndCtrlShortcuts) {
+    fake.defaults.setBool(Keys::onboarded, true);
+    start();
+    QMenuBar& bar = delegate->mainMenu()->bar();
+    const auto menus = bar.actions();
+    ASSERT_EQ(menus.size(), 3);
+    EXPECT_EQ(menus[0]->text(), "");
+    EXPECT_EQ(menus[1]->text(), "Edit");
+    EXPECT_EQ(menus[2]->text(), "Window");
+    EXPECT_EQ(titles(*menus[0]->menu()), (QStringList{"About Kestrune", "---", "Settings…", "---", "Quit Kestrune"}));
+    EXPECT_EQ(titles(*menus[1]->menu()), (QStringList{"Copy", "Paste", "Select All"}));
+    EXPECT_EQ(titles(*menus[2]->menu()), (QStringList{"Close"}));
+    QStringList keys;
+    for (const QAction* a : delegate->mainMenu()->actions()) keys << a->shortcut().toString(QKeySequence::PortableText);
+    EXPECT_EQ(keys, (QStringList{"", "Ctrl+,", "Ctrl+Q", "Ctrl+C", "Ctrl+V", "Ctrl+A", "Ctrl+W"}));
+
+    // The shortcuts work in any window of ours, and the edit actions reach the focused widget.
+    QLineEdit edit;
+    edit.setText(QStringLiteral("hello"));
+    edit.show();
+    edit.activateWindow();
+    edit.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    QTest::keyClick(&edit, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(settingsShown.size(), 1u);
+    edit.deselect();
+    delegate->perform(MenuAction::selectAll, std::nullopt);
+    EXPECT_EQ(edit.selectedText(), "hello");
+    QTest::keyClick(&edit, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(edit.isVisible()) << "Close closes the active window";
+}
+
+TEST_F(AppDelegateTest, AboutShowsNameVersionAndCentredCreditsWithTheWebsiteLink) {
+    fake.defaults.setBool(Keys::onboarded, true);
+    fake.bundle.version = "1.4.2";
+    start();
+    delegate->perform(MenuAction::showAbout, std::nullopt);
+    AboutDialog* about = delegate->aboutDialog();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->nameLabel()->text(), "Kestrune");
+    EXPECT_EQ(about->versionLabel()->text(), "Version 1.4.2") << "no build number";
+
+    QLabel* credits = about->creditsLabel();
+    EXPECT_EQ(credits->font().pointSize(), 11);
+    EXPECT_TRUE(credits->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(credits->foregroundRole(), QPalette::WindowText);
+    EXPECT_TRUE(credits->text().contains("Closes Apple Music whenever it opens"));
+    const auto link = QRegularExpression(QStringLiteral("<a href=\"([^\"]*)\">([^<]*)</a>")).match(credits->text());
+    ASSERT_TRUE(link.hasMatch());
+    EXPECT_EQ(link.captured(2).toStdString(), websiteHost());
+    emit credits->linkActivated(link.captured(1));
+    EXPECT_EQ(fake.workspace.openedURLs, std::vector<std::string>{std::string(websiteURL())});
+
+    // From either menu it is the same panel, built anew.
+    delegate->perform(MenuAction::showAbout, std::nullopt);
+    EXPECT_NE(delegate->aboutDialog(), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrune
