@@ -31,8 +31,11 @@ public:
 
     // The window, or null before the first show().
     QWidget* window() const;
+    SettingsWindow* settingsWindow() const;
 
 private:
+    void build();
+
     Workspace& workspace_;
     UserDefaults& defaults_;
     const Bundle& bundle_;

@@ -1,20 +1,67 @@
 #include "WelcomeWindowController.h"
 
-#include <QWidget>
+#include "WelcomeView.h"
+
+#include <QCursor>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
 
 namespace kestrune {
 
-// Filled in by the window itself; declared here so the controller compiles on its own.
-class WelcomeWindow : public QWidget {};
+WelcomeWindowController::WelcomeWindowController(Workspace& workspace, UserDefaults& defaults, const Bundle& bundle,
+                                                 LoginItemService& loginItems, std::function<void()> onClose)
+    : onClose_(std::move(onClose)),
+      window_(new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                       Qt::WindowCloseButtonHint)),
+      self_(std::make_shared<WelcomeWindowController*>(this)) {
+    window_->setAttribute(Qt::WA_QuitOnClose, false);
 
-WelcomeWindowController::WelcomeWindowController(Workspace&, UserDefaults&, const Bundle&, LoginItemService&,
-                                                 std::function<void()> onClose)
-    : onClose_(std::move(onClose)), window_(std::make_unique<WelcomeWindow>()) {}
+    std::weak_ptr<WelcomeWindowController*> weak = self_;
+    view_ = new WelcomeView(defaults, workspace, bundle, loginItems, [weak] {
+        if (auto self = weak.lock()) (*self)->close();
+    });
+    auto* layout = new QVBoxLayout(window_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // As wide as the view and as tall as its content.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(view_);
 
-WelcomeWindowController::~WelcomeWindowController() = default;
+    // Every way of closing a dialog (accept, reject, Escape, the close button) ends here.
+    QObject::connect(window_, &QDialog::finished, window_, [this] { windowWillClose(); });
+}
 
-void WelcomeWindowController::show() { window_->show(); }
+WelcomeWindowController::~WelcomeWindowController() {
+    self_.reset();
+    window_->disconnect();
+    window_->hide();
+    window_->deleteLater();
+}
 
-QWidget* WelcomeWindowController::window() const { return window_.get(); }
+void WelcomeWindowController::show() {
+    window_->layout()->activate();
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        // The frame's size is known once the window has been on screen; before that, its content's.
+        const QSize size = window_->frameGeometry().size();
+        window_->move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void WelcomeWindowController::close() { window_->accept(); }
+
+void WelcomeWindowController::windowWillClose() {
+    // Taken out first: the callback may destroy this controller.
+    auto callback = std::move(onClose_);
+    onClose_ = nullptr;
+    if (callback) callback();
+}
+
+QWidget* WelcomeWindowController::window() const { return window_; }
 
 }  // namespace kestrune

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class QWidget;
 
 namespace kestrune {
@@ -11,11 +12,11 @@ class Bundle;
 class LoginItemService;
 class UserDefaults;
 class Workspace;
-class WelcomeWindow;
+class WelcomeView;
 
-// The window shown once at start-up. `onClose` runs at most once, however the window
-// closes ("Get Started", the close button, Escape). The owner may destroy the
-// controller from inside `onClose`.
+// The window shown at start-up until the user has been through it once. `onClose`
+// runs at most once, however the window closes ("Get Started", the close button,
+// Escape). The owner may destroy the controller from inside `onClose`.
 class WelcomeWindowController final {
 public:
     WelcomeWindowController(Workspace& workspace, UserDefaults& defaults, const Bundle& bundle,
@@ -26,12 +27,19 @@ public:
 
     // Centres the window and brings it to the front with the application active.
     void show();
+    void close();
 
     QWidget* window() const;
+    WelcomeView* view() const { return view_; }
 
 private:
+    void windowWillClose();
+
     std::function<void()> onClose_;
-    std::unique_ptr<WelcomeWindow> window_;
+    QDialog* window_;  // deleted later: the owner may drop us from inside its own signal
+    WelcomeView* view_;
+    // The view's "done" callback holds this weakly, so it does nothing once we are gone.
+    std::shared_ptr<WelcomeWindowController*> self_;
 };
 
 }  // namespace kestrune

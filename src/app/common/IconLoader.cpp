@@ -1,0 +1,92 @@
+#include "IconLoader.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+namespace kestrune {
+
+namespace {
+
+// Draws a monochrome SVG in the palette colour that fits the icon's mode, at any size.
+class SymbolIconEngine final : public QIconEngine {
+public:
+    explicit SymbolIconEngine(QString path) : path_(std::move(path)), renderer_(path_) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, render(rect.size(), ratio, mode));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override { return render(size, 1.0, mode); }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        return render(size, scale, mode);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const QSize natural = renderer_.defaultSize();
+        if (natural.isEmpty()) return size;
+        return natural.scaled(size, Qt::KeepAspectRatio);
+    }
+
+    QIconEngine* clone() const override { return new SymbolIconEngine(path_); }
+    QString key() const override { return QStringLiteral("kestrune-symbol"); }
+    bool isNull() override { return !renderer_.isValid(); }
+
+private:
+    QPixmap render(const QSize& size, qreal ratio, QIcon::Mode mode) {
+        QPixmap pixmap(size * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        if (!renderer_.isValid() || size.isEmpty()) return pixmap;
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QSizeF fitted = QSizeF(renderer_.defaultSize()).scaled(QSizeF(size), Qt::KeepAspectRatio);
+        const QRectF target((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2,
+                            fitted.width(), fitted.height());
+        renderer_.render(&painter, target);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), colour(mode));
+        return pixmap;
+    }
+
+    static QColor colour(QIcon::Mode mode) {
+        const QPalette palette = QGuiApplication::palette();
+        switch (mode) {
+            case QIcon::Disabled: return palette.color(QPalette::Disabled, QPalette::WindowText);
+            case QIcon::Selected: return palette.color(QPalette::HighlightedText);
+            default: return palette.color(QPalette::WindowText);
+        }
+    }
+
+    QString path_;
+    QSvgRenderer renderer_;
+};
+
+}  // namespace
+
+QString IconLoader::symbolPath(const QString& name) { return QStringLiteral(":/symbols/%1.svg").arg(name); }
+
+QIcon IconLoader::symbol(const QString& name) {
+    const QString path = symbolPath(name);
+    if (!QFileInfo::exists(path)) return {};
+    return QIcon(new SymbolIconEngine(path));
+}
+
+QIcon IconLoader::load(const Icon& icon) {
+    const QString name = QString::fromStdString(icon.name);
+    if (name.isEmpty()) return {};
+    switch (icon.source) {
+        case Icon::Source::symbol: return symbol(name);
+        case Icon::Source::theme: return QIcon::fromTheme(name);
+        case Icon::Source::file: return QFileInfo::exists(name) ? QIcon(name) : QIcon();
+    }
+    return {};
+}
+
+}  // namespace kestrune

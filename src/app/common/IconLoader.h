@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/Icon.h"
+
+#include <QIcon>
+#include <QString>
+
+namespace kestrune {
+
+// Turns the core's description of an icon into something Qt can draw: a name from the
+// desktop's icon theme, an image file, or one of our own symbols. Symbols are
+// monochrome SVGs in the resources (":/symbols/<name>.svg"), drawn in the text colour
+// of the current palette so they read on light and dark themes alike.
+class IconLoader {
+public:
+    // A null icon when there is nothing to draw (no such theme icon, file or symbol).
+    static QIcon load(const Icon& icon);
+    static QIcon symbol(const QString& name);
+    static QString symbolPath(const QString& name);
+};
+
+}  // namespace kestrune

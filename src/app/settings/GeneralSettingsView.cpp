@@ -1,0 +1,76 @@
+#include "GeneralSettingsView.h"
+
+#include "common/GroupedForm.h"
+#include "common/Switch.h"
+#include "core/AppConstants.h"
+
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kestrune {
+
+GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, Workspace& workspace, const Bundle& bundle,
+                                         LoginItemService& loginItems, QWidget* parent)
+    : QWidget(parent), preferences_(defaults, workspace), model_(loginItems, workspace) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* form = new GroupedForm(this);
+    layout->addWidget(form);
+
+    auto text = [&](std::string_view english) { return QString::fromStdString(localized(bundle, english)); };
+
+    FormSection* redirect = form->addSection();
+    active_ = redirect->addSwitchRow(text("Redirect Apple Music"));
+    QLabel* redirectNote = redirect->addTextRow(text("When Apple Music opens, Kestrune closes it and opens your player."));
+    TextStyle::makeCallout(redirectNote);
+    TextStyle::makeSecondary(redirectNote);
+
+    FormSection* startup = form->addSection();
+    openAtLogin_ = startup->addSwitchRow(text("Open at Login"));
+    showMenuBarIcon_ = startup->addSwitchRow(text("Show in Menu Bar"));
+    QLabel* iconNote = startup->addTextRow(text("If you hide the icon, open Kestrune again to show these settings."));
+    TextStyle::makeCallout(iconNote);
+    TextStyle::makeSecondary(iconNote);
+
+    setFixedWidth(width);
+
+    connect(active_, &Switch::clicked, this, [this](bool on) { preferences_.setActive(on); });
+    connect(showMenuBarIcon_, &Switch::clicked, this, [this](bool on) { preferences_.setShowMenuBarIcon(on); });
+    connect(openAtLogin_, &Switch::clicked, this, [this](bool on) { model_.setOpenAtLogin(on); });
+
+    // A write from anywhere (the tray menu, another process) shows at once.
+    defaultsObserver_ = defaults.addObserver([this] { sync(); });
+    // The model announces a change before it makes it, so read it once the change is done.
+    modelObserver_ = model_.addWillChangeObserver([this] { scheduleSync(); });
+    sync();
+}
+
+GeneralSettingsView::~GeneralSettingsView() {
+    preferences_.defaults().removeObserver(defaultsObserver_);
+    model_.removeWillChangeObserver(modelObserver_);
+}
+
+void GeneralSettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    model_.refresh();
+}
+
+void GeneralSettingsView::scheduleSync() {
+    if (syncScheduled_) return;
+    syncScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        syncScheduled_ = false;
+        sync();
+    });
+}
+
+void GeneralSettingsView::sync() {
+    const QSignalBlocker blockActive(active_), blockLogin(openAtLogin_), blockIcon(showMenuBarIcon_);
+    active_->setChecked(preferences_.isActive());
+    openAtLogin_->setChecked(model_.openAtLogin());
+    showMenuBarIcon_->setChecked(preferences_.showMenuBarIcon());
+}
+
+}  // namespace kestrune

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/Preferences.h"
+#include "core/SettingsModel.h"
+#include "platform/Bundle.h"
+#include "platform/LoginItemService.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+
+#include <QWidget>
+
+namespace kestrune {
+
+class Switch;
+
+// The General pane: redirection, open at login and the tray icon as switches. The
+// two preferences are read from and written to the defaults store directly and
+// follow changes made elsewhere at once; "Open at Login" shows what the system reports.
+class GeneralSettingsView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int width = 460;
+
+    GeneralSettingsView(UserDefaults& defaults, Workspace& workspace, const Bundle& bundle,
+                        LoginItemService& loginItems, QWidget* parent = nullptr);
+    ~GeneralSettingsView() override;
+
+    SettingsModel& model() { return model_; }
+    Switch* activeSwitch() const { return active_; }
+    Switch* openAtLoginSwitch() const { return openAtLogin_; }
+    Switch* showMenuBarIconSwitch() const { return showMenuBarIcon_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void sync();
+    void scheduleSync();
+
+    Preferences preferences_;
+    SettingsModel model_;
+    Switch* active_;
+    Switch* openAtLogin_;
+    Switch* showMenuBarIcon_;
+    UserDefaults::ObserverID defaultsObserver_;
+    SettingsModel::ObserverID modelObserver_;
+    bool syncScheduled_ = false;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,103 @@
+#include "SettingsWindow.h"
+
+#include "core/Keys.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QPainter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace kestrune {
+
+namespace {
+
+// The thin line under the toolbar.
+class Hairline final : public QWidget {
+public:
+    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QColor line = palette().color(QPalette::WindowText);
+        line.setAlpha(40);
+        painter.fillRect(rect(), line);
+    }
+};
+
+QWidget* expandingSpacer(QWidget* parent) {
+    auto* spacer = new QWidget(parent);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return spacer;
+}
+
+}  // namespace
+
+SettingsWindow::SettingsWindow(UserDefaults& defaults)
+    : QWidget(nullptr,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      defaults_(defaults),
+      toolBar_(new QToolBar(this)),
+      tabGroup_(new QActionGroup(this)) {
+    // Closing hides the window; the application lives on in the tray.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolBar_->setIconSize({24, 24});
+    // Tabs sit in the middle, as on a preferences window.
+    toolBar_->addWidget(expandingSpacer(toolBar_));
+    toolBar_->addWidget(expandingSpacer(toolBar_));
+    tabGroup_->setExclusive(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The window is exactly as large as the selected pane, and follows it when it grows or shrinks.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(toolBar_);
+    layout->addWidget(new Hairline(this));
+    panes_ = new QVBoxLayout;
+    panes_->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(panes_);
+}
+
+void SettingsWindow::addTab(QWidget* pane, const QString& label, const QIcon& icon) {
+    auto* action = new QAction(icon, label, tabGroup_);
+    action->setCheckable(true);
+    const int index = tabCount();
+    connect(action, &QAction::triggered, this, [this, index] { select(index); });
+    // Before the trailing spacer.
+    toolBar_->insertAction(toolBar_->actions().last(), action);
+
+    pane->setParent(this);
+    pane->setVisible(false);
+    panes_->addWidget(pane);
+    tabs_.append({pane, action});
+    if (selected_ < 0) select(index);
+}
+
+void SettingsWindow::select(int index) {
+    if (index < 0 || index >= tabCount()) return;
+    for (int i = 0; i < tabCount(); ++i) {
+        if (i != index) tabs_[i].pane->setVisible(false);
+    }
+    tabs_[index].action->setChecked(true);
+    tabs_[index].pane->setVisible(true);
+    selected_ = index;
+    didSelect();
+}
+
+void SettingsWindow::didSelect() {
+    defaults_.setInteger(Keys::settingsPane, selected_);
+    updateTitle();
+}
+
+void SettingsWindow::updateTitle() {
+    if (selected_ < 0 || selected_ >= tabCount()) return;
+    setWindowTitle(tabs_[selected_].action->text());
+}
+
+}  // namespace kestrune

@@ -1,0 +1,128 @@
+#include "WelcomeView.h"
+
+#include "common/GroupedForm.h"
+#include "common/IconLoader.h"
+#include "common/Switch.h"
+#include "core/AppConstants.h"
+#include "core/Keys.h"
+#include "core/LoginItem.h"
+#include "settings/PlayerLabel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace kestrune {
+
+namespace {
+
+QIcon applicationIcon() {
+    QIcon icon = QApplication::windowIcon();
+    if (icon.isNull()) icon = IconLoader::symbol(QStringLiteral("music.note"));
+    return icon;
+}
+
+}  // namespace
+
+WelcomeView::WelcomeView(UserDefaults& defaults, Workspace& workspace, const Bundle& bundle,
+                         LoginItemService& loginItems, std::function<void()> onDone, QWidget* parent)
+    : QWidget(parent),
+      defaults_(defaults),
+      preferences_(defaults, workspace),
+      loginItems_(loginItems),
+      onDone_(std::move(onDone)),
+      available_(Players::available(workspace)) {
+    auto text = [&](std::string_view english) { return QString::fromStdString(localized(bundle, english)); };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(applicationIcon().pixmap(QSize(72, 72)));
+    icon->setFixedSize(72, 72);
+    icon->setScaledContents(true);
+    icon->setAccessibleName({});
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+
+    auto* title = new QLabel(text("Welcome to Kestrune"), this);
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignHCenter);
+    title->setWordWrap(true);
+    layout->addWidget(title);
+
+    auto* explanation = new QLabel(
+        text("When Apple Music opens on its own, Kestrune closes it and opens your music player instead. "
+             "It runs from the ♪ icon in the menu bar."),
+        this);
+    explanation->setTextFormat(Qt::PlainText);
+    explanation->setWordWrap(true);
+    explanation->setAlignment(Qt::AlignHCenter);
+    TextStyle::makeSecondary(explanation);
+    layout->addWidget(explanation);
+
+    auto* form = new GroupedForm(this);
+    form->layout()->setContentsMargins(0, 0, 0, 0);
+    FormSection* section = form->addSection();
+    picker_ = new QComboBox;
+    for (const Player& player : available_) PlayerLabel(player, workspace).addTo(*picker_);
+    picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    picker_->setAccessibleName(text("Player"));
+    section->addLabeledRow(text("Player"), picker_);
+    openAtLogin_ = section->addSwitchRow(text("Open at Login"));
+    // A form of a fixed height, its rows in the middle.
+    auto* formFrame = new QWidget(this);
+    formFrame->setFixedHeight(120);
+    auto* formLayout = new QVBoxLayout(formFrame);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->addWidget(form, 0, Qt::AlignVCenter);
+    layout->addWidget(formFrame);
+
+    getStarted_ = new QPushButton(text("Get Started"), this);
+    getStarted_->setDefault(true);
+    getStarted_->setAutoDefault(true);
+    // The large control size: taller and wider than an ordinary button.
+    getStarted_->setMinimumHeight(getStarted_->sizeHint().height() + 8);
+    getStarted_->setMinimumWidth(getStarted_->sizeHint().width() + 24);
+    layout->addWidget(getStarted_, 0, Qt::AlignHCenter);
+
+    setFixedWidth(width);
+
+    // Only a pick by the user writes; the fallback player is shown, not stored.
+    connect(picker_, &QComboBox::activated, this, [this](int index) {
+        defaults_.setString(Keys::playerID, picker_->itemData(index).toString().toStdString());
+    });
+    connect(openAtLogin_, &Switch::clicked, this, [this](bool on) { state_.setOpenAtLogin(on); });
+    state_.changed = [this] {
+        const QSignalBlocker block(openAtLogin_);
+        openAtLogin_->setChecked(state_.openAtLogin());
+    };
+    connect(getStarted_, &QPushButton::clicked, this, &WelcomeView::getStarted);
+
+    // A player picked elsewhere (the tray menu) shows here at once.
+    defaultsObserver_ = defaults.addObserver([this] { sync(); });
+    sync();
+}
+
+WelcomeView::~WelcomeView() { defaults_.removeObserver(defaultsObserver_); }
+
+void WelcomeView::getStarted() {
+    // Only ever switched on here: leaving the switch off keeps whatever is registered.
+    if (state_.openAtLogin()) LoginItem(loginItems_).set(true);
+    if (onDone_) onDone_();
+}
+
+void WelcomeView::sync() {
+    const auto selected = preferences_.selectedPlayer();
+    const int index = selected ? picker_->findData(QString::fromStdString(selected->id)) : -1;
+    const QSignalBlocker block(picker_);
+    picker_->setCurrentIndex(index);
+}
+
+}  // namespace kestrune

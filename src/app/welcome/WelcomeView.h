@@ -1,0 +1,56 @@
+#pragma once
+
+#include "WelcomeState.h"
+#include "core/Player.h"
+#include "core/Preferences.h"
+#include "platform/Bundle.h"
+#include "platform/LoginItemService.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QPushButton;
+
+namespace kestrune {
+
+class Switch;
+
+// The content of the welcome window: the icon, a one-sentence explanation, the player
+// picker (which stores the choice at once), "Open at Login" and "Get Started".
+class WelcomeView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int width = 420;
+
+    WelcomeView(UserDefaults& defaults, Workspace& workspace, const Bundle& bundle, LoginItemService& loginItems,
+                std::function<void()> onDone, QWidget* parent = nullptr);
+    ~WelcomeView() override;
+
+    WelcomeState& state() { return state_; }
+    QComboBox* playerPicker() const { return picker_; }
+    Switch* openAtLoginSwitch() const { return openAtLogin_; }
+    QPushButton* getStartedButton() const { return getStarted_; }
+
+private:
+    void getStarted();
+    void sync();
+
+    UserDefaults& defaults_;
+    Preferences preferences_;
+    LoginItemService& loginItems_;
+    std::function<void()> onDone_;
+    WelcomeState state_;
+    // Taken once: a player installed while the window is open does not join the list.
+    std::vector<Player> available_;
+    QComboBox* picker_;
+    Switch* openAtLogin_;
+    QPushButton* getStarted_;
+    UserDefaults::ObserverID defaultsObserver_;
+};
+
+}  // namespace kestrune

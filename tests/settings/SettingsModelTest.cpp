@@ -1,0 +1,113 @@
+#include "core/SettingsModel.h"
+
+#include "FakeServices.h"
+#include "FakeWorkspace.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kestrune {
+namespace {
+
+using fakes::FakeLoginItemService;
+using fakes::FakeWorkspace;
+
+std::vector<std::string> names(const std::vector<Player>& players) {
+    std::vector<std::string> result;
+    for (const auto& player : players) result.push_back(player.name);
+    return result;
+}
+
+struct Snapshot {
+    bool openAtLogin;
+    std::size_t available;
+    std::size_t unavailable;
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+class SettingsModelTest : public testing::Test {
+protected:
+    FakeWorkspace workspace;
+    FakeLoginItemService loginItems;
+
+    // What the model holds at each announcement, i.e. just before each assignment.
+    void watch(SettingsModel& model) {
+        model.addWillChangeObserver([this, &model] {
+            seen.push_back({model.openAtLogin(), model.available().size(), model.unavailable().size()});
+        });
+    }
+    std::vector<Snapshot> seen;
+};
+
+TEST_F(SettingsModelTest, StartsFromTheSystemWithNothingInstalled) {
+    SettingsModel model(loginItems, workspace);
+    EXPECT_FALSE(model.openAtLogin());
+    EXPECT_EQ(names(model.available()), std::vector<std::string>{"YouTube Music (web)"});
+    EXPECT_EQ(names(model.unavailable()),
+              (std::vector<std::string>{"Spotify", "TIDAL", "Deezer", "Amazon Music", "Qobuz"}));
+}
+
+TEST_F(SettingsModelTest, RefreshAnnouncesEachAssignmentBeforeItHappensInOrder) {
+    SettingsModel model(loginItems, workspace);
+    watch(model);
+
+    loginItems.current = LoginItemService::Status::enabled;
+    workspace.install("com.qobuz.desktop");
+    model.refresh();
+
+    // Login item first, then the installed players, then the missing ones.
+    EXPECT_EQ(seen, (std::vector<Snapshot>{{false, 1, 5}, {true, 1, 5}, {true, 2, 5}}));
+    EXPECT_TRUE(model.openAtLogin());
+    EXPECT_EQ(names(model.available()), (std::vector<std::string>{"Qobuz", "YouTube Music (web)"}));
+    EXPECT_EQ(model.unavailable().size(), 4u);
+}
+
+TEST_F(SettingsModelTest, RefreshWithNothingChangedStillAnnouncesThreeChanges) {
+    SettingsModel model(loginItems, workspace);
+    watch(model);
+    model.refresh();
+    EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(SettingsModelTest, OpenAtLoginEndsWithWhatTheSystemReports) {
+    struct Case {
+        const char* name;
+        LoginItemService::Status before;
+        bool ask;
+        bool needsApproval, failUnregister;
+        bool expected;
+        int settingsOpened;
+    };
+    for (const Case& c : {Case{"granted", LoginItemService::Status::notRegistered, true, false, false, true, 0},
+                          Case{"needs approval", LoginItemService::Status::notRegistered, true, true, false, false, 1},
+                          Case{"unregister refused", LoginItemService::Status::enabled, false, false, true, true, 1}}) {
+        FakeLoginItemService service;
+        service.current = c.before;
+        service.needsApproval = c.needsApproval;
+        service.failUnregister = c.failUnregister;
+        SettingsModel model(service, workspace);
+        int announcements = 0;
+        model.addWillChangeObserver([&] { ++announcements; });
+
+        model.setOpenAtLogin(c.ask);
+
+        EXPECT_EQ(model.openAtLogin(), c.expected) << c.name;
+        EXPECT_EQ(service.settingsOpened, c.settingsOpened) << c.name;
+        EXPECT_EQ(announcements, 1) << c.name;
+    }
+}
+
+TEST_F(SettingsModelTest, RemovedObserverHearsNothing) {
+    SettingsModel model(loginItems, workspace);
+    int calls = 0;
+    const auto id = model.addWillChangeObserver([&] { ++calls; });
+    model.removeWillChangeObserver(id);
+    model.refresh();
+    model.setOpenAtLogin(true);
+    EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,312 @@
+#include "settings/GeneralSettingsView.h"
+#include "settings/PlayerSettingsView.h"
+#include "settings/SettingsWindow.h"
+#include "settings/SettingsWindowController.h"
+
+#include "FakeServices.h"
+#include "FakeWorkspace.h"
+#include "common/Switch.h"
+#include "core/Keys.h"
+#include "core/Preferences.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace kestrune {
+namespace {
+
+using fakes::FakeBundle;
+using fakes::FakeLoginItemService;
+using fakes::FakeWorkspace;
+using fakes::MemoryDefaults;
+
+constexpr auto spotify = "com.spotify.client";
+constexpr auto tidal = "com.tidal.desktop";
+constexpr auto deezer = "com.deezer.deezer-desktop";
+constexpr auto amazon = "com.amazon.music";
+constexpr auto qobuz = "com.qobuz.desktop";
+
+void settle() { QApplication::processEvents(); }
+
+class SettingsWindowTest : public testing::Test {
+protected:
+    SettingsWindowTest() { Preferences(defaults, workspace).registerDefaults(); }
+
+    SettingsWindow& window() { return *controller.settingsWindow(); }
+    GeneralSettingsView& general() { return *static_cast<GeneralSettingsView*>(window().pane(0)); }
+    PlayerSettingsView& player() { return *static_cast<PlayerSettingsView*>(window().pane(1)); }
+
+    // Centred to within the window frame, whose size the first showing cannot know yet.
+    static bool centred(const QWidget* window) {
+        const QPointF offset = QRectF(window->frameGeometry()).center() -
+                               QRectF(QGuiApplication::primaryScreen()->availableGeometry()).center();
+        return offset.manhattanLength() <= 4.0;
+    }
+    std::optional<std::int64_t> storedPane() const {
+        auto it = defaults.stored.find(Keys::settingsPane);
+        if (it == defaults.stored.end()) return std::nullopt;
+        return std::get<std::int64_t>(it->second);
+    }
+    std::optional<std::string> storedPlayer() const { return defaults.stringForKey(Keys::playerID); }
+
+    QStringList rowTitles() {
+        QStringList titles;
+        for (auto* row : player().playerRows()) titles.append(row->text());
+        return titles;
+    }
+    QString checkedRow() {
+        for (auto* row : player().playerRows())
+            if (row->isChecked()) return row->text();
+        return {};
+    }
+
+    FakeWorkspace workspace;
+    MemoryDefaults defaults;
+    FakeBundle bundle;
+    FakeLoginItemService loginItems;
+    SettingsWindowController controller{workspace, defaults, bundle, loginItems};
+};
+
+TEST_F(SettingsWindowTest, NothingIsBuiltBeforeTheFirstShow) {
+    EXPECT_EQ(controller.window(), nullptr);
+    EXPECT_TRUE(defaults.stored.empty());
+}
+
+TEST_F(SettingsWindowTest, FirstShowingOpensGeneralCentredInFrontAtThePanesSize) {
+    controller.show(std::nullopt);
+    settle();
+
+    QWidget* shown = controller.window();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->windowTitle(), "General");
+    EXPECT_EQ(window().selectedIndex(), 0);
+    EXPECT_EQ(storedPane(), 0);
+    EXPECT_TRUE(general().isVisible());
+    EXPECT_FALSE(player().isVisible());
+    EXPECT_TRUE(centred(shown));
+    EXPECT_EQ(QApplication::activeWindow(), shown);
+
+    // Sized to the pane, and neither resizable nor minimisable.
+    EXPECT_EQ(shown->width(), 460);
+    EXPECT_EQ(shown->minimumSize(), shown->maximumSize());
+    EXPECT_FALSE(shown->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(shown->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    // Each tab shows its symbol and its label.
+    EXPECT_EQ(window().toolBar()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    EXPECT_EQ(window().tabAction(0)->text(), "General");
+    EXPECT_EQ(window().tabAction(1)->text(), "Player");
+}
+
+TEST_F(SettingsWindowTest, TheStoredPaneChoosesTheFirstPaneShown) {
+    struct Case {
+        std::int64_t stored;
+        int pane;
+        const char* title;
+    };
+    for (const Case c : {Case{1, 1, "Player"}, Case{0, 0, "General"}, Case{7, 0, "General"}, Case{2, 0, "General"},
+                         Case{-1, 0, "General"}}) {
+        MemoryDefaults stored;
+        stored.stored[std::string(Keys::settingsPane)] = c.stored;
+        SettingsWindowController fresh(workspace, stored, bundle, loginItems);
+        fresh.show(std::nullopt);
+        EXPECT_EQ(fresh.settingsWindow()->selectedIndex(), c.pane) << c.stored;
+        EXPECT_EQ(fresh.window()->windowTitle(), c.title) << c.stored;
+        EXPECT_EQ(stored.integerForKey(Keys::settingsPane), c.pane) << c.stored;
+        fresh.window()->close();
+    }
+}
+
+TEST_F(SettingsWindowTest, SwitchingPaneWhileOnScreenKeepsThePlaceAndStoresTheIndex) {
+    controller.show(std::nullopt);
+    settle();
+    controller.window()->move(40, 30);
+    const QPoint place = controller.window()->pos();
+
+    controller.show(SettingsPane::player);
+    settle();
+    EXPECT_EQ(controller.window()->pos(), place);
+    EXPECT_EQ(controller.window()->windowTitle(), "Player");
+    EXPECT_EQ(storedPane(), 1);
+    EXPECT_TRUE(player().isVisible());
+    EXPECT_FALSE(general().isVisible());
+
+    // A click on the toolbar is a selection like any other.
+    window().tabAction(0)->trigger();
+    settle();
+    EXPECT_EQ(controller.window()->windowTitle(), "General");
+    EXPECT_EQ(storedPane(), 0);
+    EXPECT_EQ(controller.window()->pos(), place);
+}
+
+TEST_F(SettingsWindowTest, ClosingOnlyHidesTheSameWindowAndPanesComeBackCentred) {
+    controller.show(SettingsPane::player);
+    settle();
+    QWidget* first = controller.window();
+    QWidget* generalPane = window().pane(0);
+    QWidget* playerPane = window().pane(1);
+    first->move(10, 10);
+    EXPECT_TRUE(first->close());
+    EXPECT_FALSE(first->isVisible());
+
+    controller.show(std::nullopt);
+    settle();
+    EXPECT_EQ(controller.window(), first);
+    EXPECT_EQ(window().pane(0), generalPane);
+    EXPECT_EQ(window().pane(1), playerPane);
+    EXPECT_EQ(first->windowTitle(), "Player");
+    EXPECT_TRUE(centred(first));
+}
+
+TEST_F(SettingsWindowTest, GeneralTogglesFollowChangesMadeElsewhereAndWriteTheirKeys) {
+    controller.show(SettingsPane::general);
+    settle();
+    Switch* active = general().activeSwitch();
+    Switch* icon = general().showMenuBarIconSwitch();
+    EXPECT_TRUE(active->isChecked());
+    EXPECT_TRUE(icon->isChecked());
+
+    // The tray menu turns redirection off; another process hides the icon.
+    Preferences(defaults, workspace).setActive(false);
+    EXPECT_FALSE(active->isChecked());
+    defaults.changeExternally(std::string(Keys::showMenuBarIcon), false);
+    EXPECT_FALSE(icon->isChecked());
+
+    QTest::mouseClick(active, Qt::LeftButton);
+    EXPECT_TRUE(defaults.boolForKey(Keys::active));
+    QTest::mouseClick(icon, Qt::LeftButton);
+    EXPECT_TRUE(defaults.boolForKey(Keys::showMenuBarIcon));
+    EXPECT_TRUE(icon->isChecked());
+}
+
+TEST_F(SettingsWindowTest, OpenAtLoginSpringsBackToWhatTheSystemReports) {
+    loginItems.needsApproval = true;
+    controller.show(SettingsPane::general);
+    settle();
+    Switch* openAtLogin = general().openAtLoginSwitch();
+    ASSERT_FALSE(openAtLogin->isChecked());
+
+    QTest::mouseClick(openAtLogin, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(loginItems.registerCalls, 1);
+    EXPECT_EQ(loginItems.settingsOpened, 1);
+    EXPECT_FALSE(openAtLogin->isChecked());
+
+    // Approved by the user meanwhile: shown the next time the pane comes on screen.
+    loginItems.current = LoginItemService::Status::enabled;
+    settle();
+    EXPECT_FALSE(openAtLogin->isChecked());
+    controller.window()->close();
+    controller.show(std::nullopt);
+    settle();
+    EXPECT_TRUE(openAtLogin->isChecked());
+}
+
+TEST_F(SettingsWindowTest, PickerShowsTheFallbackPlayerWithoutStoringIt) {
+    workspace.install(tidal);
+    workspace.install(deezer);
+    controller.show(SettingsPane::player);
+    settle();
+
+    EXPECT_EQ(rowTitles(), (QStringList{"TIDAL", "Deezer", "YouTube Music (web)"}));
+    EXPECT_EQ(checkedRow(), "TIDAL");
+    EXPECT_EQ(storedPlayer(), std::nullopt);
+
+    // A stored player that is not installed falls back the same way, and stays stored.
+    defaults.setString(Keys::playerID, qobuz);
+    EXPECT_EQ(checkedRow(), "TIDAL");
+    EXPECT_EQ(storedPlayer(), qobuz);
+
+    // Chosen in the tray menu: shown at once. Picked here: stored at once.
+    defaults.setString(Keys::playerID, deezer);
+    EXPECT_EQ(checkedRow(), "Deezer");
+    QTest::mouseClick(player().playerRows().at(2), Qt::LeftButton);
+    EXPECT_EQ(storedPlayer(), "web.youtube-music");
+    EXPECT_EQ(checkedRow(), "YouTube Music (web)");
+}
+
+TEST_F(SettingsWindowTest, WithOnlyTheWebPlayerNoRowIsChosenUntilPicked) {
+    controller.show(SettingsPane::player);
+    settle();
+    EXPECT_EQ(rowTitles(), QStringList{"YouTube Music (web)"});
+    EXPECT_EQ(checkedRow(), QString());
+
+    QTest::mouseClick(player().playerRows().at(0), Qt::LeftButton);
+    EXPECT_EQ(storedPlayer(), "web.youtube-music");
+    EXPECT_EQ(checkedRow(), "YouTube Music (web)");
+}
+
+TEST_F(SettingsWindowTest, RowsShowIconsAt16PointsAndNoneWhenThePlayerHasNone) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("spotify.png");
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(png));
+    workspace.install(spotify, Icon{Icon::Source::file, png.toStdString()});
+    workspace.install(tidal, std::nullopt);
+    controller.show(SettingsPane::player);
+    settle();
+
+    const auto rows = player().playerRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_FALSE(rows[0]->icon().isNull());
+    EXPECT_EQ(rows[0]->iconSize(), QSize(16, 16));
+    EXPECT_TRUE(rows[1]->icon().isNull());
+}
+
+TEST_F(SettingsWindowTest, SectionsComeAndGoAsPlayersAreInstalled) {
+    workspace.install(tidal);
+    workspace.install(deezer);
+    workspace.install(amazon);
+    controller.show(SettingsPane::player);
+    settle();
+    EXPECT_TRUE(player().getSpotifySection()->isVisible());
+    EXPECT_TRUE(player().alsoSupportedSection()->isVisible());
+    EXPECT_EQ(player().alsoSupportedLabel()->text(), "Spotify, Qobuz");
+    const int tall = controller.window()->height();
+
+    QTest::mouseClick(player().getSpotifyButton(), Qt::LeftButton);
+    EXPECT_EQ(workspace.openedURLs, std::vector<std::string>{Players::spotifyDownloadURL()});
+
+    workspace.install(spotify);
+    workspace.install(qobuz);
+    // The picker and "Also Supported" wait until the pane comes on screen again.
+    controller.show(SettingsPane::general);
+    controller.show(SettingsPane::player);
+    settle();
+    EXPECT_FALSE(player().getSpotifySection()->isVisible());
+    EXPECT_FALSE(player().alsoSupportedSection()->isVisible());
+    EXPECT_EQ(rowTitles().size(), 6);
+    EXPECT_LT(controller.window()->height(), tall);
+
+    workspace.uninstall(qobuz);
+    controller.show(SettingsPane::general);
+    controller.show(SettingsPane::player);
+    settle();
+    EXPECT_FALSE(player().getSpotifySection()->isVisible());
+    EXPECT_TRUE(player().alsoSupportedSection()->isVisible());
+    EXPECT_EQ(player().alsoSupportedLabel()->text(), "Qobuz");
+}
+
+TEST_F(SettingsWindowTest, EveryTextGoesThroughTheTranslations) {
+    bundle.translations = {{"General", "Allgemein"}, {"Player", "Wiedergabe"}, {"Get Spotify…", "Spotify holen …"}};
+    controller.show(SettingsPane::player);
+    settle();
+    EXPECT_EQ(controller.window()->windowTitle(), "Wiedergabe");
+    EXPECT_EQ(window().tabAction(0)->text(), "Allgemein");
+    EXPECT_EQ(player().getSpotifyButton()->text(), "Spotify holen …");
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,201 @@
+#include "welcome/WelcomeView.h"
+#include "welcome/WelcomeWindowController.h"
+
+#include "FakeServices.h"
+#include "FakeWorkspace.h"
+#include "common/Switch.h"
+#include "core/Keys.h"
+#include "core/Preferences.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kestrune {
+namespace {
+
+using fakes::FakeBundle;
+using fakes::FakeLoginItemService;
+using fakes::FakeWorkspace;
+using fakes::MemoryDefaults;
+
+void settle() {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class WelcomeWindowTest : public testing::Test {
+protected:
+    WelcomeWindowTest() { Preferences(defaults, workspace).registerDefaults(); }
+
+    // Opens the window the way the application does: the close callback marks the
+    // welcome as seen and lets go of the controller.
+    void open() {
+        controller = std::make_unique<WelcomeWindowController>(workspace, defaults, bundle, loginItems, [this] {
+            ++closes;
+            defaults.setBool(Keys::onboarded, true);
+            controller.reset();
+        });
+        window = controller->window();
+        view = controller->view();
+        controller->show();
+        settle();
+    }
+
+    QStringList pickerTitles() const {
+        QStringList titles;
+        for (int i = 0; i < view->playerPicker()->count(); ++i) titles.append(view->playerPicker()->itemText(i));
+        return titles;
+    }
+    void pick(int index) {
+        view->playerPicker()->setCurrentIndex(index);
+        emit view->playerPicker()->activated(index);
+    }
+
+    FakeWorkspace workspace;
+    MemoryDefaults defaults;
+    FakeBundle bundle;
+    FakeLoginItemService loginItems;
+    std::unique_ptr<WelcomeWindowController> controller;
+    QPointer<QWidget> window;
+    WelcomeView* view = nullptr;
+    int closes = 0;
+};
+
+TEST_F(WelcomeWindowTest, ShowsCentred420WideWithTheSwitchOff) {
+    workspace.install("com.spotify.client");
+    open();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->width(), 420);
+    // Centred to within the window frame, whose size the first showing cannot know yet.
+    const QPointF offset = QRectF(window->frameGeometry()).center() -
+                           QRectF(QGuiApplication::primaryScreen()->availableGeometry()).center();
+    EXPECT_LE(offset.manhattanLength(), 4.0);
+    EXPECT_FALSE(view->openAtLoginSwitch()->isChecked());
+    EXPECT_FALSE(view->state().openAtLogin());
+    EXPECT_TRUE(view->getStartedButton()->isDefault());
+    EXPECT_EQ(pickerTitles(), (QStringList{"Spotify", "YouTube Music (web)"}));
+    EXPECT_EQ(view->playerPicker()->iconSize(), QSize(16, 16));
+
+    // The explanation wraps inside the width instead of widening the window.
+    bool explained = false;
+    for (auto* label : view->findChildren<QLabel*>()) {
+        if (!label->text().contains(QStringLiteral("♪"))) continue;
+        explained = true;
+        EXPECT_TRUE(label->wordWrap());
+        EXPECT_LE(label->width(), 420 - 2 * 24);
+    }
+    EXPECT_TRUE(explained);
+}
+
+TEST_F(WelcomeWindowTest, PickerShowsTheFallbackAndStoresOnlyWhatTheUserPicks) {
+    workspace.install("com.tidal.desktop");
+    workspace.install("com.deezer.deezer-desktop");
+    defaults.setString(Keys::playerID, "com.qobuz.desktop");  // not installed
+    open();
+    EXPECT_EQ(view->playerPicker()->currentText(), "TIDAL");
+    EXPECT_EQ(defaults.stringForKey(Keys::playerID), "com.qobuz.desktop");
+
+    pick(1);
+    EXPECT_EQ(defaults.stringForKey(Keys::playerID), "com.deezer.deezer-desktop");
+    EXPECT_EQ(view->playerPicker()->currentText(), "Deezer");
+}
+
+TEST_F(WelcomeWindowTest, WithOnlyTheWebPlayerNothingIsChosenUntilPicked) {
+    open();
+    EXPECT_EQ(pickerTitles(), QStringList{"YouTube Music (web)"});
+    EXPECT_EQ(view->playerPicker()->currentIndex(), -1);
+    EXPECT_EQ(defaults.stringForKey(Keys::playerID), std::nullopt);
+    pick(0);
+    EXPECT_EQ(defaults.stringForKey(Keys::playerID), "web.youtube-music");
+}
+
+TEST_F(WelcomeWindowTest, ReturnActsAsGetStartedAndRegistersTheLoginItemWhenAsked) {
+    open();
+    QTest::mouseClick(view->openAtLoginSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(view->state().openAtLogin());
+    EXPECT_EQ(loginItems.registerCalls, 0);  // nothing happens before "Get Started"
+
+    window->activateWindow();
+    QTest::keyClick(view->playerPicker(), Qt::Key_Return);
+    settle();
+
+    EXPECT_EQ(loginItems.registerCalls, 1);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(defaults.boolForKey(Keys::onboarded));
+    EXPECT_EQ(controller, nullptr);
+    EXPECT_TRUE(window.isNull());  // released for good
+}
+
+TEST_F(WelcomeWindowTest, GetStartedWithTheSwitchOffLeavesTheLoginItemAlone) {
+    loginItems.current = LoginItemService::Status::enabled;
+    open();
+    QTest::mouseClick(view->getStartedButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(loginItems.registerCalls + loginItems.unregisterCalls, 0);
+    EXPECT_EQ(loginItems.current, LoginItemService::Status::enabled);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(WelcomeWindowTest, TheCloseButtonKeepsTheChoiceMarksTheWelcomeSeenAndLeavesTheLoginItem) {
+    workspace.install("com.tidal.desktop");
+    workspace.install("com.qobuz.desktop");
+    open();
+    pick(1);
+    QTest::mouseClick(view->openAtLoginSwitch(), Qt::LeftButton);
+
+    EXPECT_TRUE(window->close());
+    settle();
+
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(defaults.boolForKey(Keys::onboarded));
+    EXPECT_EQ(defaults.stringForKey(Keys::playerID), "com.qobuz.desktop");
+    EXPECT_EQ(loginItems.registerCalls + loginItems.unregisterCalls, 0);
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(WelcomeWindowTest, OnCloseRunsAtMostOnce) {
+    int calls = 0;
+    WelcomeWindowController kept(workspace, defaults, bundle, loginItems, [&] { ++calls; });
+    kept.show();
+    settle();
+    kept.close();
+    kept.close();
+    kept.show();
+    kept.window()->close();
+    settle();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(WelcomeWindowTest, GetStartedAfterTheControllerIsGoneOnlyRegistersTheLoginItem) {
+    int calls = 0;
+    auto gone = std::make_unique<WelcomeWindowController>(workspace, defaults, bundle, loginItems, [&] { ++calls; });
+    QPointer<WelcomeView> orphan = gone->view();
+    orphan->state().setOpenAtLogin(true);
+    gone.reset();
+    ASSERT_FALSE(orphan.isNull());  // its window goes with the next turn of the event loop
+
+    orphan->getStartedButton()->click();
+    EXPECT_EQ(loginItems.registerCalls, 1);
+    EXPECT_EQ(calls, 0);
+    settle();
+    EXPECT_TRUE(orphan.isNull());
+}
+
+TEST_F(WelcomeWindowTest, ThePlayerChosenElsewhereShowsAtOnce) {
+    workspace.install("com.tidal.desktop");
+    workspace.install("com.deezer.deezer-desktop");
+    open();
+    Preferences(defaults, workspace).select(Players::all()[2]);
+    EXPECT_EQ(view->playerPicker()->currentText(), "Deezer");
+}
+
+}  // namespace
+}  // namespace kestrune
