@@ -29,8 +29,8 @@ void makeCallout(QLabel* label) {
 namespace {
 
 constexpr int rowHorizontalMargin = 12;
-constexpr int rowVerticalMargin = 7;
-constexpr int rowMinimumHeight = 34;
+constexpr int rowVerticalMargin = 8;
+constexpr int rowMinimumHeight = 36;
 
 QWidget* makeRow(QWidget* parent) {
     auto* row = new QWidget(parent);

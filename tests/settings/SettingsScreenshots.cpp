@@ -1,0 +1,149 @@
+// Renders the settings window (both panes, with and without Spotify) and the welcome
+// window to PNG files, in a light and a dark palette, for a person to look at.
+// Usage: settings_screenshots <output folder>
+
+#include "settings/PlayerSettingsView.h"
+#include "settings/SettingsWindow.h"
+#include "settings/SettingsWindowController.h"
+#include "welcome/WelcomeWindowController.h"
+
+#include "FakeServices.h"
+#include "FakeWorkspace.h"
+#include "core/Preferences.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+
+using namespace kestrune;
+
+namespace {
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// Stand-ins for application icons: a rounded square in the player's colour with its initial.
+QString makeIcon(const QTemporaryDir& dir, const QString& name, QColor colour) {
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour);
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(36);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, 64, 64), Qt::AlignCenter, name.left(1));
+    painter.end();
+    const QString path = dir.filePath(name + ".png");
+    image.save(path);
+    return path;
+}
+
+struct Scene {
+    fakes::FakeWorkspace workspace;
+    fakes::MemoryDefaults defaults;
+    fakes::FakeBundle bundle;
+    fakes::FakeLoginItemService loginItems;
+
+    Scene(const QTemporaryDir& icons, std::initializer_list<const char*> installed) {
+        Preferences(defaults, workspace).registerDefaults();
+        for (const char* id : installed) {
+            for (const Player& player : Players::all()) {
+                if (player.id != id) continue;
+                const QString name = QString::fromStdString(player.name);
+                const QColor colour = QColor::fromHsv(static_cast<int>(qHash(name) % 360), 170, 190);
+                workspace.install(id, Icon{Icon::Source::file, makeIcon(icons, name, colour).toStdString()});
+            }
+        }
+    }
+};
+
+bool save(QWidget* window, const QString& path) {
+    settle();
+    const QPixmap shot = window->grab();
+    if (!shot.save(path)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s (%dx%d)\n", qPrintable(path), shot.width(), shot.height());
+    return true;
+}
+
+QPalette darkPalette() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x3a, 0x3a, 0x3a));
+    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Button, QColor(0x45, 0x45, 0x45));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Mid, QColor(0x5a, 0x5a, 0x5a));
+    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::PlaceholderText, QColor(0xee, 0xee, 0xee, 140));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    return dark;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build-screens");
+    if (!QDir().mkpath(out)) return 1;
+    QTemporaryDir icons;
+    bool ok = true;
+
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+        const QString suffix = dark ? QStringLiteral("-dark") : QString();
+
+        {
+            Scene scene(icons, {"com.tidal.desktop", "com.deezer.deezer-desktop"});
+            SettingsWindowController settings(scene.workspace, scene.defaults, scene.bundle, scene.loginItems);
+            settings.show(SettingsPane::general);
+            ok &= save(settings.window(), out + "/settings-general" + suffix + ".png");
+            settings.show(SettingsPane::player);
+            ok &= save(settings.window(), out + "/settings-player-without-spotify" + suffix + ".png");
+        }
+        {
+            Scene scene(icons, {"com.spotify.client", "com.qobuz.desktop"});
+            SettingsWindowController settings(scene.workspace, scene.defaults, scene.bundle, scene.loginItems);
+            settings.show(SettingsPane::player);
+            ok &= save(settings.window(), out + "/settings-player-with-spotify" + suffix + ".png");
+        }
+        {
+            Scene scene(icons, {"com.spotify.client", "com.tidal.desktop", "com.deezer.deezer-desktop",
+                                "com.amazon.music", "com.qobuz.desktop"});
+            SettingsWindowController settings(scene.workspace, scene.defaults, scene.bundle, scene.loginItems);
+            settings.show(SettingsPane::player);
+            ok &= save(settings.window(), out + "/settings-player-all-installed" + suffix + ".png");
+        }
+        {
+            Scene scene(icons, {"com.spotify.client", "com.deezer.deezer-desktop"});
+            WelcomeWindowController welcome(scene.workspace, scene.defaults, scene.bundle, scene.loginItems, [] {});
+            welcome.show();
+            ok &= save(welcome.window(), out + "/welcome" + suffix + ".png");
+        }
+    }
+    return ok ? 0 : 1;
+}
