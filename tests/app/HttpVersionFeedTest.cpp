@@ -1,0 +1,122 @@
+#include "FakePlatform.h"
+#include "LocalHttpServer.h"
+#include "core/UpdateCheck.h"
+#include "linux/HttpVersionFeed.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kestrune {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs one fetch against `url` to its end and returns what it delivered.
+std::optional<VersionInfo> fetch(const QUrl& url, std::chrono::milliseconds timeout = HttpVersionFeed::defaultTimeout) {
+    HttpVersionFeed feed(url, timeout);
+    bool done = false;
+    std::optional<VersionInfo> result;
+    feed.fetch([&](std::optional<VersionInfo> info) {
+        done = true;
+        result = std::move(info);
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    return result;
+}
+
+struct ServerCase {
+    const char* name;
+    int status;
+    QByteArray body;
+    std::optional<VersionInfo> expected;
+};
+
+TEST(HttpVersionFeedTest, AnswersDependOnTheBodyOnly) {
+    const VersionInfo feed{"2.0", "https://example.org/download"};
+    for (const auto& c : {
+             ServerCase{"ok", 200, R"({"version":"2.0","url":"https://example.org/download"})", feed},
+             ServerCase{"server error with a valid body", 500, R"({"version":"2.0","url":"https://example.org/download"})", feed},
+             ServerCase{"extra member", 200, R"({"notes":[1,2],"url":"https://example.org/download","version":"2.0"})", feed},
+             ServerCase{"empty version", 200, R"({"version":"","url":"https://example.org/download"})",
+                        VersionInfo{"", "https://example.org/download"}},
+             ServerCase{"not found page", 404, "<html><body>Not Found</body></html>", std::nullopt},
+             ServerCase{"number for version", 200, R"({"version":2.0,"url":"https://example.org/download"})", std::nullopt},
+             ServerCase{"missing url", 200, R"({"version":"2.0"})", std::nullopt},
+             ServerCase{"url not a string", 200, R"({"version":"2.0","url":null})", std::nullopt},
+             ServerCase{"url not a URL", 200, R"({"version":"2.0","url":"http://exa mple.org/%zz"})", std::nullopt},
+             ServerCase{"wrong case", 200, R"({"Version":"2.0","url":"https://example.org/download"})", std::nullopt},
+             ServerCase{"array", 200, R"([{"version":"2.0","url":"https://example.org/download"}])", std::nullopt},
+             ServerCase{"empty body", 200, "", std::nullopt},
+         }) {
+        LocalHttpServer server;
+        server.status = c.status;
+        server.body = c.body;
+        EXPECT_EQ(fetch(server.url()), c.expected) << c.name;
+        EXPECT_EQ(server.requests, 1) << c.name;
+    }
+}
+
+TEST(HttpVersionFeedTest, EveryCheckGoesToTheServer) {
+    LocalHttpServer server;
+    server.body = R"({"version":"1.0","url":"https://example.org"})";
+    HttpVersionFeed feed(server.url());
+    int answers = 0;
+    for (int i = 0; i < 2; ++i) feed.fetch([&](std::optional<VersionInfo> info) { answers += info ? 1 : 0; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answers == 2; }, 10000));
+    EXPECT_EQ(server.requests, 2);
+    EXPECT_TRUE(server.lastRequest.startsWith("GET /version.json HTTP/1.1\r\n"));
+}
+
+TEST(HttpVersionFeedTest, NothingListeningIsNoAnswer) {
+    QUrl url;
+    {
+        LocalHttpServer gone;
+        url = gone.url();
+    }
+    EXPECT_EQ(fetch(url), std::nullopt);
+}
+
+TEST(HttpVersionFeedTest, AStalledServerTimesOut) {
+    LocalHttpServer server;
+    server.stall = true;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(fetch(server.url(), 300ms), std::nullopt);
+    EXPECT_EQ(server.requests, 1);
+    EXPECT_LT(timer.elapsed(), 10000);
+}
+
+// The whole check: the real feed, the decision and the alerts it leads to.
+TEST(HttpVersionFeedTest, CheckForUpdatesAgainstTheServer) {
+    struct Case {
+        int status;
+        QByteArray body;
+        std::string message;
+        std::vector<std::string> opened;
+    };
+    for (const auto& c : {
+             Case{200, R"({"version":"9.0","url":"https://example.org/get"})", "Kestrune 9.0 is available", {"https://example.org/get"}},
+             Case{200, R"({"version":"9.0","url":"file:///etc/passwd"})", "Kestrune 9.0 is available", {}},
+             Case{200, R"({"version":"0.5","url":"https://example.org/get"})", "Kestrune is up to date", {}},
+             Case{404, "<html></html>", "Couldn't check for updates", {}},
+         }) {
+        LocalHttpServer server;
+        server.status = c.status;
+        server.body = c.body;
+        fakes::FakePlatform fake;
+        HttpVersionFeed feed(server.url());
+        UpdateCheck check(feed, fake.scheduler, fake.alerts, fake.workspace, fake.bundle);
+        fake.alerts.answers.push_back(alertFirstButtonReturn);  // "Download" where there is one
+        check.checkForUpdates();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.scheduler.pending() > 0; }, 10000));
+        fake.scheduler.runDue();
+        ASSERT_EQ(fake.alerts.shown.size(), 1u);
+        EXPECT_EQ(fake.alerts.shown[0].messageText, c.message);
+        EXPECT_EQ(fake.workspace.openedURLs, c.opened);
+    }
+}
+
+}  // namespace
+}  // namespace kestrune
