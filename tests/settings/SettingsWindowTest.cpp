@@ -167,6 +167,13 @@ TEST_F(SettingsWindowTest, ClosingOnlyHidesTheSameWindowAndPanesComeBackCentred)
     EXPECT_EQ(window().pane(1), playerPane);
     EXPECT_EQ(first->windowTitle(), "Player");
     EXPECT_TRUE(centred(first));
+
+    // Escape closes it the same way, and Ctrl+1 reaches the first tab without the mouse.
+    QTest::keyClick(first, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(first->windowTitle(), "General");
+    QTest::keyClick(first, Qt::Key_Escape);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(controller.window(), first);
 }
 
 TEST_F(SettingsWindowTest, GeneralTogglesFollowChangesMadeElsewhereAndWriteTheirKeys) {

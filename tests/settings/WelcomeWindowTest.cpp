@@ -95,6 +95,22 @@ TEST_F(WelcomeWindowTest, ShowsCentred420WideWithTheSwitchOff) {
     EXPECT_TRUE(explained);
 }
 
+TEST_F(WelcomeWindowTest, LongTextsWrapAndTheWindowGrowsInHeightOnly) {
+    open();
+    const QSize english = window->size();
+    controller.reset();
+    settle();
+
+    const std::string explanation =
+        "When Apple Music opens on its own, Kestrune closes it and opens your music player instead. "
+        "It runs from the ♪ icon in the menu bar.";
+    bundle.translations = {{explanation, explanation + " " + explanation + " " + explanation},
+                           {"Welcome to Kestrune", "Willkommen bei Kestrune, dem kleinen Helfer für Ihre Lieblingsmusik"}};
+    open();
+    EXPECT_EQ(window->width(), 420);
+    EXPECT_GT(window->height(), english.height());
+}
+
 TEST_F(WelcomeWindowTest, PickerShowsTheFallbackAndStoresOnlyWhatTheUserPicks) {
     workspace.install("com.tidal.desktop");
     workspace.install("com.deezer.deezer-desktop");

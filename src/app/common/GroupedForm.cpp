@@ -132,6 +132,7 @@ Switch* FormSection::addSwitchRow(const QString& title) {
     layout->setContentsMargins(rowHorizontalMargin, rowVerticalMargin, rowHorizontalMargin, rowVerticalMargin);
     row->setMinimumHeight(rowMinimumHeight);
     auto* label = new QLabel(title, row);
+    label->setWordWrap(true);  // a long translation wraps instead of widening the pane
     label->setBuddy(toggle);
     toggle->setParent(row);
     toggle->setAccessibleName(title);
@@ -166,6 +167,7 @@ QWidget* FormSection::insertWidgetRow(int index, QWidget* widget, bool stretch) 
 QWidget* FormSection::addLabeledRow(const QString& title, QWidget* control) {
     QWidget* row = makeRow(card_);
     auto* label = new QLabel(title, row);
+    label->setWordWrap(true);
     label->setBuddy(control);
     control->setParent(row);
     auto* layout = static_cast<QHBoxLayout*>(row->layout());

@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QKeySequence>
 #include <QPainter>
+#include <QShortcut>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -42,6 +44,9 @@ SettingsWindow::SettingsWindow(UserDefaults& defaults)
       tabGroup_(new QActionGroup(this)) {
     // Closing hides the window; the application lives on in the tray.
     setAttribute(Qt::WA_QuitOnClose, false);
+    // As in other settings windows on the desktop, Escape closes it.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     toolBar_->setMovable(false);
     toolBar_->setFloatable(false);
@@ -69,6 +74,8 @@ void SettingsWindow::addTab(QWidget* pane, const QString& label, const QIcon& ic
     action->setCheckable(true);
     const int index = tabCount();
     connect(action, &QAction::triggered, this, [this, index] { select(index); });
+    // Toolbar buttons take no keyboard focus, so each tab has a shortcut: Ctrl+1, Ctrl+2.
+    action->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier, static_cast<Qt::Key>(Qt::Key_1 + index))));
     // Before the trailing spacer.
     toolBar_->insertAction(toolBar_->actions().last(), action);
 

@@ -19,8 +19,12 @@ namespace kestrune {
 
 namespace {
 
+// The icon the application was given, else the one the icon theme has under its
+// application ID, else our note symbol.
 QIcon applicationIcon() {
     QIcon icon = QApplication::windowIcon();
+    if (icon.isNull() && !QGuiApplication::desktopFileName().isEmpty())
+        icon = QIcon::fromTheme(QGuiApplication::desktopFileName());
     if (icon.isNull()) icon = IconLoader::symbol(QStringLiteral("music.note"));
     return icon;
 }
