@@ -111,7 +111,11 @@ void SystemdUnits::watch(StartHandler handler) {
 
 bool SystemdUnits::subscribe() {
     const QDBusMessage reply = bus_.call(managerCall(QStringLiteral("Subscribe")), QDBus::Block, queryTimeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage) return true;
+    // A manager that re-executed keeps its subscribers.
+    if (reply.type() == QDBusMessage::ReplyMessage ||
+        reply.errorName() == QLatin1String("org.freedesktop.systemd1.AlreadySubscribed")) {
+        return true;
+    }
     if (!warned_) {
         warned_ = true;
         const QString reason = bus_.isConnected() ? reply.errorMessage() : QStringLiteral("no session bus");

@@ -1,0 +1,102 @@
+// A stand-in music player for the end-to-end tests: owns an MPRIS name on the session
+// bus and appends every Play call it receives, with the CLOCK_MONOTONIC time, to a log.
+//
+//   mpris_test_player --name org.mpris.MediaPlayer2.spotify --log FILE
+//                     [--desktop-entry ID] [--deny] [--register-after SECONDS]
+//
+// Like a single-instance application, a second start exits at once when the name is taken.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+double monotonicNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+class TestPlayer final : public QDBusVirtualObject {
+public:
+    TestPlayer(QString log, QString desktopEntry, bool deny)
+        : log_(std::move(log)), desktopEntry_(std::move(desktopEntry)), deny_(deny) {}
+
+    QString introspect(const QString&) const override {
+        return QStringLiteral(
+            "<interface name=\"org.mpris.MediaPlayer2\"><property name=\"Identity\" type=\"s\" access=\"read\"/></interface>"
+            "<interface name=\"org.mpris.MediaPlayer2.Player\"><method name=\"Play\"/></interface>");
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const QString member = message.member();
+        if (message.interface() == QLatin1String("org.mpris.MediaPlayer2.Player") && member == QLatin1String("Play")) {
+            record(QStringLiteral("Play"));
+            connection.send(deny_ ? message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                                                             QStringLiteral("not allowed"))
+                                  : message.createReply());
+            return true;
+        }
+        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && member == QLatin1String("Get")) {
+            const auto args = message.arguments();
+            const QString property = args.value(1).toString();
+            if (property == QLatin1String("Identity")) {
+                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QStringLiteral("Test Player")))));
+            } else if (property == QLatin1String("DesktopEntry") && !desktopEntry_.isEmpty()) {
+                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(desktopEntry_))));
+            } else {
+                connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                                                         QStringLiteral("no such property")));
+            }
+            return true;
+        }
+        return false;
+    }
+
+    void record(const QString& what) const {
+        QFile file(log_);
+        if (!file.open(QIODevice::Append | QIODevice::Text)) return;
+        file.write(QStringLiteral("%1 %2 %3\n").arg(monotonicNow(), 0, 'f', 6).arg(what).arg(QCoreApplication::applicationPid()).toUtf8());
+    }
+
+private:
+    QString log_;
+    QString desktopEntry_;
+    bool deny_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOptions({{"name", "Bus name to own.", "name"},
+                       {"log", "File the calls are appended to.", "file"},
+                       {"desktop-entry", "DesktopEntry to publish (none when absent).", "id"},
+                       {"deny", "Answer Play with AccessDenied."},
+                       {"register-after", "Seconds to wait before taking the name.", "seconds"}});
+    parser.process(app);
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return 1;
+    const QString name = parser.value("name");
+    if (bus.interface()->isServiceRegistered(name)) return 0;  // already running: hand over, as players do
+
+    TestPlayer player(parser.value("log"), parser.value("desktop-entry"), parser.isSet("deny"));
+    if (!bus.registerVirtualObject(QStringLiteral("/org/mpris/MediaPlayer2"), &player)) return 1;
+    const auto take = [&] {
+        if (!bus.registerService(name)) QCoreApplication::exit(0);
+        player.record(QStringLiteral("Registered"));
+    };
+    QTimer::singleShot(static_cast<int>(parser.value("register-after").toDouble() * 1000), take);
+    return app.exec();
+}

@@ -1,0 +1,462 @@
+#!/usr/bin/env python3
+"""End-to-end redirection tests against real desktop services started here.
+
+Each scenario runs in its own mount and PID namespace (root only) with a private session
+bus, a real `systemd --user` on it, desktop entries in a temporary XDG_DATA_HOME and our own
+MPRIS test player. Everything started inside ends with the namespace.
+
+    run_e2e.py --driver PATH --player PATH SCENARIO
+Exit code 77 (skipped) only when the namespace or the user manager cannot be started.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SKIP = 77
+MUSIC_UNIT = "app-gnome-com.apple.Music-{}.scope"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def process_gone(pid):
+    """Gone or a zombie: a killed process that nobody has reaped yet runs no more."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+def wait_until(predicate, timeout, step=0.02):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(step)
+    return predicate()
+
+
+class Driver:
+    """The redirect driver, with its output lines collected as (time, text)."""
+
+    def __init__(self, path, args, env):
+        self.proc = subprocess.Popen([path] + args, env=env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True)
+        self.lines = []
+        self.stderr = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self._read, args=(self.proc.stdout, self.lines), daemon=True).start()
+        threading.Thread(target=self._read, args=(self.proc.stderr, self.stderr), daemon=True).start()
+
+    def _read(self, stream, into):
+        for line in stream:
+            with self.lock:
+                if into is self.lines:
+                    stamp, _, text = line.rstrip("\n").partition(" ")
+                    into.append((float(stamp), text))
+                else:
+                    into.append(line.rstrip("\n"))
+
+    def events(self, pattern):
+        with self.lock:
+            return [(t, text) for t, text in self.lines if re.search(pattern, text)]
+
+    def wait_for(self, pattern, timeout=5.0, count=1):
+        if not wait_until(lambda: len(self.events(pattern)) >= count, timeout):
+            raise Failure(f"driver never printed {pattern!r} ({count}x); it printed:\n" + self.dump())
+        return self.events(pattern)[count - 1][0]
+
+    def dump(self):
+        with self.lock:
+            return "\n".join(f"  {t:.3f} {text}" for t, text in self.lines) + "\n  stderr: " + " | ".join(self.stderr)
+
+    def rss_kib(self):
+        with open(f"/proc/{self.proc.pid}/status") as status:
+            return int(re.search(r"VmRSS:\s+(\d+)", status.read()).group(1))
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+
+class Session:
+    def __init__(self, args):
+        self.args = args
+        self.tmp = tempfile.mkdtemp(prefix="kestrune-e2e-")
+        self.runtime = os.path.join(self.tmp, "run")
+        self.data = os.path.join(self.tmp, "data")
+        self.config = os.path.join(self.tmp, "config")
+        for d in (self.runtime, os.path.join(self.data, "applications"), os.path.join(self.tmp, "sysdata"),
+                  os.path.join(self.config, "systemd", "user")):
+            os.makedirs(d, mode=0o700, exist_ok=True)
+        # The session bus comes from the user manager, as with dbus-user-session, from units of
+        # our own so that the test does not depend on that package: the manager joins the bus
+        # only when it runs the bus itself.
+        units = os.path.join(self.config, "systemd", "user")
+        with open(os.path.join(units, "dbus.socket"), "w") as f:
+            f.write("[Socket]\nListenStream=%t/bus\n")
+        with open(os.path.join(units, "dbus.service"), "w") as f:
+            f.write("[Unit]\nRequires=dbus.socket\n[Service]\nType=notify\nNotifyAccess=main\n"
+                    f"ExecStart={shutil.which('dbus-daemon')} --session --address=systemd: --nofork --nopidfile "
+                    "--systemd-activation --syslog-only\n")
+        os.makedirs(os.path.join(units, "sockets.target.wants"))
+        os.symlink("../dbus.socket", os.path.join(units, "sockets.target.wants", "dbus.socket"))
+        self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+        self.env.update(XDG_RUNTIME_DIR=self.runtime, XDG_DATA_HOME=self.data,
+                        XDG_DATA_DIRS=os.path.join(self.tmp, "sysdata"), XDG_CONFIG_HOME=self.config,
+                        XDG_CONFIG_DIRS=os.path.join(self.tmp, "sysconfig"),
+                        DBUS_SESSION_BUS_ADDRESS=f"unix:path={self.runtime}/bus")
+        self.children = []
+        self.manager = None
+        self.driver = None
+
+    def log(self, name):
+        return os.path.join(self.tmp, name)
+
+    def start_plain_bus(self):
+        """A session bus with no user manager on it."""
+        address = f"unix:path={self.runtime}/plain-bus"
+        self.children.append(subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                               f"--address={address}"], env=self.env, stderr=subprocess.DEVNULL))
+        check(wait_until(lambda: os.path.exists(f"{self.runtime}/plain-bus"), 5), "the plain bus did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def manager_ready(self):
+        out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                              "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.systemd1"],
+                             env=self.env, capture_output=True, text=True).stdout
+        if "boolean true" not in out:
+            return False
+        state = subprocess.run(["systemctl", "--user", "is-system-running"], env=self.env,
+                               capture_output=True, text=True).stdout.strip()
+        return state in ("running", "degraded")
+
+    def start_manager(self):
+        self.manager = subprocess.Popen(["systemd", "--user"], env=self.env, stdout=subprocess.DEVNULL,
+                                        stderr=open(self.log("systemd.log"), "a"))
+        self.children.append(self.manager)
+        return wait_until(self.manager_ready, 15, 0.05)
+
+    def reexec_manager(self):
+        """The manager leaves the bus and comes back, forgetting who subscribed."""
+        subprocess.run(["systemctl", "--user", "daemon-reexec"], env=self.env, check=True)
+        check(wait_until(self.manager_ready, 15, 0.05), "the user manager did not come back")
+
+    def entry(self, desktop_id, exec_line, extra=""):
+        with open(os.path.join(self.data, "applications", desktop_id + ".desktop"), "w") as f:
+            f.write(f"[Desktop Entry]\nType=Application\nName={desktop_id}\nExec={exec_line}\n{extra}")
+
+    def player_command(self, name, log, *extra):
+        return [self.args.player, "--name", f"org.mpris.MediaPlayer2.{name}", "--log", self.log(log), *extra]
+
+    def install_music(self):
+        self.entry("com.apple.Music", "sleep 300", "Icon=applications-multimedia\n")
+
+    def install_spotify(self, *extra):
+        self.entry("com.spotify.client", " ".join(self.player_command("spotify", "spotify.log", *extra)))
+
+    def start_driver(self, *args):
+        self.driver = Driver(self.args.driver, list(args), self.env)
+        self.driver.wait_for("^ready$", 10)
+        return self.driver
+
+    def launch_music(self, n):
+        """What a desktop does when the user starts Apple Music."""
+        proc = subprocess.Popen(["systemd-run", "--user", "--scope", "--quiet", f"--unit={MUSIC_UNIT.format(n)}",
+                                 "sleep", "300"], env=self.env)
+        self.children.append(proc)
+        return proc
+
+    def unit_active(self, unit):
+        return subprocess.run(["systemctl", "--user", "is-active", "--quiet", unit], env=self.env).returncode == 0
+
+    def units(self, pattern):
+        out = subprocess.run(["systemctl", "--user", "list-units", "--plain", "--no-legend", "--state=active", pattern],
+                             env=self.env, capture_output=True, text=True).stdout
+        return [line.split()[0] for line in out.splitlines() if line.strip()]
+
+    def log_lines(self, name, what):
+        try:
+            with open(self.log(name)) as f:
+                return [float(line.split()[0]) for line in f if line.split()[1] == what]
+        except FileNotFoundError:
+            return []
+
+    def close(self):
+        if self.driver:
+            self.driver.stop()
+        for child in reversed(self.children):
+            if child.poll() is None:
+                child.kill()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def expect_redirected(s, proc, n):
+    unit = MUSIC_UNIT.format(n)
+    s.driver.wait_for(f"^terminate {re.escape(unit)}$")
+    check(wait_until(lambda: process_gone(proc.pid), 5), f"Apple Music ({unit}) is still running")
+    check(wait_until(lambda: not s.unit_active(unit), 5), f"{unit} is still active")
+
+
+# Scenarios ------------------------------------------------------------------------------
+
+def kill_and_open(s):
+    """Spotify not running and publishing no DesktopEntry: Apple Music is killed, Spotify
+    opened into its own scope, found through that scope, and played 2.0 s after the open."""
+    s.install_music()
+    s.install_spotify()
+    s.start_driver("--player", "com.spotify.client")
+    proc = s.launch_music(4242)
+    s.driver.wait_for(r"^launch app-gnome-com\.apple\.Music-4242\.scope com\.apple\.Music$")
+    expect_redirected(s, proc, 4242)
+    s.driver.wait_for(r"^open .*/com\.spotify\.client\.desktop$")
+    completed = s.driver.wait_for("^open-complete$")
+    check(wait_until(lambda: s.log_lines("spotify.log", "Play"), 6), "Spotify never got Play:\n" + s.driver.dump())
+    played = s.log_lines("spotify.log", "Play")[0]
+    check(2.0 <= played - completed < 3.0, f"first Play {played - completed:.3f} s after the open completed")
+    scopes = s.units("app-kestrune-com.spotify.client-*.scope")
+    check(len(scopes) == 1, f"Spotify is not in one launch scope: {scopes}")
+    time.sleep(1.5)
+    check(len(s.driver.events("^play ")) == 1 and s.driver.events("^play-outcome success"), s.driver.dump())
+    check(len(s.driver.events("^launch app-gnome")) == 1, "Apple Music reported twice:\n" + s.driver.dump())
+
+
+def player_already_running(s):
+    """Spotify runs in a flatpak scope already: Play goes out at once after the open."""
+    s.install_music()
+    s.install_spotify()
+    subprocess.Popen(["systemd-run", "--user", "--scope", "--quiet", "--unit=app-flatpak-com.spotify.Client-77.scope",
+                      *s.player_command("spotify", "spotify.log")], env=s.env)
+    check(wait_until(lambda: s.log_lines("spotify.log", "Registered"), 5), "the running player did not start")
+    s.start_driver("--player", "com.spotify.client")
+    proc = s.launch_music(1)
+    expect_redirected(s, proc, 1)
+    s.driver.wait_for(r"^instances com\.spotify\.client 1$")
+    completed = s.driver.wait_for("^open-complete$")
+    check(wait_until(lambda: s.log_lines("spotify.log", "Play"), 3), "Spotify never got Play:\n" + s.driver.dump())
+    played = s.log_lines("spotify.log", "Play")[0]
+    check(0 <= played - completed < 0.5, f"Play came {played - completed:.3f} s after the open completed")
+
+
+def player_never_appears(s):
+    """Spotify's entry starts something that never offers MPRIS: 11 attempts 1.0 s apart."""
+    s.install_music()
+    s.entry("com.spotify.client", "sleep 300")
+    s.start_driver("--player", "com.spotify.client")
+    s.launch_music(2)
+    completed = s.driver.wait_for("^open-complete$")
+    s.driver.wait_for("^play-outcome", timeout=16, count=11)
+    time.sleep(2.5)
+    attempts = [t for t, _ in s.driver.events("^play ")]
+    outcomes = [text for _, text in s.driver.events("^play-outcome")]
+    check(len(attempts) == 11, f"{len(attempts)} attempts:\n" + s.driver.dump())
+    check(all(o == "play-outcome failed -600" for o in outcomes), f"outcomes: {outcomes}")
+    check(2.0 <= attempts[0] - completed < 2.5, f"first attempt {attempts[0] - completed:.3f} s after the open")
+    gaps = [b - a for a, b in zip(attempts, attempts[1:])]
+    check(all(1.0 <= g < 1.3 for g in gaps), f"gaps between attempts: {[round(g, 3) for g in gaps]}")
+
+
+def access_denied(s):
+    """A player outside any application unit, found by its DesktopEntry, refuses: one attempt."""
+    s.install_music()
+    player = s.player_command("spotify", "spotify.log", "--desktop-entry", "spotify", "--deny")
+    s.children.append(subprocess.Popen(player, env=s.env))
+    check(wait_until(lambda: s.log_lines("spotify.log", "Registered"), 5), "the player did not start")
+    s.entry("com.spotify.client", " ".join(player))
+    s.start_driver("--player", "com.spotify.client")
+    s.launch_music(3)
+    s.driver.wait_for("^play-outcome failed -1743$", timeout=6)
+    time.sleep(2.5)
+    check(len(s.log_lines("spotify.log", "Play")) == 1, "the player got more than one Play")
+    check(len(s.driver.events("^play ")) == 1, s.driver.dump())
+
+
+def tidal_never_played(s):
+    """TIDAL is opened and never told to play."""
+    s.install_music()
+    s.install_spotify()
+    s.entry("com.tidal.desktop", " ".join(s.player_command("tidal", "tidal.log", "--desktop-entry", "com.tidal.desktop")))
+    s.start_driver("--player", "com.tidal.desktop")
+    proc = s.launch_music(4)
+    expect_redirected(s, proc, 4)
+    s.driver.wait_for(r"^open .*/com\.tidal\.desktop\.desktop$")
+    check(wait_until(lambda: s.log_lines("tidal.log", "Registered"), 5), "TIDAL did not start")
+    time.sleep(3.0)
+    check(not s.driver.events("^play ") and not s.log_lines("tidal.log", "Play"), s.driver.dump())
+
+
+def web_player(s):
+    """The web player opens in the default https handler."""
+    s.install_music()
+    recorder = os.path.join(s.tmp, "record-url")
+    with open(recorder, "w") as f:
+        f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> {s.log("urls.log")}\n')
+    os.chmod(recorder, 0o755)
+    s.entry("test-browser", f"{recorder} %u", "MimeType=x-scheme-handler/https;x-scheme-handler/http;\n")
+    with open(os.path.join(s.config, "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\nx-scheme-handler/https=test-browser.desktop\n")
+    s.start_driver("--player", "web.youtube-music")
+    proc = s.launch_music(5)
+    expect_redirected(s, proc, 5)
+
+    def urls():
+        try:
+            with open(s.log("urls.log")) as f:
+                return f.read().split()
+        except FileNotFoundError:
+            return []
+    check(wait_until(lambda: urls(), 5), "the default handler was not started:\n" + s.driver.dump())
+    check(urls() == ["https://music.youtube.com/"], f"the handler got {urls()}")
+    check(not s.driver.events("^open /"), "an application was opened as well")
+
+
+def music_running_at_start(s):
+    """Apple Music already runs when Kestrune starts: handled once, at start."""
+    s.install_music()
+    s.install_spotify("--desktop-entry", "com.spotify.client")
+    proc = s.launch_music(6)
+    check(wait_until(lambda: s.unit_active(MUSIC_UNIT.format(6)), 5), "Apple Music did not start")
+    s.start_driver("--player", "com.spotify.client")
+    s.driver.wait_for(r"^running app-gnome-com\.apple\.Music-6\.scope com\.apple\.Music$")
+    expect_redirected(s, proc, 6)
+    s.driver.wait_for("^open-complete$")
+    time.sleep(1.0)
+    check(not s.driver.events("^launch app-gnome"), "Apple Music was reported as launched as well:\n" + s.driver.dump())
+    check(len(s.driver.events("^terminate ")) == 1, s.driver.dump())
+
+
+def redirection_off(s):
+    """Redirection off: Apple Music stays and nothing opens."""
+    s.install_music()
+    s.install_spotify()
+    s.start_driver("--player", "com.spotify.client", "--inactive")
+    proc = s.launch_music(7)
+    s.driver.wait_for(r"^launch app-gnome-com\.apple\.Music-7\.scope")
+    time.sleep(2.0)
+    check(proc.poll() is None and s.unit_active(MUSIC_UNIT.format(7)), "Apple Music was stopped")
+    check(not s.driver.events("^(terminate|open)"), s.driver.dump())
+
+
+def launch_burst(s):
+    """50 launches in 5 s: every one killed, the player opened once per 3-second window,
+    the driver's memory flat."""
+    s.install_music()
+    s.entry("com.tidal.desktop", " ".join(s.player_command("tidal", "tidal.log")))
+    s.start_driver("--player", "com.tidal.desktop")
+    procs = []
+    start = time.monotonic()
+    rss_after_10 = None
+    for n in range(50):
+        procs.append(s.launch_music(1000 + n))
+        if n == 9:
+            s.driver.wait_for("^terminate ", count=10)
+            rss_after_10 = s.driver.rss_kib()
+        time.sleep(max(0.0, start + 0.1 * (n + 1) - time.monotonic()))
+    s.driver.wait_for("^terminate ", count=50, timeout=10)
+    check(wait_until(lambda: all(process_gone(p.pid) for p in procs), 10),
+          f"{sum(not process_gone(p.pid) for p in procs)} of 50 Apple Music processes still run")
+    check(wait_until(lambda: not s.units("app-gnome-com.apple.Music-*"), 10), "Apple Music units are left")
+    launches = [text for _, text in s.driver.events("^launch app-gnome")]
+    check(len(launches) == 50 and len(set(launches)) == 50, f"{len(launches)} launch reports")
+    opens = [t for t, _ in s.driver.events("^open /")]
+    check(all(b - a > 3.0 for a, b in zip(opens, opens[1:])), f"opens too close: {opens}")
+    check(2 <= len(opens) <= 2 + int(5.5 // 3), f"{len(opens)} opens in 5 s")
+    rss_end = s.driver.rss_kib()
+    print(f"launch burst: {len(opens)} opens, RSS {rss_after_10} KiB after 10 launches, {rss_end} KiB after 50")
+    check(rss_end - rss_after_10 < 2048, f"memory grew by {rss_end - rss_after_10} KiB")
+
+
+def no_user_manager(s):
+    """A session bus without a user manager: one line on stderr, and the rest keeps working."""
+    s.install_music()
+    s.start_plain_bus()
+    s.start_driver("--player", "com.spotify.client")
+    time.sleep(0.5)
+    warnings = [line for line in s.driver.stderr if "cannot be watched" in line]
+    check(len(warnings) == 1, f"stderr: {s.driver.stderr}")
+    check(s.driver.proc.poll() is None, "the driver quit")
+
+
+def manager_reexec(s):
+    """The manager re-executes (it leaves the bus and returns): launches are watched again."""
+    s.install_music()
+    s.entry("com.tidal.desktop", " ".join(s.player_command("tidal", "tidal.log")))
+    s.start_driver("--player", "com.tidal.desktop")
+    for n in (8, 9):
+        s.reexec_manager()
+        proc = s.launch_music(n)
+        expect_redirected(s, proc, n)
+        s.driver.wait_for("^open /", count=n - 7)
+        if n == 8:
+            time.sleep(3.1)  # past the guard, so the next redirect opens again
+    check(not s.driver.stderr, f"stderr: {s.driver.stderr}")
+
+
+SCENARIOS = {f.__name__: f for f in (kill_and_open, player_already_running, player_never_appears, access_denied,
+                                     tidal_never_played, web_player, music_running_at_start, redirection_off,
+                                     launch_burst, no_user_manager, manager_reexec)}
+
+
+def inside(args):
+    # Only this namespace sees the tmpfs; systemd --user starts only where /run/systemd/system exists.
+    target = "/run/systemd" if os.path.isdir("/run/systemd") else "/run"
+    subprocess.run(["mount", "-t", "tmpfs", "tmpfs", target], check=True)
+    os.makedirs("/run/systemd/system", exist_ok=True)
+    s = Session(args)
+    try:
+        if not s.start_manager():
+            print("SKIP: systemd --user did not start here; see its log:", file=sys.stderr)
+            print(open(s.log("systemd.log")).read(), file=sys.stderr)
+            return SKIP
+        SCENARIOS[args.scenario](s)
+        print(f"{args.scenario}: passed")
+        return 0
+    except Failure as failure:
+        print(f"{args.scenario}: FAILED: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        s.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--driver", required=True)
+    parser.add_argument("--player", required=True)
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    args = parser.parse_args()
+    if os.environ.get("KESTRUNE_E2E_INSIDE") == "1":
+        return inside(args)
+
+    missing = [tool for tool in ("unshare", "systemd", "systemd-run", "systemctl", "dbus-daemon", "dbus-send")
+               if shutil.which(tool) is None]
+    if missing:
+        print(f"SKIP: missing {', '.join(missing)} (scripts/install-deps test installs them)", file=sys.stderr)
+        return SKIP
+    namespace = ["unshare", "--mount", "--pid", "--fork", "--mount-proc", "--propagation", "private"]
+    probe = subprocess.run(namespace + ["true"], capture_output=True, text=True)
+    if probe.returncode != 0:
+        print(f"SKIP: cannot create a private mount and PID namespace (needs root): {probe.stderr.strip()}",
+              file=sys.stderr)
+        return SKIP
+    env = dict(os.environ, KESTRUNE_E2E_INSIDE="1")
+    return subprocess.run(namespace + [sys.executable, os.path.abspath(__file__)] + sys.argv[1:], env=env).returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main())
