@@ -1,5 +1,5 @@
 // Renders the settings window (both panes, with and without Spotify) and the welcome
-// window to PNG files, in a light and a dark palette, for a person to look at.
+// window to PNG files, in a light and a dark palette and in German, for a person to look at.
 // Usage: settings_screenshots <output folder>
 
 #include "settings/PlayerSettingsView.h"
@@ -10,6 +10,7 @@
 #include "FakeServices.h"
 #include "FakeWorkspace.h"
 #include "core/Preferences.h"
+#include "linux/QtBundle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,10 +59,11 @@ QString makeIcon(const QTemporaryDir& dir, const QString& name, QColor colour) {
 struct Scene {
     fakes::FakeWorkspace workspace;
     fakes::MemoryDefaults defaults;
-    fakes::FakeBundle bundle;
     fakes::FakeLoginItemService loginItems;
+    const Bundle& bundle;
 
-    Scene(const QTemporaryDir& icons, std::initializer_list<const char*> installed) {
+    Scene(const QTemporaryDir& icons, std::initializer_list<const char*> installed, const Bundle& texts)
+        : bundle(texts) {
         Preferences(defaults, workspace).registerDefaults();
         for (const char* id : installed) {
             for (const Player& player : Players::all()) {
@@ -112,13 +114,22 @@ int main(int argc, char** argv) {
     if (!QDir().mkpath(out)) return 1;
     QTemporaryDir icons;
     bool ok = true;
+    const fakes::FakeBundle english;
+    const QtBundle german(QLocale(QLocale::German));
 
-    for (const bool dark : {false, true}) {
-        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
-        const QString suffix = dark ? QStringLiteral("-dark") : QString();
+    struct Variant {
+        const char* suffix;
+        bool dark;
+        const Bundle& texts;
+    };
+    for (const Variant& variant : {Variant{"", false, english}, Variant{"-dark", true, english},
+                                   Variant{"-de", false, german}}) {
+        QApplication::setPalette(variant.dark ? darkPalette() : QApplication::style()->standardPalette());
+        const QString suffix = QString::fromLatin1(variant.suffix);
+        const Bundle& texts = variant.texts;
 
         {
-            Scene scene(icons, {"com.tidal.desktop", "com.deezer.deezer-desktop"});
+            Scene scene(icons, {"com.tidal.desktop", "com.deezer.deezer-desktop"}, texts);
             SettingsWindowController settings(scene.workspace, scene.defaults, scene.bundle, scene.loginItems);
             settings.show(SettingsPane::general);
             ok &= save(settings.window(), out + "/settings-general" + suffix + ".png");
@@ -126,20 +137,20 @@ int main(int argc, char** argv) {
             ok &= save(settings.window(), out + "/settings-player-without-spotify" + suffix + ".png");
         }
         {
-            Scene scene(icons, {"com.spotify.client", "com.qobuz.desktop"});
+            Scene scene(icons, {"com.spotify.client", "com.qobuz.desktop"}, texts);
             SettingsWindowController settings(scene.workspace, scene.defaults, scene.bundle, scene.loginItems);
             settings.show(SettingsPane::player);
             ok &= save(settings.window(), out + "/settings-player-with-spotify" + suffix + ".png");
         }
         {
             Scene scene(icons, {"com.spotify.client", "com.tidal.desktop", "com.deezer.deezer-desktop",
-                                "com.amazon.music", "com.qobuz.desktop"});
+                                "com.amazon.music", "com.qobuz.desktop"}, texts);
             SettingsWindowController settings(scene.workspace, scene.defaults, scene.bundle, scene.loginItems);
             settings.show(SettingsPane::player);
             ok &= save(settings.window(), out + "/settings-player-all-installed" + suffix + ".png");
         }
         {
-            Scene scene(icons, {"com.spotify.client", "com.deezer.deezer-desktop"});
+            Scene scene(icons, {"com.spotify.client", "com.deezer.deezer-desktop"}, texts);
             WelcomeWindowController welcome(scene.workspace, scene.defaults, scene.bundle, scene.loginItems, [] {});
             welcome.show();
             ok &= save(welcome.window(), out + "/welcome" + suffix + ".png");
