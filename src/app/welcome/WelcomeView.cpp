@@ -114,7 +114,12 @@ WelcomeView::WelcomeView(UserDefaults& defaults, Workspace& workspace, const Bun
     sync();
 }
 
-WelcomeView::~WelcomeView() { defaults_.removeObserver(defaultsObserver_); }
+WelcomeView::~WelcomeView() { stopObserving(); }
+
+void WelcomeView::stopObserving() {
+    if (defaultsObserver_) defaults_.removeObserver(*defaultsObserver_);
+    defaultsObserver_.reset();
+}
 
 void WelcomeView::getStarted() {
     // Only ever switched on here: leaving the switch off keeps whatever is registered.

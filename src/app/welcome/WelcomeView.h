@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -31,6 +32,10 @@ public:
                 std::function<void()> onDone, QWidget* parent = nullptr);
     ~WelcomeView() override;
 
+    // Stops following the defaults store: the window may outlive its controller for a
+    // turn of the event loop, and the store need not outlive the controller.
+    void stopObserving();
+
     WelcomeState& state() { return state_; }
     QComboBox* playerPicker() const { return picker_; }
     Switch* openAtLoginSwitch() const { return openAtLogin_; }
@@ -50,7 +55,7 @@ private:
     QComboBox* picker_;
     Switch* openAtLogin_;
     QPushButton* getStarted_;
-    UserDefaults::ObserverID defaultsObserver_;
+    std::optional<UserDefaults::ObserverID> defaultsObserver_;
 };
 
 }  // namespace kestrune

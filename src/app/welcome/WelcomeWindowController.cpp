@@ -34,6 +34,7 @@ WelcomeWindowController::WelcomeWindowController(Workspace& workspace, UserDefau
 
 WelcomeWindowController::~WelcomeWindowController() {
     self_.reset();
+    view_->stopObserving();
     window_->disconnect();
     window_->hide();
     window_->deleteLater();
