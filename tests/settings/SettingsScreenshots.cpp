@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -130,8 +131,12 @@ int main(int argc, char** argv) {
 
         {
             Scene scene(icons, {"com.tidal.desktop", "com.deezer.deezer-desktop"}, texts);
+            QElapsedTimer timer;
+            timer.start();
             SettingsWindowController settings(scene.workspace, scene.defaults, scene.bundle, scene.loginItems);
             settings.show(SettingsPane::general);
+            settle();
+            std::printf("settings window built and shown in %.1f ms\n", static_cast<double>(timer.nsecsElapsed()) / 1e6);
             ok &= save(settings.window(), out + "/settings-general" + suffix + ".png");
             settings.show(SettingsPane::player);
             ok &= save(settings.window(), out + "/settings-player-without-spotify" + suffix + ".png");
