@@ -8,7 +8,7 @@ namespace kestrune {
 
 MainMenuBar::MainMenuBar(const std::vector<MenuItem>& model, const MenuPerformer& perform) {
     for (const auto& top : model) {
-        auto* menu = bar_.addMenu(QString::fromStdString(top.submenuTitle));
+        auto* menu = menus_.emplace_back(std::make_unique<QMenu>(QString::fromStdString(top.submenuTitle))).get();
         renderMenu(*menu, top.submenu, perform);
         for (QAction* action : menu->actions()) {
             if (!action->isSeparator()) actions_.append(action);

@@ -21,7 +21,8 @@ void HttpVersionFeed::fetch(std::function<void(std::optional<VersionInfo>)> done
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(static_cast<int>(timeout_.count()));
 
-    QNetworkReply* reply = network_.get(request);
+    if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
+    QNetworkReply* reply = network_->get(request);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > maximumBody) reply->abort();
     });

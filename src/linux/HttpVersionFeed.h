@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 
 namespace kestrune {
 
@@ -27,7 +28,8 @@ public:
 private:
     QUrl url_;
     std::chrono::milliseconds timeout_;
-    QNetworkAccessManager network_;
+    // Made on the first check: most runs never check, and it costs memory.
+    std::unique_ptr<QNetworkAccessManager> network_;
 };
 
 }  // namespace kestrune

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -256,15 +255,14 @@ TEST_F(AppDelegateTest, TrayMenuIsRenderedFromTheModelEachTimeItOpens) {
 TEST_F(AppDelegateTest, MainMenuHasTheTitlesOrderAndCtrlShortcuts) {
     fake.defaults.setBool(Keys::onboarded, true);
     start();
-    QMenuBar& bar = delegate->mainMenu()->bar();
-    const auto menus = bar.actions();
-    ASSERT_EQ(menus.size(), 3);
-    EXPECT_EQ(menus[0]->text(), "");
-    EXPECT_EQ(menus[1]->text(), "Edit");
-    EXPECT_EQ(menus[2]->text(), "Window");
-    EXPECT_EQ(titles(*menus[0]->menu()), (QStringList{"About Kestrune", "---", "Settings…", "---", "Quit Kestrune"}));
-    EXPECT_EQ(titles(*menus[1]->menu()), (QStringList{"Copy", "Paste", "Select All"}));
-    EXPECT_EQ(titles(*menus[2]->menu()), (QStringList{"Close"}));
+    const auto& menus = delegate->mainMenu()->menus();
+    ASSERT_EQ(menus.size(), 3u);
+    EXPECT_EQ(menus[0]->title(), "");
+    EXPECT_EQ(menus[1]->title(), "Edit");
+    EXPECT_EQ(menus[2]->title(), "Window");
+    EXPECT_EQ(titles(*menus[0]), (QStringList{"About Kestrune", "---", "Settings…", "---", "Quit Kestrune"}));
+    EXPECT_EQ(titles(*menus[1]), (QStringList{"Copy", "Paste", "Select All"}));
+    EXPECT_EQ(titles(*menus[2]), (QStringList{"Close"}));
     QStringList keys;
     for (const QAction* a : delegate->mainMenu()->actions()) keys << a->shortcut().toString(QKeySequence::PortableText);
     EXPECT_EQ(keys, (QStringList{"", "Ctrl+,", "Ctrl+Q", "Ctrl+C", "Ctrl+V", "Ctrl+A", "Ctrl+W"}));

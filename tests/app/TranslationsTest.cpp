@@ -10,7 +10,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMenu>
-#include <QMenuBar>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -51,7 +50,7 @@ TEST(TranslationsTest, MenusTranslateButNamesPrefixAndHostStay) {
     for (const QAction* action : menu.actions()[3]->menu()->actions()) players << action->text();
     EXPECT_EQ(players, (QStringList{"Spotify", "YouTube Music (web)"}));
     EXPECT_EQ(delegate.statusItem()->tray().toolTip(), "Kestrune: Activé : ouvre Spotify");
-    EXPECT_EQ(delegate.mainMenu()->bar().actions()[1]->text(), "Édition");
+    EXPECT_EQ(delegate.mainMenu()->menus()[1]->title(), "Édition");
 
     const auto about = aboutPanel(french);
     EXPECT_EQ(about.applicationName, "Kestrune");
