@@ -49,7 +49,6 @@ WelcomeView::WelcomeView(UserDefaults& defaults, Workspace& workspace, const Bun
     icon->setPixmap(applicationIcon().pixmap(QSize(72, 72)));
     icon->setFixedSize(72, 72);
     icon->setScaledContents(true);
-    icon->setAccessibleName({});
     layout->addWidget(icon, 0, Qt::AlignHCenter);
 
     auto* title = new QLabel(text("Welcome to Kestrune"), this);
