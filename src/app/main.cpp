@@ -93,6 +93,9 @@ int main(int argc, char** argv) {
     });
     switch (instance.claim()) {
         case SingleInstance::Outcome::activated: return 0;
+        case SingleInstance::Outcome::notAnswering:
+            std::fputs("kestrune: another Kestrune is running but does not answer; not starting a second one\n", stderr);
+            return 1;
         case SingleInstance::Outcome::noBus:
             std::fputs("kestrune: no session bus; running without launch detection or single-instance check\n", stderr);
             break;

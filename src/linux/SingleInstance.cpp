@@ -77,7 +77,7 @@ SingleInstance::Outcome SingleInstance::claim() {
                                                        QStringLiteral("Activate"));
     call << QVariantMap();
     const QDBusMessage answer = bus_.call(call, QDBus::Block, 10000);
-    return answer.type() == QDBusMessage::ReplyMessage ? Outcome::activated : Outcome::failed;
+    return answer.type() == QDBusMessage::ReplyMessage ? Outcome::activated : Outcome::notAnswering;
 }
 
 }  // namespace kestrune

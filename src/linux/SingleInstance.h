@@ -18,6 +18,7 @@ public:
     enum class Outcome {
         primary,    // we own the name and answer Activate
         activated,  // another Kestrune owns it and has been activated
+        notAnswering,  // another Kestrune owns it but did not answer: do not start a second one
         failed,     // the bus refused us: go on alone, there is nothing to coordinate with
         noBus,      // no session bus: go on alone
     };

@@ -82,6 +82,17 @@ TEST_F(SingleInstanceTest, TheRealApplicationKeepsItsNameAgainstASecondStart) {
     QDBusConnection::disconnectFromBus(QStringLiteral("single-instance-observer"));
 }
 
+TEST_F(SingleInstanceTest, AnOwnerThatDoesNotAnswerIsNotJoinedByASecondInstance) {
+    QDBusConnection squatter = QDBusConnection::connectToBus(bus.address(), QStringLiteral("single-instance-squatter"));
+    ASSERT_TRUE(squatter.registerService(appID));  // the name, but no org.freedesktop.Application behind it
+    QProcess second;
+    startKestrune(second, bus.address());
+    ASSERT_TRUE(finished(second, 20000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(squatter.interface()->serviceOwner(appID).value(), squatter.baseService());
+    QDBusConnection::disconnectFromBus(QStringLiteral("single-instance-squatter"));
+}
+
 TEST_F(SingleInstanceTest, WithoutASessionBusKestruneStillRuns) {
     QProcess lonely;
     startKestrune(lonely, QStringLiteral("unix:path=") + config.filePath(QStringLiteral("no-bus-here")));
