@@ -1,10 +1,11 @@
 #include "StatusItem.h"
 
-#include "common/IconLoader.h"
+#include "TrayIconSizes.h"
 
 #include <QCursor>
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QImage>
+#include <QPixmap>
+#include <QResource>
 
 namespace kestrune {
 
@@ -28,33 +29,16 @@ void StatusItem::setLook(bool dimmed, const QString& toolTip) {
 }
 
 QIcon StatusItem::icon(bool dimmed) {
-    QSvgRenderer renderer(IconLoader::symbolPath(QStringLiteral("music.note")));
+    // Drawn when Kestrune was built: rendering the SVG here would keep the SVG and
+    // painting code resident for good.
     QIcon result;
-    for (const int size : {16, 22, 24, 32, 48, 64}) {
-        const auto glyph = [&](const QColor& colour) {
-            QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            const qreal inset = size / 16.0;
-            renderer.render(&painter, QRectF(inset, inset, size - 2 * inset, size - 2 * inset));
-            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            painter.fillRect(image.rect(), colour);
-            return image;
-        };
-        const QImage rim = glyph(QColor(0, 0, 0, 150));
-        const QImage note = glyph(QColor(0xf2, 0xf2, 0xf2));
-
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setOpacity(dimmed ? 0.4 : 1.0);
-        const qreal rimWidth = size >= 32 ? 1.5 : 1.0;
-        for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
-            painter.drawImage(offset * rimWidth, rim);
-        painter.drawImage(0, 0, note);
-        painter.end();
-        result.addPixmap(pixmap);
+    for (const int size : trayIconSizes) {
+        const QResource resource(QStringLiteral(":/tray/") + trayIconFile(dimmed, size));
+        const QByteArray data = resource.uncompressedData();
+        if (data.size() != qsizetype(size) * size * 4) continue;
+        const QImage image(reinterpret_cast<const uchar*>(data.constData()), size, size, size * 4,
+                           QImage::Format_ARGB32_Premultiplied);
+        result.addPixmap(QPixmap::fromImage(image.copy()));
     }
     return result;
 }

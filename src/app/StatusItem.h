@@ -24,7 +24,8 @@ public:
     QMenu& menu() { return menu_; }
 
     // Our music-note symbol, drawn light with a dark rim so that it reads on light and
-    // dark panels alike; the dimmed variant is the same at reduced opacity.
+    // dark panels alike; the dimmed variant is the same at reduced opacity. Null if the
+    // build left out the drawn images.
     static QIcon icon(bool dimmed);
 
 private:

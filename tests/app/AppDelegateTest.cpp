@@ -143,6 +143,23 @@ TEST_F(AppDelegateTest, StatusItemIsCreatedKeptAndRemovedWithShowMenuBarIcon) {
     EXPECT_EQ(delegate->statusItem(), nullptr);
 }
 
+TEST(StatusItemTest, TrayIconIsDrawnAtEverySizeWithAFainterDimmedVariant) {
+    const QIcon normal = StatusItem::icon(false);
+    const QIcon dimmed = StatusItem::icon(true);
+    const QList<QSize> sizes{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
+    EXPECT_EQ(normal.availableSizes(), sizes);
+    EXPECT_EQ(dimmed.availableSizes(), sizes);
+    auto opacity = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) sum += qAlpha(image.pixel(x, y));
+        return sum;
+    };
+    EXPECT_GT(opacity(normal), 32 * 32 * 255 / 10) << "the note covers a good part of the icon";
+    EXPECT_LT(opacity(dimmed) * 2, opacity(normal));
+}
+
 TEST_F(AppDelegateTest, EveryWriteSchedulesOneRefreshThatRunsAfterTheWriter) {
     fake.defaults.setBool(Keys::onboarded, true);
     start();

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+namespace kestrune {
+
+// The sizes the tray icon is drawn at when Kestrune is built (see tools/render_tray_icons).
+inline constexpr std::array<int, 6> trayIconSizes{16, 22, 24, 32, 48, 64};
+
+// Raw premultiplied ARGB32, size * size * 4 bytes, under ":/tray/".
+inline QString trayIconFile(bool dimmed, int size) {
+    return QStringLiteral("tray-%1-%2.argb").arg(dimmed ? QStringLiteral("dimmed") : QStringLiteral("normal")).arg(size);
+}
+
+}  // namespace kestrune
