@@ -2,8 +2,8 @@
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
@@ -94,13 +94,17 @@ QDBusMessage SystemdUnits::managerCall(const QString& method) const {
 
 void SystemdUnits::watch(StartHandler handler) {
     handler_ = std::move(handler);
-    // Unit signals carry no unit name in their body; the object path holds it.
-    bus_.connect(managerService, managerPath, managerInterface, QStringLiteral("UnitNew"), this,
-                 SLOT(onUnitNew(QString, QDBusObjectPath)));
-    bus_.connect(managerService, managerPath, managerInterface, QStringLiteral("UnitRemoved"), this,
-                 SLOT(onUnitRemoved(QString, QDBusObjectPath)));
-    bus_.connect(managerService, QString(), propertiesInterface, QStringLiteral("PropertiesChanged"),
-                 QStringList{unitInterface}, QString(), this, SLOT(onPropertiesChanged(QDBusMessage)));
+    // A unit's ActiveState arrives with every change of its state, for all subscribers: a
+    // scope turns active once its start job is done and its processes are in it. Asking a
+    // unit for its state on UnitNew instead would load it again after the manager has
+    // unloaded it, which announces it anew: an endless exchange.
+    const bool listening =
+        bus_.connect(managerService, managerPath, managerInterface, QStringLiteral("UnitRemoved"), this,
+                     SLOT(onUnitRemoved(QDBusMessage))) &&
+        // State changes name no unit in their body; their object path holds it.
+        bus_.connect(managerService, QString(), propertiesInterface, QStringLiteral("PropertiesChanged"),
+                     QStringList{unitInterface}, QString(), this, SLOT(onPropertiesChanged(QDBusMessage)));
+    if (!listening) warn(bus_.isConnected() ? QStringLiteral("cannot listen to its signals") : QStringLiteral("no session bus"));
 
     // A manager that restarts (or appears only now) forgets our subscription.
     watcher_ = new QDBusServiceWatcher(managerService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
@@ -116,13 +120,15 @@ bool SystemdUnits::subscribe() {
         reply.errorName() == QLatin1String("org.freedesktop.systemd1.AlreadySubscribed")) {
         return true;
     }
-    if (!warned_) {
-        warned_ = true;
-        const QString reason = bus_.isConnected() ? reply.errorMessage() : QStringLiteral("no session bus");
-        std::fprintf(stderr, "kestrune: application launches cannot be watched: no systemd user manager is reachable (%s)\n",
-                     qUtf8Printable(reason));
-    }
+    warn(bus_.isConnected() ? reply.errorMessage() : QStringLiteral("no session bus"));
     return false;
+}
+
+void SystemdUnits::warn(const QString& reason) {
+    if (warned_) return;
+    warned_ = true;
+    std::fprintf(stderr, "kestrune: application launches cannot be watched: no systemd user manager is reachable (%s)\n",
+                 qUtf8Printable(reason));
 }
 
 void SystemdUnits::onManagerOwnerChanged(const QString&, const QString&, const QString& newOwner) {
@@ -162,14 +168,11 @@ std::vector<SystemdUnits::Running> SystemdUnits::running(bool markSeen) {
     return units;
 }
 
-void SystemdUnits::onUnitNew(const QString& id, const QDBusObjectPath& path) {
-    const std::string unitName = id.toStdString();
-    // Most units are not applications; their state is not worth a call.
-    if (parseApplicationUnit(unitName)) queryState(path.path(), unitName);
-}
-
-void SystemdUnits::onUnitRemoved(const QString& id, const QDBusObjectPath&) {
-    if (const auto it = reported_.find(id.toStdString()); it != reported_.end()) reported_.erase(it);
+void SystemdUnits::onUnitRemoved(const QDBusMessage& message) {
+    if (message.arguments().isEmpty()) return;
+    if (const auto it = reported_.find(message.arguments().constFirst().toString().toStdString()); it != reported_.end()) {
+        reported_.erase(it);
+    }
 }
 
 void SystemdUnits::onPropertiesChanged(const QDBusMessage& message) {
@@ -178,20 +181,6 @@ void SystemdUnits::onPropertiesChanged(const QDBusMessage& message) {
     const auto changed = qdbus_cast<QVariantMap>(message.arguments().at(1));
     const auto state = changed.find(QStringLiteral("ActiveState"));
     if (state != changed.end()) consider(*unitName, state->toString());
-}
-
-// A unit can be loaded when it is already running (the manager announces it late, or we
-// subscribed late), so its state is asked for rather than waited for.
-void SystemdUnits::queryState(const QString& path, const std::string& unitName) {
-    auto message = QDBusMessage::createMethodCall(managerService, path, propertiesInterface, QStringLiteral("Get"));
-    message.setAutoStartService(false);
-    message << unitInterface << QStringLiteral("ActiveState");
-    auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(message, queryTimeoutMs), this);
-    connect(call, &QDBusPendingCallWatcher::finished, this, [this, unitName](QDBusPendingCallWatcher* finished) {
-        const QDBusPendingReply<QDBusVariant> reply = *finished;
-        if (reply.isValid()) consider(unitName, reply.value().variant().toString());
-        finished->deleteLater();
-    });
 }
 
 void SystemdUnits::consider(const std::string& unitName, const QString& activeState) {

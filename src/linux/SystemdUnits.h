@@ -4,7 +4,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QObject>
 
 #include <functional>
@@ -47,15 +46,15 @@ public:
     void startScope(const std::string& name, long long pid, std::function<void()> done);
 
 private slots:
-    void onUnitNew(const QString& id, const QDBusObjectPath& path);
-    void onUnitRemoved(const QString& id, const QDBusObjectPath& path);
+    // QtDBus cannot deliver object-path arguments to slots, so this takes the message.
+    void onUnitRemoved(const QDBusMessage& message);
     void onPropertiesChanged(const QDBusMessage& message);
     void onManagerOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
 
 private:
     QDBusMessage managerCall(const QString& method) const;
     bool subscribe();
-    void queryState(const QString& path, const std::string& unitName);
+    void warn(const QString& reason);
     void consider(const std::string& unitName, const QString& activeState);
 
     QDBusConnection bus_;

@@ -87,6 +87,17 @@ class Driver:
         with open(f"/proc/{self.proc.pid}/status") as status:
             return int(re.search(r"VmRSS:\s+(\d+)", status.read()).group(1))
 
+    def switches(self):
+        """Context switches of all its threads (the kernel counts them per thread)."""
+        total = 0
+        for task in os.listdir(f"/proc/{self.proc.pid}/task"):
+            try:
+                with open(f"/proc/{self.proc.pid}/task/{task}/status") as status:
+                    total += sum(int(line.split()[1]) for line in status if "ctxt_switches" in line)
+            except FileNotFoundError:
+                pass
+        return total
+
     def stop(self):
         self.proc.terminate()
         try:
@@ -380,6 +391,11 @@ def launch_burst(s):
     rss_end = s.driver.rss_kib()
     print(f"launch burst: {len(opens)} opens, RSS {rss_after_10} KiB after 10 launches, {rss_end} KiB after 50")
     check(rss_end - rss_after_10 < 2048, f"memory grew by {rss_end - rss_after_10} KiB")
+    # Once everything has ended the driver sleeps: no exchange with the manager keeps going.
+    before = s.driver.switches()
+    time.sleep(2.0)
+    busy = s.driver.switches() - before
+    check(busy < 50, f"the driver is not idle: {busy} context switches in 2 s")
 
 
 def no_user_manager(s):
@@ -413,11 +429,27 @@ SCENARIOS = {f.__name__: f for f in (kill_and_open, player_already_running, play
                                      launch_burst, no_user_manager, manager_reexec)}
 
 
-def inside(args):
+NAMESPACE = ["unshare", "--mount", "--pid", "--fork", "--mount-proc", "--propagation", "private"]
+
+
+def run_in_namespace(script_and_args):
+    """Runs a Python script as KESTRUNE_E2E_INSIDE=1 in a new mount and PID namespace, under a
+    shell as its init: the shell reaps orphans (launched applications whose launcher quit),
+    as init does on a real system, and everything still running ends with it."""
+    env = dict(os.environ, KESTRUNE_E2E_INSIDE="1")
+    init = ["bash", "-c", '"$@"; exit $?', "e2e-init", sys.executable] + script_and_args
+    return subprocess.run(NAMESPACE + init, env=env).returncode
+
+
+def prepare_namespace():
     # Only this namespace sees the tmpfs; systemd --user starts only where /run/systemd/system exists.
     target = "/run/systemd" if os.path.isdir("/run/systemd") else "/run"
     subprocess.run(["mount", "-t", "tmpfs", "tmpfs", target], check=True)
     os.makedirs("/run/systemd/system", exist_ok=True)
+
+
+def inside(args):
+    prepare_namespace()
     s = Session(args)
     try:
         if not s.start_manager():
@@ -448,15 +480,12 @@ def main():
     if missing:
         print(f"SKIP: missing {', '.join(missing)} (scripts/install-deps test installs them)", file=sys.stderr)
         return SKIP
-    namespace = ["unshare", "--mount", "--pid", "--fork", "--mount-proc", "--propagation", "private"]
-    probe = subprocess.run(namespace + ["true"], capture_output=True, text=True)
+    probe = subprocess.run(NAMESPACE + ["true"], capture_output=True, text=True)
     if probe.returncode != 0:
         print(f"SKIP: cannot create a private mount and PID namespace (needs root): {probe.stderr.strip()}",
               file=sys.stderr)
         return SKIP
-    env = dict(os.environ, KESTRUNE_E2E_INSIDE="1")
-    return subprocess.run(namespace + [sys.executable, os.path.abspath(__file__)] + sys.argv[1:], env=env).returncode
-
+    return run_in_namespace([os.path.abspath(__file__)] + sys.argv[1:])
 
 if __name__ == "__main__":
     sys.exit(main())
