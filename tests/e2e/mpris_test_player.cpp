@@ -2,7 +2,7 @@
 // bus and appends every Play call it receives, with the CLOCK_MONOTONIC time, to a log.
 //
 //   mpris_test_player --name org.mpris.MediaPlayer2.spotify --log FILE
-//                     [--desktop-entry ID] [--deny] [--register-after SECONDS]
+//                     [--desktop-entry ID] [--deny | --hang] [--register-after SECONDS]
 //
 // Like a single-instance application, a second start exits at once when the name is taken.
 #include <QCommandLineParser>
@@ -28,8 +28,10 @@ double monotonicNow() {
 
 class TestPlayer final : public QDBusVirtualObject {
 public:
-    TestPlayer(QString log, QString desktopEntry, bool deny)
-        : log_(std::move(log)), desktopEntry_(std::move(desktopEntry)), deny_(deny) {}
+    enum class Answer { play, deny, never };
+
+    TestPlayer(QString log, QString desktopEntry, Answer answer)
+        : log_(std::move(log)), desktopEntry_(std::move(desktopEntry)), answer_(answer) {}
 
     QString introspect(const QString&) const override {
         return QStringLiteral(
@@ -41,10 +43,13 @@ public:
         const QString member = message.member();
         if (message.interface() == QLatin1String("org.mpris.MediaPlayer2.Player") && member == QLatin1String("Play")) {
             record(QStringLiteral("Play"));
-            connection.send(deny_ ? message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
-                                                             QStringLiteral("not allowed"))
-                                  : message.createReply());
-            return true;
+            if (answer_ == Answer::deny) {
+                connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                                                         QStringLiteral("not allowed")));
+            } else if (answer_ == Answer::play) {
+                connection.send(message.createReply());
+            }
+            return true;  // Answer::never: a hung player keeps the caller waiting
         }
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && member == QLatin1String("Get")) {
             const auto args = message.arguments();
@@ -71,7 +76,7 @@ public:
 private:
     QString log_;
     QString desktopEntry_;
-    bool deny_;
+    Answer answer_;
 };
 
 }  // namespace
@@ -83,6 +88,7 @@ int main(int argc, char** argv) {
                        {"log", "File the calls are appended to.", "file"},
                        {"desktop-entry", "DesktopEntry to publish (none when absent).", "id"},
                        {"deny", "Answer Play with AccessDenied."},
+                       {"hang", "Never answer Play."},
                        {"register-after", "Seconds to wait before taking the name.", "seconds"}});
     parser.process(app);
 
@@ -91,7 +97,10 @@ int main(int argc, char** argv) {
     const QString name = parser.value("name");
     if (bus.interface()->isServiceRegistered(name)) return 0;  // already running: hand over, as players do
 
-    TestPlayer player(parser.value("log"), parser.value("desktop-entry"), parser.isSet("deny"));
+    const auto answer = parser.isSet("deny")   ? TestPlayer::Answer::deny
+                        : parser.isSet("hang") ? TestPlayer::Answer::never
+                                               : TestPlayer::Answer::play;
+    TestPlayer player(parser.value("log"), parser.value("desktop-entry"), answer);
     if (!bus.registerVirtualObject(QStringLiteral("/org/mpris/MediaPlayer2"), &player)) return 1;
     const auto take = [&] {
         if (!bus.registerService(name)) QCoreApplication::exit(0);

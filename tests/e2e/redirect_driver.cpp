@@ -2,7 +2,7 @@
 // desktop entries, MPRIS players) and prints what it asks of them, one line each, with the
 // CLOCK_MONOTONIC time, so the end-to-end tests can check order and timing.
 //
-//   redirect_driver [--player ID] [--inactive]
+//   redirect_driver [--player ID] [--inactive] [--play-timeout-ms N]
 #include "FakeServices.h"
 #include "core/Keys.h"
 #include "core/Preferences.h"
@@ -108,12 +108,15 @@ int main(int argc, char** argv) {
     using namespace kestrune;
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOptions({{"player", "Player identifier to select.", "id"}, {"inactive", "Turn redirection off."}});
+    parser.addOptions({{"player", "Player identifier to select.", "id"},
+                       {"inactive", "Turn redirection off."},
+                       {"play-timeout-ms", "How long a play call may take.", "ms"}});
     parser.process(app);
 
     const QDBusConnection bus = QDBusConnection::sessionBus();
     SystemdWorkspace systemdWorkspace(bus);
     MprisPlayCommand mpris(bus);
+    if (parser.isSet("play-timeout-ms")) mpris.setCallTimeout(std::chrono::milliseconds(parser.value("play-timeout-ms").toInt()));
     LoggingWorkspace workspace(systemdWorkspace);
     LoggingPlayCommand play(mpris);
     QtMainQueue queue(&app);

@@ -298,6 +298,23 @@ def access_denied(s):
     check(len(s.driver.events("^play ")) == 1, s.driver.dump())
 
 
+def player_hangs(s):
+    """A player that never answers Play: each attempt times out (-1712) and is retried, and the
+    driver keeps handling launches meanwhile."""
+    s.install_music()
+    s.install_spotify("--desktop-entry", "spotify", "--hang")
+    s.start_driver("--player", "com.spotify.client", "--play-timeout-ms", "600")
+    s.launch_music(10)
+    s.driver.wait_for("^play-outcome", timeout=6, count=3)
+    outcomes = [text for _, text in s.driver.events("^play-outcome")]
+    check(outcomes[:3] == ["play-outcome failed -1712"] * 3, f"outcomes: {outcomes}")
+    attempts = [t for t, _ in s.driver.events("^play ")]
+    gaps = [b - a for a, b in zip(attempts, attempts[1:])]
+    check(all(1.5 <= g < 2.0 for g in gaps[:2]), f"gaps (timeout + 1 s): {[round(g, 3) for g in gaps]}")
+    proc = s.launch_music(11)
+    expect_redirected(s, proc, 11)
+
+
 def tidal_never_played(s):
     """TIDAL is opened and never told to play."""
     s.install_music()
@@ -335,6 +352,20 @@ def web_player(s):
     check(wait_until(lambda: urls(), 5), "the default handler was not started:\n" + s.driver.dump())
     check(urls() == ["https://music.youtube.com/"], f"the handler got {urls()}")
     check(not s.driver.events("^open /"), "an application was opened as well")
+
+
+def music_as_service(s):
+    """Apple Music started as a service, as KDE launches applications: killed, reported once."""
+    s.install_music()
+    s.entry("com.tidal.desktop", " ".join(s.player_command("tidal", "tidal.log")))
+    s.start_driver("--player", "com.tidal.desktop")
+    unit = "app-com.apple.Music@a1b2c3.service"
+    subprocess.run(["systemd-run", "--user", "--quiet", f"--unit={unit}", "sleep", "300"], env=s.env, check=True)
+    s.driver.wait_for(rf"^terminate {re.escape(unit)}$")
+    check(wait_until(lambda: not s.unit_active(unit), 5), f"{unit} is still active")
+    s.driver.wait_for("^open /")
+    time.sleep(1.0)
+    check(len(s.driver.events("^launch app-com")) == 1, "the service was reported more than once:\n" + s.driver.dump())
 
 
 def music_running_at_start(s):
@@ -425,7 +456,7 @@ def manager_reexec(s):
 
 
 SCENARIOS = {f.__name__: f for f in (kill_and_open, player_already_running, player_never_appears, access_denied,
-                                     tidal_never_played, web_player, music_running_at_start, redirection_off,
+                                     player_hangs, tidal_never_played, web_player, music_as_service, music_running_at_start, redirection_off,
                                      launch_burst, no_user_manager, manager_reexec)}
 
 
