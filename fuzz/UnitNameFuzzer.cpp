@@ -1,0 +1,28 @@
+// Names and texts from other programs (unit names, object paths, play scripts) must parse
+// without crashing, and what parses must survive a round trip.
+#include "core/Redirector.h"
+#include "linux/ApplicationIds.h"
+#include "linux/PlayScript.h"
+#include "linux/UnitName.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    using namespace kestrune;
+
+    if (const auto unit = parseApplicationUnit(input)) {
+        if (unit->applicationID.empty()) std::abort();
+        const auto again = parseApplicationUnit(launchScopeName(unit->applicationID, 1));
+        if (!again || again->applicationID != unit->applicationID) std::abort();
+        (void)catalogueIDFor(unit->applicationID);
+    }
+    (void)unitNameFromObjectPath(input);
+    if (const auto id = parsePlayScript(input)) {
+        if (Redirector::playScript(*id) != input) std::abort();
+    }
+    return 0;
+}
