@@ -246,6 +246,7 @@ def kill_and_open(s):
     time.sleep(1.5)
     check(len(s.driver.events("^play ")) == 1 and s.driver.events("^play-outcome success"), s.driver.dump())
     check(len(s.driver.events("^launch app-gnome")) == 1, "Apple Music reported twice:\n" + s.driver.dump())
+    check(len(s.driver.events("^open-complete$")) == 1, "the open completed more than once:\n" + s.driver.dump())
 
 
 def player_already_running(s):
