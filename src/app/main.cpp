@@ -2,7 +2,7 @@
 #include "QtAlerts.h"
 #include "linux/AutostartLoginItem.h"
 #include "linux/FileUserDefaults.h"
-#include "linux/HttpVersionFeed.h"
+#include "linux/LazyVersionFeed.h"
 #include "linux/MprisPlayCommand.h"
 #include "linux/QtBundle.h"
 #include "linux/QtMainQueue.h"
@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
     FileUserDefaults defaults;
     QtBundle bundle;
     QtAlerts alerts;
-    HttpVersionFeed feed(QUrl(QString::fromUtf8(versionFeedURL().data(), static_cast<qsizetype>(versionFeedURL().size()))));
+    LazyVersionFeed feed(QUrl(QString::fromUtf8(versionFeedURL().data(), static_cast<qsizetype>(versionFeedURL().size()))),
+                         LazyVersionFeed::modulePaths(QApplication::applicationDirPath()));
     AutostartLoginItem loginItem(QApplication::applicationFilePath(), AutostartLoginItem::defaultConfigHome());
 
     WindowFactories windows{
