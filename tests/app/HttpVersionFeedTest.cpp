@@ -1,4 +1,5 @@
 #include "FakePlatform.h"
+#include "FetchToEnd.h"
 #include "LocalHttpServer.h"
 #include "core/UpdateCheck.h"
 #include "linux/HttpVersionFeed.h"
@@ -16,14 +17,7 @@ using namespace std::chrono_literals;
 // Runs one fetch against `url` to its end and returns what it delivered.
 std::optional<VersionInfo> fetch(const QUrl& url, std::chrono::milliseconds timeout = HttpVersionFeed::defaultTimeout) {
     HttpVersionFeed feed(url, timeout);
-    bool done = false;
-    std::optional<VersionInfo> result;
-    feed.fetch([&](std::optional<VersionInfo> info) {
-        done = true;
-        result = std::move(info);
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
-    return result;
+    return fetchToEnd(feed);
 }
 
 struct ServerCase {

@@ -1,3 +1,4 @@
+#include "FetchToEnd.h"
 #include "LocalHttpServer.h"
 #include "linux/LazyVersionFeed.h"
 
@@ -12,18 +13,6 @@
 namespace kestrune {
 namespace {
 
-// Runs one fetch to its end and returns what it delivered.
-std::optional<VersionInfo> fetch(LazyVersionFeed& feed) {
-    bool done = false;
-    std::optional<VersionInfo> result;
-    feed.fetch([&](std::optional<VersionInfo> info) {
-        done = true;
-        result = std::move(info);
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
-    return result;
-}
-
 TEST(LazyVersionFeedTest, LoadsTheModuleOnTheFirstCheckAndFetchesFromTheServer) {
     LocalHttpServer server;
     server.body = R"({"version":"2.0","url":"https://example.org/download"})";
@@ -32,7 +21,7 @@ TEST(LazyVersionFeedTest, LoadsTheModuleOnTheFirstCheckAndFetchesFromTheServer) 
     LazyVersionFeed feed(server.url(), {empty.filePath(QStringLiteral("nothing.so")), QStringLiteral(KESTRUNE_VERSION_FEED_MODULE_FILE)});
     EXPECT_EQ(server.requests, 0);
     for (int check = 1; check <= 2; ++check) {
-        EXPECT_EQ(fetch(feed), (VersionInfo{"2.0", "https://example.org/download"})) << "check " << check;
+        EXPECT_EQ(fetchToEnd(feed), (VersionInfo{"2.0", "https://example.org/download"})) << "check " << check;
         EXPECT_EQ(server.requests, check);
     }
 }
@@ -56,7 +45,7 @@ TEST(LazyVersionFeedTest, AModuleThatCannotBeLoadedIsNoAnswerAndSaysWhy) {
         server.body = R"({"version":"2.0","url":"https://example.org/download"})";
         LazyVersionFeed feed(server.url(), c.paths);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(fetch(feed), std::nullopt) << c.name;
+        EXPECT_EQ(fetchToEnd(feed), std::nullopt) << c.name;
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(said.starts_with("kestrune: cannot check for updates: ")) << c.name << ": " << said;
         EXPECT_NE(said.find(c.saying), std::string::npos) << c.name << ": " << said;
