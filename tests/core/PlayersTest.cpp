@@ -1,4 +1,5 @@
 #include "FakeWorkspace.h"
+#include "PlayerNames.h"
 #include "core/Player.h"
 
 #include <gmock/gmock.h>
@@ -10,12 +11,6 @@ namespace kestrune {
 namespace {
 
 using testing::ElementsAreArray;
-
-std::vector<std::string> names(const std::vector<Player>& players) {
-    std::vector<std::string> result;
-    for (const auto& player : players) result.push_back(player.name);
-    return result;
-}
 
 struct CatalogueCase {
     std::vector<std::string> installed;
@@ -30,8 +25,8 @@ TEST_P(CatalogueFiltering, ListsInstalledPlayersInCatalogueOrder) {
     fakes::FakeWorkspace workspace;
     for (const auto& id : GetParam().installed) workspace.install(id);
 
-    EXPECT_THAT(names(Players::available(workspace)), ElementsAreArray(GetParam().available));
-    EXPECT_THAT(names(Players::unavailable(workspace)), ElementsAreArray(GetParam().unavailable));
+    EXPECT_THAT(fakes::playerNames(Players::available(workspace)), ElementsAreArray(GetParam().available));
+    EXPECT_THAT(fakes::playerNames(Players::unavailable(workspace)), ElementsAreArray(GetParam().unavailable));
     EXPECT_EQ(Players::isSpotifyInstalled(workspace), GetParam().spotifyInstalled);
 }
 

@@ -2,6 +2,7 @@
 
 #include "FakeServices.h"
 #include "FakeWorkspace.h"
+#include "PlayerNames.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,6 @@ namespace {
 
 using fakes::FakeLoginItemService;
 using fakes::FakeWorkspace;
-
-std::vector<std::string> names(const std::vector<Player>& players) {
-    std::vector<std::string> result;
-    for (const auto& player : players) result.push_back(player.name);
-    return result;
-}
 
 struct Snapshot {
     bool openAtLogin;
@@ -44,8 +39,8 @@ protected:
 TEST_F(SettingsModelTest, StartsFromTheSystemWithNothingInstalled) {
     SettingsModel model(loginItems, workspace);
     EXPECT_FALSE(model.openAtLogin());
-    EXPECT_EQ(names(model.available()), std::vector<std::string>{"YouTube Music (web)"});
-    EXPECT_EQ(names(model.unavailable()),
+    EXPECT_EQ(fakes::playerNames(model.available()), std::vector<std::string>{"YouTube Music (web)"});
+    EXPECT_EQ(fakes::playerNames(model.unavailable()),
               (std::vector<std::string>{"Spotify", "TIDAL", "Deezer", "Amazon Music", "Qobuz"}));
 }
 
@@ -60,7 +55,7 @@ TEST_F(SettingsModelTest, RefreshAnnouncesEachAssignmentBeforeItHappensInOrder) 
     // Login item first, then the installed players, then the missing ones.
     EXPECT_EQ(seen, (std::vector<Snapshot>{{false, 1, 5}, {true, 1, 5}, {true, 2, 5}}));
     EXPECT_TRUE(model.openAtLogin());
-    EXPECT_EQ(names(model.available()), (std::vector<std::string>{"Qobuz", "YouTube Music (web)"}));
+    EXPECT_EQ(fakes::playerNames(model.available()), (std::vector<std::string>{"Qobuz", "YouTube Music (web)"}));
     EXPECT_EQ(model.unavailable().size(), 4u);
 }
 
