@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Icon.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+// The applications installed for this user: their desktop entries and icons.
+class ApplicationCatalogue {
+public:
+    using ChangeHandler = std::function<void()>;
+
+    virtual ~ApplicationCatalogue() = default;
+
+    // The desktop entry (a file path) of the installed application, or none.
+    virtual std::optional<std::string> desktopEntry(std::string_view bundleID) = 0;
+    virtual std::optional<Icon> icon(std::string_view desktopEntry) = 0;
+    // `handler` runs on the main thread after applications were installed or removed.
+    virtual void observeChanges(ChangeHandler handler) = 0;
+};
+
+}  // namespace kestrune
