@@ -15,11 +15,11 @@ namespace kestrune {
 AppDelegate::AppDelegate(const AppServices& services, WindowFactories windows)
     : services_(services),
       windows_(std::move(windows)),
-      platform_{services.workspace, services.defaults, services.queue, services.clock,
-                services.play,      services.alerts,   services.bundle, *this},
-      preferences_(services.defaults, services.workspace),
+      platform_{services.launches, services.applications, services.launcher, services.defaults, services.queue,
+                services.clock,    services.play,         services.alerts,   services.bundle,   *this},
+      preferences_(services.defaults, services.applications),
       redirector_(platform_),
-      updateCheck_(services.versionFeed, services.queue, services.alerts, services.workspace, services.bundle),
+      updateCheck_(services.versionFeed, services.queue, services.alerts, services.launcher, services.bundle),
       self_(std::make_shared<AppDelegate*>(this)) {}
 
 AppDelegate::~AppDelegate() {
@@ -71,7 +71,7 @@ void AppDelegate::showWelcome() {
 }
 
 std::string AppDelegate::statusTitle() const {
-    return StatusMenu(preferences_, services_.workspace, services_.bundle).statusTitle();
+    return StatusMenu(preferences_, services_.applications, services_.bundle).statusTitle();
 }
 
 void AppDelegate::updateStatusItemVisibility() {
@@ -86,14 +86,14 @@ void AppDelegate::updateStatusItemVisibility() {
 
 void AppDelegate::updateIcon() {
     if (!statusItem_) return;
-    const StatusMenu menu(preferences_, services_.workspace, services_.bundle);
+    const StatusMenu menu(preferences_, services_.applications, services_.bundle);
     statusItem_->setLook(menu.dimmed(), QString::fromStdString(menu.toolTip()));
 }
 
 void AppDelegate::menuNeedsUpdate() {
     if (!statusItem_) return;
     updateIcon();
-    const StatusMenu menu(preferences_, services_.workspace, services_.bundle);
+    const StatusMenu menu(preferences_, services_.applications, services_.bundle);
     renderMenu(statusItem_->menu(), menu.items(), [this](MenuAction action, const auto& value) { perform(action, value); });
 }
 
@@ -126,10 +126,10 @@ void AppDelegate::perform(MenuAction action, const std::optional<std::string>& v
 void AppDelegate::toggleActive() { preferences_.setActive(!preferences_.isActive()); }
 
 void AppDelegate::selectPlayer(const std::optional<std::string>& playerID) {
-    kestrune::selectPlayer(preferences_, services_.workspace, playerID);
+    kestrune::selectPlayer(preferences_, services_.applications, playerID);
 }
 
-void AppDelegate::getSpotify() { services_.workspace.openURL(Players::spotifyDownloadURL()); }
+void AppDelegate::getSpotify() { services_.launcher.openURL(Players::spotifyDownloadURL()); }
 
 void AppDelegate::showSettings() { show(std::nullopt); }
 
@@ -137,9 +137,9 @@ void AppDelegate::checkForUpdates() { updateCheck_.checkForUpdates(); }
 
 void AppDelegate::showAbout() {
     if (about_) about_->close();  // built anew each time, like the credits
-    Workspace& workspace = services_.workspace;
+    ApplicationLauncher& launcher = services_.launcher;
     auto* dialog = new AboutDialog(aboutPanel(services_.bundle), localized(services_.bundle, "Version %@"),
-                                   [&workspace](const std::string& url) { workspace.openURL(url); });
+                                   [&launcher](const std::string& url) { launcher.openURL(url); });
     about_ = dialog;
     dialog->show();
     dialog->raise();

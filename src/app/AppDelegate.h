@@ -21,7 +21,9 @@ class AboutDialog;
 
 // What the delegate talks to outside the process.
 struct AppServices {
-    Workspace& workspace;
+    LaunchMonitor& launches;
+    ApplicationCatalogue& applications;
+    ApplicationLauncher& launcher;
     UserDefaults& defaults;
     MainQueue& queue;
     Clock& clock;

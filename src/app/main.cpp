@@ -7,7 +7,10 @@
 #include "linux/QtBundle.h"
 #include "linux/QtMainQueue.h"
 #include "linux/SingleInstance.h"
-#include "linux/SystemdWorkspace.h"
+#include "linux/DesktopEntries.h"
+#include "linux/DesktopLauncher.h"
+#include "linux/SystemdLaunchMonitor.h"
+#include "linux/SystemdUnits.h"
 #include "settings/SettingsWindowController.h"
 #include "welcome/WelcomeWindowController.h"
 
@@ -107,7 +110,10 @@ int main(int argc, char** argv) {
 
     QtMainQueue queue(&app);
     SteadyClock clock;
-    SystemdWorkspace workspace(bus);
+    SystemdUnits units(bus);
+    SystemdLaunchMonitor launches(units);
+    DesktopEntries applications;
+    DesktopLauncher launcher(units);
     MprisPlayCommand play(bus);
     FileUserDefaults defaults;
     QtBundle bundle;
@@ -118,13 +124,14 @@ int main(int argc, char** argv) {
 
     WindowFactories windows{
         [&]() -> std::unique_ptr<SettingsPresenter> {
-            return std::make_unique<SettingsWindowController>(workspace, defaults, bundle, loginItem);
+            return std::make_unique<SettingsWindowController>(applications, launcher, defaults, bundle, loginItem);
         },
         [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
-            return std::make_unique<WelcomeAdapter>(workspace, defaults, bundle, loginItem, std::move(onClose));
+            return std::make_unique<WelcomeAdapter>(applications, defaults, bundle, loginItem, std::move(onClose));
         },
     };
-    AppDelegate appDelegate({workspace, defaults, queue, clock, play, alerts, bundle, feed}, std::move(windows));
+    AppDelegate appDelegate({launches, applications, launcher, defaults, queue, clock, play, alerts, bundle, feed},
+                            std::move(windows));
     delegate = &appDelegate;
     queue.async([&appDelegate] { appDelegate.applicationDidFinishLaunching(); });
     const int result = QApplication::exec();

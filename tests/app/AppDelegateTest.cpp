@@ -65,7 +65,8 @@ protected:
             },
         };
         delegate = std::make_unique<AppDelegate>(
-            AppServices{fake.workspace, fake.defaults, fake.scheduler, fake.scheduler, fake.play, fake.alerts, fake.bundle, feed},
+            AppServices{fake.launches, fake.applications, fake.launcher, fake.defaults, fake.scheduler, fake.scheduler,
+                        fake.play, fake.alerts, fake.bundle, feed},
             std::move(windows));
         delegate->applicationDidFinishLaunching();
     }
@@ -90,17 +91,17 @@ protected:
 };
 
 TEST_F(AppDelegateTest, FirstLaunchShowsWelcomeAfterMenusAndBeforeTheRedirectorStarts) {
-    fake.workspace.install("com.spotify.client");
-    fake.workspace.startWithoutNotice(std::string("com.apple.Music"));
+    fake.applications.install("com.spotify.client");
+    fake.launches.startWithoutNotice(std::string("com.apple.Music"));
     onWelcomeShown = [this] {
         EXPECT_NE(delegate->mainMenu(), nullptr);
         EXPECT_NE(delegate->statusItem(), nullptr);
-        EXPECT_TRUE(fake.workspace.terminated.empty()) << "the redirector starts last";
+        EXPECT_TRUE(fake.launches.terminated.empty()) << "the redirector starts last";
     };
     start();
     EXPECT_EQ(welcomesBuilt, 1);
     EXPECT_EQ(welcomesShown, 1);
-    EXPECT_EQ(fake.workspace.terminated.size(), 1u) << "an Apple Music already running is handled at start";
+    EXPECT_EQ(fake.launches.terminated.size(), 1u) << "an Apple Music already running is handled at start";
     EXPECT_EQ(settingsBuilt, 0) << "the settings window is built on first use only";
 
     closeWelcome();
@@ -185,22 +186,22 @@ TEST_F(AppDelegateTest, EveryWriteSchedulesOneRefreshThatRunsAfterTheWriter) {
 TEST_F(AppDelegateTest, AnyWriteRearmsTheNoPlayerWarning) {
     fake.defaults.setBool(Keys::onboarded, true);
     start();
-    fake.workspace.launch(std::string("com.apple.Music"));
-    fake.workspace.launch(std::string("com.apple.Music"));
+    fake.launches.launch(std::string("com.apple.Music"));
+    fake.launches.launch(std::string("com.apple.Music"));
     EXPECT_EQ(fake.alerts.shown.size(), 1u);
 
     fake.defaults.setInteger(Keys::settingsPane, 0);  // unrelated to the player
-    fake.workspace.launch(std::string("com.apple.Music"));
+    fake.launches.launch(std::string("com.apple.Music"));
     EXPECT_EQ(fake.alerts.shown.size(), 1u) << "re-armed only once the refresh has run";
     fake.scheduler.runDue();
-    fake.workspace.launch(std::string("com.apple.Music"));
+    fake.launches.launch(std::string("com.apple.Music"));
     EXPECT_EQ(fake.alerts.shown.size(), 2u);
 
     // "Open Settings" reaches the settings window on the Player pane.
     fake.alerts.answers.push_back(alertFirstButtonReturn);
     fake.defaults.setInteger(Keys::settingsPane, 0);
     fake.scheduler.runDue();
-    fake.workspace.launch(std::string("com.apple.Music"));
+    fake.launches.launch(std::string("com.apple.Music"));
     EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsPane>>{SettingsPane::player}));
 }
 
@@ -221,8 +222,8 @@ TEST_F(AppDelegateTest, TrayMenuIsRenderedFromTheModelEachTimeItOpens) {
     image.fill(Qt::red);
     const QString iconFile = dir.filePath(QStringLiteral("tidal.png"));
     ASSERT_TRUE(image.save(iconFile));
-    fake.workspace.install("com.tidal.desktop", Icon{Icon::Source::file, iconFile.toStdString()});
-    fake.workspace.install("com.qobuz.desktop", std::nullopt);
+    fake.applications.install("com.tidal.desktop", Icon{Icon::Source::file, iconFile.toStdString()});
+    fake.applications.install("com.qobuz.desktop", std::nullopt);
     fake.defaults.setBool(Keys::onboarded, true);
     fake.defaults.setString(Keys::playerID, "com.qobuz.desktop");
     start();
@@ -250,10 +251,10 @@ TEST_F(AppDelegateTest, TrayMenuIsRenderedFromTheModelEachTimeItOpens) {
     action(menu, "Redirect Apple Music")->trigger();
     EXPECT_FALSE(fake.defaults.boolForKey(Keys::active));
     action(*players, "Get Spotify…")->trigger();
-    EXPECT_EQ(fake.workspace.openedURLs, std::vector<std::string>{Players::spotifyDownloadURL()});
+    EXPECT_EQ(fake.launcher.openedURLs, std::vector<std::string>{Players::spotifyDownloadURL()});
     fake.scheduler.runDue();
 
-    fake.workspace.install("com.spotify.client");
+    fake.applications.install("com.spotify.client");
     emit menu.aboutToShow();
     EXPECT_EQ(menu.actions()[0]->text(), "Paused");
     EXPECT_FALSE(action(menu, "Redirect Apple Music")->isChecked());
@@ -320,7 +321,7 @@ TEST_F(AppDelegateTest, AboutShowsNameVersionAndCentredCreditsWithTheWebsiteLink
     ASSERT_TRUE(link.hasMatch());
     EXPECT_EQ(link.captured(2).toStdString(), websiteHost());
     emit credits->linkActivated(link.captured(1));
-    EXPECT_EQ(fake.workspace.openedURLs, std::vector<std::string>{std::string(websiteURL())});
+    EXPECT_EQ(fake.launcher.openedURLs, std::vector<std::string>{std::string(websiteURL())});
 
     // From either menu it is the same panel, built anew.
     delegate->perform(MenuAction::showAbout, std::nullopt);

@@ -34,9 +34,11 @@ TEST(TranslationsTest, MenusTranslateButNamesPrefixAndHostStay) {
     fakes::FakePlatform fake;
     fakes::FakeVersionFeed feed;
     QtBundle french(QLocale(QStringLiteral("fr_FR")));
-    fake.workspace.install("com.spotify.client");
+    fake.applications.install("com.spotify.client");
     fake.defaults.setBool(Keys::onboarded, true);
-    AppDelegate delegate({fake.workspace, fake.defaults, fake.scheduler, fake.scheduler, fake.play, fake.alerts, french, feed}, {});
+    AppDelegate delegate({fake.launches, fake.applications, fake.launcher, fake.defaults, fake.scheduler,
+                          fake.scheduler, fake.play, fake.alerts, french, feed},
+                         {});
     delegate.applicationDidFinishLaunching();
 
     QMenu& menu = delegate.statusItem()->menu();
