@@ -16,8 +16,8 @@ AboutPanel aboutPanel(const Bundle& bundle) {
     return {"Kestrune",
             appVersion(bundle),
             "",
-            {TextRun{std::move(description), std::nullopt, true},
-             TextRun{std::string(websiteHost()), std::string(websiteURL()), false}}};
+            {TextRun{std::move(description), std::nullopt},
+             TextRun{std::string(websiteHost()), std::string(websiteURL())}}};
 }
 
 }  // namespace kestrune

@@ -18,7 +18,6 @@ public:
     StatusMenu(const Preferences& preferences, Workspace& workspace, const Bundle& bundle)
         : preferences_(preferences), workspace_(workspace), bundle_(bundle) {}
 
-    static constexpr std::string_view symbolName = "music.note";
     static constexpr std::string_view accessibilityDescription = "Kestrune";
     static constexpr std::string_view toolTipPrefix = "Kestrune: ";
 
