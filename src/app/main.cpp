@@ -56,16 +56,6 @@ std::optional<int> handleOptions(int argc, char** argv) {
     return std::nullopt;
 }
 
-class WelcomeAdapter final : public WelcomeWindow {
-public:
-    template <typename... Args>
-    explicit WelcomeAdapter(Args&&... args) : controller_(std::forward<Args>(args)...) {}
-    void show() override { controller_.show(); }
-
-private:
-    WelcomeWindowController controller_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,15 +106,13 @@ int main(int argc, char** argv) {
                          LazyVersionFeed::modulePaths(QApplication::applicationDirPath()));
     AutostartLoginItem loginItem(QApplication::applicationFilePath(), AutostartLoginItem::defaultConfigHome());
 
-    WindowFactories windows{
-        [&]() -> std::unique_ptr<SettingsPresenter> {
-            return std::make_unique<SettingsWindowController>(workspace, defaults, bundle, loginItem);
-        },
-        [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
-            return std::make_unique<WelcomeAdapter>(workspace, defaults, bundle, loginItem, std::move(onClose));
-        },
-    };
-    AppDelegate appDelegate({workspace, defaults, queue, clock, play, alerts, bundle, feed}, std::move(windows));
+    SettingsWindowController settings(workspace, defaults, bundle, loginItem);
+
+    AppDelegate appDelegate({workspace, defaults, queue, clock, play, alerts, bundle, settings, feed},
+                            [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
+                                return std::make_unique<WelcomeWindowController>(workspace, defaults, bundle, loginItem,
+                                                                                 std::move(onClose));
+                            });
     delegate = &appDelegate;
     queue.async([&appDelegate] { appDelegate.applicationDidFinishLaunching(); });
     const int result = QApplication::exec();

@@ -6,6 +6,7 @@
 #include "PlayCommand.h"
 #include "SettingsPresenter.h"
 #include "UserDefaults.h"
+#include "VersionFeed.h"
 #include "Workspace.h"
 
 namespace kestrune {
@@ -21,6 +22,7 @@ struct Platform {
     Alerts& alerts;
     Bundle& bundle;
     SettingsPresenter& settings;
+    VersionFeed& versionFeed;
 };
 
 }  // namespace kestrune

@@ -1,6 +1,5 @@
 #include "AppDelegate.h"
 #include "FakePlatform.h"
-#include "FakeVersionFeed.h"
 #include "core/AboutPanel.h"
 #include "core/AppConstants.h"
 #include "core/Keys.h"
@@ -32,11 +31,12 @@ TEST(TranslationsTest, LocaleChoosesTheLanguageAndEnglishIsTheFallback) {
 
 TEST(TranslationsTest, MenusTranslateButNamesPrefixAndHostStay) {
     fakes::FakePlatform fake;
-    fakes::FakeVersionFeed feed;
     QtBundle french(QLocale(QStringLiteral("fr_FR")));
     fake.workspace.install("com.spotify.client");
     fake.defaults.setBool(Keys::onboarded, true);
-    AppDelegate delegate({fake.workspace, fake.defaults, fake.scheduler, fake.scheduler, fake.play, fake.alerts, french, feed}, {});
+    AppDelegate delegate({fake.workspace, fake.defaults, fake.scheduler, fake.scheduler, fake.play, fake.alerts, french,
+                          fake.settings, fake.versionFeed},
+                         {});
     delegate.applicationDidFinishLaunching();
 
     QMenu& menu = delegate.statusItem()->menu();

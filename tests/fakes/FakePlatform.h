@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeServices.h"
+#include "FakeVersionFeed.h"
 #include "FakeWorkspace.h"
 #include "ManualScheduler.h"
 #include "platform/Platform.h"
@@ -16,8 +17,9 @@ struct FakePlatform {
     ScriptedAlerts alerts;
     FakeBundle bundle;
     RecordingSettingsPresenter settings;
+    FakeVersionFeed versionFeed;
 
-    Platform platform() { return {workspace, defaults, scheduler, scheduler, play, alerts, bundle, settings}; }
+    Platform platform() { return {workspace, defaults, scheduler, scheduler, play, alerts, bundle, settings, versionFeed}; }
 };
 
 }  // namespace kestrune::fakes
