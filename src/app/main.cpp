@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "BuildConfig.h"
 #include "QtAlerts.h"
 #include "linux/AutostartLoginItem.h"
 #include "linux/FileUserDefaults.h"
@@ -20,10 +21,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-
-#ifndef KESTRUNE_APP_ID
-#error "KESTRUNE_APP_ID must be defined by the build"
-#endif
 
 using namespace kestrune;
 

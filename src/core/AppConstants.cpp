@@ -1,8 +1,6 @@
 #include "AppConstants.h"
 
-#ifndef KESTRUNE_WEBSITE_URL
-#error "KESTRUNE_WEBSITE_URL must be defined by the build"
-#endif
+#include "BuildConfig.h"
 
 namespace kestrune {
 
