@@ -131,7 +131,8 @@ void AppDelegate::checkForUpdates() { updateCheck_.checkForUpdates(); }
 void AppDelegate::showAbout() {
     if (about_) about_->close();  // built anew each time, like the credits
     Workspace& workspace = platform_.workspace;
-    auto* dialog = new AboutDialog(aboutPanel(platform_.bundle), localized(platform_.bundle, "Version %@"),
+    auto* dialog = new AboutDialog(aboutPanel(platform_.bundle),
+                                   localized(platform_.bundle, Kestrune::tr("Version %@")),
                                    [&workspace](const std::string& url) { workspace.openURL(url); });
     about_ = dialog;
     dialog->show();

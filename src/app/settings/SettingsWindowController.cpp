@@ -37,8 +37,8 @@ void SettingsWindowController::build() {
     // selection is stored.
     const auto stored = defaults_.integerForKey(Keys::settingsPane);
 
-    const auto general = QString::fromStdString(localized(bundle_, "General"));
-    const auto player = QString::fromStdString(localized(bundle_, "Player"));
+    const auto general = QString::fromStdString(localized(bundle_, Kestrune::tr("General")));
+    const auto player = QString::fromStdString(localized(bundle_, Kestrune::tr("Player")));
     auto* generalPane = new GeneralSettingsView(defaults_, workspace_, bundle_, loginItems_);
     auto* playerPane = new PlayerSettingsView(defaults_, workspace_, bundle_, loginItems_);
     window_->addTab(generalPane, general, IconLoader::symbol(QStringLiteral("gearshape")));
