@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "BuildConfig.h"
 #include "QtAlerts.h"
 #include "linux/AutostartLoginItem.h"
 #include "linux/FileUserDefaults.h"
@@ -23,10 +24,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-
-#ifndef KESTRUNE_APP_ID
-#error "KESTRUNE_APP_ID must be defined by the build"
-#endif
 
 using namespace kestrune;
 
@@ -58,16 +55,6 @@ std::optional<int> handleOptions(int argc, char** argv) {
     }
     return std::nullopt;
 }
-
-class WelcomeAdapter final : public WelcomeWindow {
-public:
-    template <typename... Args>
-    explicit WelcomeAdapter(Args&&... args) : controller_(std::forward<Args>(args)...) {}
-    void show() override { controller_.show(); }
-
-private:
-    WelcomeWindowController controller_;
-};
 
 }  // namespace
 
@@ -122,16 +109,13 @@ int main(int argc, char** argv) {
                          LazyVersionFeed::modulePaths(QApplication::applicationDirPath()));
     AutostartLoginItem loginItem(QApplication::applicationFilePath(), AutostartLoginItem::defaultConfigHome());
 
-    WindowFactories windows{
-        [&]() -> std::unique_ptr<SettingsPresenter> {
-            return std::make_unique<SettingsWindowController>(applications, launcher, defaults, bundle, loginItem);
-        },
-        [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
-            return std::make_unique<WelcomeAdapter>(applications, defaults, bundle, loginItem, std::move(onClose));
-        },
-    };
-    AppDelegate appDelegate({launches, applications, launcher, defaults, queue, clock, play, alerts, bundle, feed},
-                            std::move(windows));
+    SettingsWindowController settings(applications, launcher, defaults, bundle, loginItem);
+
+    AppDelegate appDelegate({launches, applications, launcher, defaults, queue, clock, play, alerts, bundle, settings, feed},
+                            [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
+                                return std::make_unique<WelcomeWindowController>(applications, defaults, bundle, loginItem,
+                                                                                 std::move(onClose));
+                            });
     delegate = &appDelegate;
     queue.async([&appDelegate] { appDelegate.applicationDidFinishLaunching(); });
     const int result = QApplication::exec();

@@ -58,11 +58,13 @@ void Redirector::warnNoPlayer() {
     warnedNoPlayer_ = true;
 
     const Bundle& bundle = platform_.bundle;
-    Alert alert{localized(bundle, "No music player selected"),
-                localized(bundle, "Kestrune left Apple Music open. Choose a player in Kestrune Settings, or get Spotify."),
-                {localized(bundle, "Open Settings")}};
-    if (!Players::isSpotifyInstalled(platform_.applications)) alert.buttons.push_back(localized(bundle, "Get Spotify"));
-    alert.buttons.push_back(localized(bundle, "Cancel"));
+    Alert alert{localized(bundle, Kestrune::tr("No music player selected")),
+                localized(bundle, Kestrune::tr("Kestrune left Apple Music open. Choose a player in Kestrune Settings, "
+                                               "or get Spotify.")),
+                {localized(bundle, Kestrune::tr("Open Settings"))}};
+    if (!Players::isSpotifyInstalled(platform_.applications))
+        alert.buttons.push_back(localized(bundle, Kestrune::tr("Get Spotify")));
+    alert.buttons.push_back(localized(bundle, Kestrune::tr("Cancel")));
 
     platform_.alerts.activateApplication();
     const int answer = platform_.alerts.runModal(alert);

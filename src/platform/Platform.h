@@ -9,6 +9,7 @@
 #include "PlayCommand.h"
 #include "SettingsPresenter.h"
 #include "UserDefaults.h"
+#include "VersionFeed.h"
 
 namespace kestrune {
 
@@ -25,6 +26,7 @@ struct Platform {
     Alerts& alerts;
     Bundle& bundle;
     SettingsPresenter& settings;
+    VersionFeed& versionFeed;
 };
 
 }  // namespace kestrune

@@ -1,7 +1,6 @@
 #include "AboutDialog.h"
 #include "AppDelegate.h"
 #include "FakePlatform.h"
-#include "FakeVersionFeed.h"
 #include "core/AppConstants.h"
 #include "core/Keys.h"
 
@@ -29,31 +28,17 @@ struct FakeWelcome final : WelcomeWindow {
 class AppDelegateTest : public testing::Test {
 protected:
     fakes::FakePlatform fake;
-    fakes::FakeVersionFeed feed;
-    int settingsBuilt = 0;
-    std::vector<std::optional<SettingsPane>> settingsShown;
+    fakes::FakeVersionFeed& feed = fake.versionFeed;
+    std::vector<std::optional<SettingsPane>>& settingsShown = fake.settings.shown;
     int welcomesBuilt = 0;
     int welcomesShown = 0;
     std::function<void()> closeWelcome;
     std::function<void()> onWelcomeShown;
     std::unique_ptr<AppDelegate> delegate;
 
-    class Settings final : public SettingsPresenter {
-    public:
-        explicit Settings(std::vector<std::optional<SettingsPane>>& log) : log_(log) {}
-        void show(std::optional<SettingsPane> pane) override { log_.push_back(pane); }
-
-    private:
-        std::vector<std::optional<SettingsPane>>& log_;
-    };
-
     void start() {
-        WindowFactories windows{
-            [this]() -> std::unique_ptr<SettingsPresenter> {
-                ++settingsBuilt;
-                return std::make_unique<Settings>(settingsShown);
-            },
-            [this](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
+        delegate = std::make_unique<AppDelegate>(
+            fake.platform(), [this](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
                 ++welcomesBuilt;
                 closeWelcome = std::move(onClose);
                 auto window = std::make_unique<FakeWelcome>();
@@ -62,12 +47,7 @@ protected:
                     if (onWelcomeShown) onWelcomeShown();
                 };
                 return window;
-            },
-        };
-        delegate = std::make_unique<AppDelegate>(
-            AppServices{fake.launches, fake.applications, fake.launcher, fake.defaults, fake.scheduler, fake.scheduler,
-                        fake.play, fake.alerts, fake.bundle, feed},
-            std::move(windows));
+            });
         delegate->applicationDidFinishLaunching();
     }
 
@@ -102,7 +82,7 @@ TEST_F(AppDelegateTest, FirstLaunchShowsWelcomeAfterMenusAndBeforeTheRedirectorS
     EXPECT_EQ(welcomesBuilt, 1);
     EXPECT_EQ(welcomesShown, 1);
     EXPECT_EQ(fake.launches.terminated.size(), 1u) << "an Apple Music already running is handled at start";
-    EXPECT_EQ(settingsBuilt, 0) << "the settings window is built on first use only";
+    EXPECT_TRUE(settingsShown.empty());
 
     closeWelcome();
     EXPECT_TRUE(fake.defaults.boolForKey(Keys::onboarded));
@@ -212,7 +192,6 @@ TEST_F(AppDelegateTest, ReopenShowsTheSameSettingsWindowOnItsCurrentPane) {
     EXPECT_FALSE(delegate->applicationShouldHandleReopen());
     EXPECT_FALSE(delegate->applicationShouldHandleReopen());
     delegate->perform(MenuAction::showSettings, std::nullopt);
-    EXPECT_EQ(settingsBuilt, 1);
     EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsPane>>(3, std::nullopt)));
 }
 

@@ -82,8 +82,8 @@ TEST_F(PreferencesTest, SelectStoresTheIdentifier) {
 TEST(AppConstants, LocalizedFallsBackToEnglishAndVersionToQuestionMark) {
     fakes::FakeBundle bundle;
     bundle.translations["Paused"] = "Pausiert";
-    EXPECT_EQ(localized(bundle, "Paused"), "Pausiert");
-    EXPECT_EQ(localized(bundle, "No player selected"), "No player selected");
+    EXPECT_EQ(localized(bundle, Kestrune::tr("Paused")), "Pausiert");
+    EXPECT_EQ(localized(bundle, Kestrune::tr("No player selected")), "No player selected");
 
     bundle.version = std::nullopt;
     EXPECT_EQ(appVersion(bundle), "?");

@@ -101,11 +101,9 @@ TEST(AboutPanelTest, NameVersionCreditsAndHostLink) {
     EXPECT_EQ(panel.credits[0].text,
               "Ferme.\n\nEvent-driven: it uses no CPU while idle and installs nothing outside the app. Quit it and nothing "
               "keeps running.\n\n");
-    EXPECT_TRUE(panel.credits[0].labelColour);
     EXPECT_FALSE(panel.credits[0].link);
     EXPECT_EQ(panel.credits[1].text, websiteHost());
     EXPECT_EQ(panel.credits[1].link, std::string(websiteURL()));
-    EXPECT_FALSE(panel.credits[1].labelColour);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 //
 //   redirect_driver [--player ID] [--inactive] [--play-timeout-ms N]
 #include "FakeServices.h"
+#include "FakeVersionFeed.h"
 #include "core/Keys.h"
 #include "core/Preferences.h"
 #include "core/Redirector.h"
@@ -133,8 +134,9 @@ int main(int argc, char** argv) {
     PrintingAlerts alerts;
     fakes::FakeBundle bundle;
     fakes::RecordingSettingsPresenter settings;
+    fakes::FakeVersionFeed versionFeed;
 
-    const Platform platform{launches, applications, launcher, defaults, queue, clock, play, alerts, bundle, settings};
+    const Platform platform{launches, applications, launcher, defaults, queue, clock, play, alerts, bundle, settings, versionFeed};
     Preferences preferences(defaults, applications);
     preferences.registerDefaults();
     if (parser.isSet("player")) defaults.setString(Keys::playerID, parser.value("player").toStdString());

@@ -4,6 +4,7 @@
 #include "FakeApplicationLauncher.h"
 #include "FakeLaunchMonitor.h"
 #include "FakeServices.h"
+#include "FakeVersionFeed.h"
 #include "ManualScheduler.h"
 #include "platform/Platform.h"
 
@@ -21,6 +22,7 @@ struct FakePlatform {
     ScriptedAlerts alerts;
     FakeBundle bundle;
     RecordingSettingsPresenter settings;
+    FakeVersionFeed versionFeed;
 
     FakePlatform() {
         launcher.onOpened = [this](const std::string& entry) {
@@ -32,7 +34,7 @@ struct FakePlatform {
     FakePlatform& operator=(const FakePlatform&) = delete;
 
     Platform platform() {
-        return {launches, applications, launcher, defaults, scheduler, scheduler, play, alerts, bundle, settings};
+        return {launches, applications, launcher, defaults, scheduler, scheduler, play, alerts, bundle, settings, versionFeed};
     }
 };
 

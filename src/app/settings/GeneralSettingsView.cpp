@@ -19,18 +19,20 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCata
     auto* form = new GroupedForm(this);
     layout->addWidget(form);
 
-    auto text = [&](std::string_view english) { return QString::fromStdString(localized(bundle, english)); };
+    auto text = [&](EnglishText english) { return QString::fromStdString(localized(bundle, english)); };
 
     FormSection* redirect = form->addSection();
-    active_ = redirect->addSwitchRow(text("Redirect Apple Music"));
-    QLabel* redirectNote = redirect->addTextRow(text("When Apple Music opens, Kestrune closes it and opens your player."));
+    active_ = redirect->addSwitchRow(text(Kestrune::tr("Redirect Apple Music")));
+    QLabel* redirectNote =
+        redirect->addTextRow(text(Kestrune::tr("When Apple Music opens, Kestrune closes it and opens your player.")));
     TextStyle::makeCallout(redirectNote);
     TextStyle::makeSecondary(redirectNote);
 
     FormSection* startup = form->addSection();
-    openAtLogin_ = startup->addSwitchRow(text("Open at Login"));
-    showMenuBarIcon_ = startup->addSwitchRow(text("Show in Menu Bar"));
-    QLabel* iconNote = startup->addTextRow(text("If you hide the icon, open Kestrune again to show these settings."));
+    openAtLogin_ = startup->addSwitchRow(text(Kestrune::tr("Open at Login")));
+    showMenuBarIcon_ = startup->addSwitchRow(text(Kestrune::tr("Show in Menu Bar")));
+    QLabel* iconNote =
+        startup->addTextRow(text(Kestrune::tr("If you hide the icon, open Kestrune again to show these settings.")));
     TextStyle::makeCallout(iconNote);
     TextStyle::makeSecondary(iconNote);
 

@@ -42,22 +42,22 @@ PlayerSettingsView::PlayerSettingsView(UserDefaults& defaults, ApplicationCatalo
     auto* form = new GroupedForm(this);
     layout->addWidget(form);
 
-    auto text = [&](std::string_view english) { return QString::fromStdString(localized(bundle, english)); };
+    auto text = [&](EnglishText english) { return QString::fromStdString(localized(bundle, english)); };
 
-    pickerSection_ = form->addSection(text("Open Instead of Apple Music"));
+    pickerSection_ = form->addSection(text(Kestrune::tr("Open Instead of Apple Music")));
     // The picker's own title is not shown; it names the rows for assistive technology.
-    pickerSection_->setAccessibleName(text("Player"));
+    pickerSection_->setAccessibleName(text(Kestrune::tr("Player")));
     QLabel* note = pickerSection_->addTextRow(
-        text("Spotify starts playing automatically. Other players open without starting playback."));
+        text(Kestrune::tr("Spotify starts playing automatically. Other players open without starting playback.")));
     TextStyle::makeCallout(note);
     TextStyle::makeSecondary(note);
 
     spotifySection_ = form->addSection();
-    getSpotify_ = new QPushButton(text("Get Spotify…"));
+    getSpotify_ = new QPushButton(text(Kestrune::tr("Get Spotify…")));
     spotifySection_->addWidgetRow(getSpotify_);
     connect(getSpotify_, &QPushButton::clicked, this, [this] { launcher_.openURL(Players::spotifyDownloadURL()); });
 
-    alsoSupportedSection_ = form->addSection(text("Also Supported"));
+    alsoSupportedSection_ = form->addSection(text(Kestrune::tr("Also Supported")));
     alsoSupported_ = alsoSupportedSection_->addTextRow({});
     TextStyle::makeSecondary(alsoSupported_);
 

@@ -38,8 +38,8 @@ void SettingsWindowController::build() {
     // selection is stored.
     const auto stored = defaults_.integerForKey(Keys::settingsPane);
 
-    const auto general = QString::fromStdString(localized(bundle_, "General"));
-    const auto player = QString::fromStdString(localized(bundle_, "Player"));
+    const auto general = QString::fromStdString(localized(bundle_, Kestrune::tr("General")));
+    const auto player = QString::fromStdString(localized(bundle_, Kestrune::tr("Player")));
     auto* generalPane = new GeneralSettingsView(defaults_, applications_, bundle_, loginItems_);
     auto* playerPane = new PlayerSettingsView(defaults_, applications_, launcher_, bundle_, loginItems_);
     window_->addTab(generalPane, general, IconLoader::symbol(QStringLiteral("gearshape")));

@@ -39,7 +39,7 @@ WelcomeView::WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applicati
       loginItems_(loginItems),
       onDone_(std::move(onDone)),
       available_(Players::available(applications)) {
-    auto text = [&](std::string_view english) { return QString::fromStdString(localized(bundle, english)); };
+    auto text = [&](EnglishText english) { return QString::fromStdString(localized(bundle, english)); };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -51,7 +51,7 @@ WelcomeView::WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applicati
     icon->setScaledContents(true);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
 
-    auto* title = new QLabel(text("Welcome to Kestrune"), this);
+    auto* title = new QLabel(text(Kestrune::tr("Welcome to Kestrune")), this);
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     titleFont.setBold(true);
@@ -61,8 +61,8 @@ WelcomeView::WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applicati
     layout->addWidget(title);
 
     auto* explanation = new QLabel(
-        text("When Apple Music opens on its own, Kestrune closes it and opens your music player instead. "
-             "It runs from the ♪ icon in the menu bar."),
+        text(Kestrune::tr("When Apple Music opens on its own, Kestrune closes it and opens your music player instead. "
+             "It runs from the ♪ icon in the menu bar.")),
         this);
     explanation->setTextFormat(Qt::PlainText);
     explanation->setWordWrap(true);
@@ -76,9 +76,9 @@ WelcomeView::WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applicati
     picker_ = new QComboBox;
     for (const Player& player : available_) PlayerLabel(player, applications).addTo(*picker_);
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    picker_->setAccessibleName(text("Player"));
-    section->addLabeledRow(text("Player"), picker_);
-    openAtLogin_ = section->addSwitchRow(text("Open at Login"));
+    picker_->setAccessibleName(text(Kestrune::tr("Player")));
+    section->addLabeledRow(text(Kestrune::tr("Player")), picker_);
+    openAtLogin_ = section->addSwitchRow(text(Kestrune::tr("Open at Login")));
     // A form of a fixed height, its rows in the middle.
     auto* formFrame = new QWidget(this);
     formFrame->setFixedHeight(120);
@@ -87,7 +87,7 @@ WelcomeView::WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applicati
     formLayout->addWidget(form, 0, Qt::AlignVCenter);
     layout->addWidget(formFrame);
 
-    getStarted_ = new QPushButton(text("Get Started"), this);
+    getStarted_ = new QPushButton(text(Kestrune::tr("Get Started")), this);
     getStarted_->setDefault(true);
     getStarted_->setAutoDefault(true);
     // The large control size: taller and wider than an ordinary button.
