@@ -1,11 +1,15 @@
 #include "AppDelegate.h"
+#include "CommandLine.h"
+#include "DisplayGuard.h"
 #include "QtAlerts.h"
+#include "linux/ActivationToken.h"
 #include "linux/AutostartLoginItem.h"
 #include "linux/FileUserDefaults.h"
 #include "linux/LazyVersionFeed.h"
 #include "linux/MprisPlayCommand.h"
 #include "linux/QtBundle.h"
 #include "linux/QtMainQueue.h"
+#include "linux/SessionBusLoss.h"
 #include "linux/SingleInstance.h"
 #include "linux/SystemdWorkspace.h"
 #include "settings/SettingsWindowController.h"
@@ -16,10 +20,10 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QIcon>
 
 #include <cstdio>
-#include <cstring>
-#include <string_view>
+#include <optional>
 
 #ifndef KESTRUNE_APP_ID
 #error "KESTRUNE_APP_ID must be defined by the build"
@@ -40,18 +44,21 @@ constexpr const char* usage =
     "\n"
     "Preferences: $XDG_CONFIG_HOME/kestrune/kestrune.conf\n";
 
-// Answers --help and --version before Qt needs a display; nullopt means: start.
-std::optional<int> handleOptions(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(usage, stdout);
-            return 0;
-        }
-        if (arg == "-v" || arg == "--version") {
-            std::printf("kestrune %s\n", appVersion(QtBundle()).c_str());
-            return 0;
-        }
+// --help, --version and usage errors are answered before Qt starts, so they need no
+// display; nullopt means: start.
+std::optional<int> answerCommandLine(const CommandLine& commandLine) {
+    switch (commandLine.action) {
+        case CommandLine::Action::help: std::fputs(usage, stdout); return 0;
+        case CommandLine::Action::version: std::printf("kestrune %s\n", appVersion(QtBundle()).c_str()); return 0;
+        case CommandLine::Action::usageError:
+            std::fprintf(stderr, "kestrune: unknown argument '%s'\nTry 'kestrune --help' for more information.\n",
+                         commandLine.offending.c_str());
+            return 2;
+        case CommandLine::Action::run: break;
+    }
+    if (auto missing = missingDisplay(commandLine)) {
+        std::fprintf(stderr, "kestrune: %s\n", missing->c_str());
+        return 1;
     }
     return std::nullopt;
 }
@@ -69,9 +76,13 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (auto exitCode = handleOptions(argc, argv)) return *exitCode;
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (auto exitCode = answerCommandLine(commandLine)) return *exitCode;
+    const ActivationToken ownToken = ActivationToken::fromEnvironment();
 
+    DisplayGuard displayGuard;
     QApplication app(argc, argv);
+    displayGuard.disarm();
     QApplication::setApplicationName(QStringLiteral("kestrune"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrune"));
     QApplication::setDesktopFileName(QStringLiteral(KESTRUNE_APP_ID));
@@ -88,10 +99,13 @@ int main(int argc, char** argv) {
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     AppDelegate* delegate = nullptr;
-    SingleInstance instance(bus, QStringLiteral(KESTRUNE_APP_ID), [&delegate] {
-        if (delegate) delegate->applicationShouldHandleReopen();
+    SingleInstance instance(bus, QStringLiteral(KESTRUNE_APP_ID), [&delegate](const QVariantMap& platformData) {
+        if (!delegate) return;
+        // Spent by the settings window as it comes forward.
+        ActivationToken::fromPlatformData(platformData).adopt(QGuiApplication::platformName());
+        delegate->applicationShouldHandleReopen();
     });
-    switch (instance.claim()) {
+    switch (instance.claim(ownToken.platformData())) {
         case SingleInstance::Outcome::activated: return 0;
         case SingleInstance::Outcome::notAnswering:
             std::fputs("kestrune: another Kestrune is running but does not answer; not starting a second one\n", stderr);
@@ -103,6 +117,19 @@ int main(int argc, char** argv) {
             std::fputs("kestrune: could not register on the session bus; running anyway\n", stderr);
             break;
         case SingleInstance::Outcome::primary: break;
+    }
+    // After the name is ours: the theme lookup must not delay it.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(KESTRUNE_APP_ID), QIcon(QStringLiteral(":/icons/app.svg"))));
+
+    // Without the session bus there are no launches to see and no name to hold: a later
+    // start would run beside this one. The session is ending, so end with it.
+    std::optional<SessionBusLoss> busLoss;
+    if (bus.isConnected()) {
+        busLoss.emplace(bus);
+        QObject::connect(&*busLoss, &SessionBusLoss::lost, &app, [] {
+            std::fputs("kestrune: the session bus has gone away; quitting\n", stderr);
+            QCoreApplication::exit(0);
+        });
     }
 
     QtMainQueue queue(&app);
