@@ -40,7 +40,7 @@ def wait_for(what, check, timeout=20.0):
 
 
 class PanelSession:
-    def __init__(self, kestrune, app_id, preferences="loginItemAsked=true\n"):
+    def __init__(self, kestrune, app_id, preferences="loginItemAsked=true\n", desktop_entries=None):
         self.app_id = app_id
         self.dir = tempfile.mkdtemp(prefix="kestrune-panel-")
         os.chmod(self.dir, 0o755)
@@ -50,6 +50,11 @@ class PanelSession:
         os.makedirs(self.runtime, mode=0o700)
         with open(os.path.join(self.home, ".config", "kestrune", "kestrune.conf"), "w") as f:
             f.write(preferences)
+        applications = os.path.join(self.home, ".local", "share", "applications")
+        os.makedirs(applications)
+        for name, text in (desktop_entries or {}).items():
+            with open(os.path.join(applications, name), "w") as f:
+                f.write(text)
         self.kestrune = os.path.join(self.dir, "kestrune")
         shutil.copy2(kestrune, self.kestrune)
         os.chmod(self.kestrune, 0o755)
@@ -66,6 +71,7 @@ class PanelSession:
         self.env = {
             "PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": self.home, "XDG_RUNTIME_DIR": self.runtime,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"), "LANG": "C.UTF-8",
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
             # No accessibility bus: it would outlive the session.
             "NO_AT_BRIDGE": "1", "GTK_A11Y": "none", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "0",
             "DBUS_SESSION_BUS_ADDRESS": f"unix:path={self.runtime}/bus",
