@@ -41,8 +41,14 @@ constexpr const char* usage =
     "\n"
     "  -h, --help       show this help and exit\n"
     "  -v, --version    show the version and exit\n"
+    "Qt's own options, such as -platform NAME or -reverse, are accepted too.\n"
     "\n"
     "Preferences: $XDG_CONFIG_HOME/kestrune/kestrune.conf\n";
+
+int rejectArgument(const char* argument) {
+    std::fprintf(stderr, "kestrune: unknown argument '%s'\nTry 'kestrune --help' for more information.\n", argument);
+    return 2;
+}
 
 // --help, --version and usage errors are answered before Qt starts, so they need no
 // display; nullopt means: start.
@@ -50,10 +56,7 @@ std::optional<int> answerCommandLine(const CommandLine& commandLine) {
     switch (commandLine.action) {
         case CommandLine::Action::help: std::fputs(usage, stdout); return 0;
         case CommandLine::Action::version: std::printf("kestrune %s\n", appVersion(QtBundle()).c_str()); return 0;
-        case CommandLine::Action::usageError:
-            std::fprintf(stderr, "kestrune: unknown argument '%s'\nTry 'kestrune --help' for more information.\n",
-                         commandLine.offending.c_str());
-            return 2;
+        case CommandLine::Action::usageError: return rejectArgument(commandLine.offending.c_str());
         case CommandLine::Action::run: break;
     }
     if (auto missing = missingDisplay(commandLine)) {
@@ -90,12 +93,9 @@ int main(int argc, char** argv) {
     // A tray application: closing its last window leaves it running.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Whatever Qt left over was not one of its options after all.
     const QStringList rest = QApplication::arguments().mid(1);
-    if (!rest.isEmpty()) {
-        std::fprintf(stderr, "kestrune: unknown argument '%s'\nTry 'kestrune --help' for more information.\n",
-                     qPrintable(rest.first()));
-        return 2;
-    }
+    if (!rest.isEmpty()) return rejectArgument(qPrintable(rest.first()));
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     AppDelegate* delegate = nullptr;
