@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "DisplayGuard.h"
 #include "QtAlerts.h"
+#include "WindowIcon.h"
 #include "linux/ActivationToken.h"
 #include "linux/AutostartLoginItem.h"
 #include "linux/FileUserDefaults.h"
@@ -20,7 +21,6 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QGuiApplication>
-#include <QIcon>
 
 #include <cstdio>
 #include <optional>
@@ -118,8 +118,7 @@ int main(int argc, char** argv) {
             break;
         case SingleInstance::Outcome::primary: break;
     }
-    // After the name is ours: the theme lookup must not delay it.
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(KESTRUNE_APP_ID), QIcon(QStringLiteral(":/icons/app.svg"))));
+    const WindowIcon windowIcon(QStringLiteral(KESTRUNE_APP_ID), QStringLiteral(":/icons/app.svg"));
 
     // Without the session bus there are no launches to see and no name to hold: a later
     // start would run beside this one. The session is ending, so end with it.
