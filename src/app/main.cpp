@@ -1,12 +1,17 @@
 #include "AppDelegate.h"
 #include "BuildConfig.h"
+#include "CommandLine.h"
+#include "DisplayGuard.h"
 #include "QtAlerts.h"
+#include "WindowIcon.h"
+#include "linux/ActivationToken.h"
 #include "linux/AutostartLoginItem.h"
 #include "linux/FileUserDefaults.h"
 #include "linux/LazyVersionFeed.h"
 #include "linux/MprisPlayCommand.h"
 #include "linux/QtBundle.h"
 #include "linux/QtMainQueue.h"
+#include "linux/SessionBusLoss.h"
 #include "linux/SingleInstance.h"
 #include "linux/DesktopEntries.h"
 #include "linux/DesktopLauncher.h"
@@ -22,8 +27,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
-#include <cstring>
-#include <string_view>
+#include <optional>
 
 using namespace kestrune;
 
@@ -37,21 +41,27 @@ constexpr const char* usage =
     "\n"
     "  -h, --help       show this help and exit\n"
     "  -v, --version    show the version and exit\n"
+    "Qt's own options, such as -platform NAME or -reverse, are accepted too.\n"
     "\n"
     "Preferences: $XDG_CONFIG_HOME/kestrune/kestrune.conf\n";
 
-// Answers --help and --version before Qt needs a display; nullopt means: start.
-std::optional<int> handleOptions(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(usage, stdout);
-            return 0;
-        }
-        if (arg == "-v" || arg == "--version") {
-            std::printf("kestrune %s\n", appVersion(QtBundle()).c_str());
-            return 0;
-        }
+int rejectArgument(const char* argument) {
+    std::fprintf(stderr, "kestrune: unknown argument '%s'\nTry 'kestrune --help' for more information.\n", argument);
+    return 2;
+}
+
+// --help, --version and usage errors are answered before Qt starts, so they need no
+// display; nullopt means: start.
+std::optional<int> answerCommandLine(const CommandLine& commandLine) {
+    switch (commandLine.action) {
+        case CommandLine::Action::help: std::fputs(usage, stdout); return 0;
+        case CommandLine::Action::version: std::printf("kestrune %s\n", appVersion(QtBundle()).c_str()); return 0;
+        case CommandLine::Action::usageError: return rejectArgument(commandLine.offending.c_str());
+        case CommandLine::Action::run: break;
+    }
+    if (auto missing = missingDisplay(commandLine)) {
+        std::fprintf(stderr, "kestrune: %s\n", missing->c_str());
+        return 1;
     }
     return std::nullopt;
 }
@@ -59,9 +69,13 @@ std::optional<int> handleOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (auto exitCode = handleOptions(argc, argv)) return *exitCode;
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (auto exitCode = answerCommandLine(commandLine)) return *exitCode;
+    const ActivationToken ownToken = ActivationToken::fromEnvironment();
 
+    DisplayGuard displayGuard;
     QApplication app(argc, argv);
+    displayGuard.disarm();
     QApplication::setApplicationName(QStringLiteral("kestrune"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrune"));
     QApplication::setDesktopFileName(QStringLiteral(KESTRUNE_APP_ID));
@@ -69,19 +83,19 @@ int main(int argc, char** argv) {
     // A tray application: closing its last window leaves it running.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Whatever Qt left over was not one of its options after all.
     const QStringList rest = QApplication::arguments().mid(1);
-    if (!rest.isEmpty()) {
-        std::fprintf(stderr, "kestrune: unknown argument '%s'\nTry 'kestrune --help' for more information.\n",
-                     qPrintable(rest.first()));
-        return 2;
-    }
+    if (!rest.isEmpty()) return rejectArgument(qPrintable(rest.first()));
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     AppDelegate* delegate = nullptr;
-    SingleInstance instance(bus, QStringLiteral(KESTRUNE_APP_ID), [&delegate] {
-        if (delegate) delegate->applicationShouldHandleReopen();
+    SingleInstance instance(bus, QStringLiteral(KESTRUNE_APP_ID), [&delegate](const QVariantMap& platformData) {
+        if (!delegate) return;
+        // Spent by the settings window as it comes forward.
+        ActivationToken::fromPlatformData(platformData).adopt(QGuiApplication::platformName());
+        delegate->applicationShouldHandleReopen();
     });
-    switch (instance.claim()) {
+    switch (instance.claim(ownToken.platformData())) {
         case SingleInstance::Outcome::activated: return 0;
         case SingleInstance::Outcome::notAnswering:
             std::fputs("kestrune: another Kestrune is running but does not answer; not starting a second one\n", stderr);
@@ -93,6 +107,18 @@ int main(int argc, char** argv) {
             std::fputs("kestrune: could not register on the session bus; running anyway\n", stderr);
             break;
         case SingleInstance::Outcome::primary: break;
+    }
+    const WindowIcon windowIcon(QStringLiteral(KESTRUNE_APP_ID), QStringLiteral(":/icons/app.svg"));
+
+    // Without the session bus there are no launches to see and no name to hold: a later
+    // start would run beside this one. The session is ending, so end with it.
+    std::optional<SessionBusLoss> busLoss;
+    if (bus.isConnected()) {
+        busLoss.emplace(bus);
+        QObject::connect(&*busLoss, &SessionBusLoss::lost, &app, [] {
+            std::fputs("kestrune: the session bus has gone away; quitting\n", stderr);
+            QCoreApplication::exit(0);
+        });
     }
 
     QtMainQueue queue(&app);

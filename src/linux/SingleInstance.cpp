@@ -1,50 +1,30 @@
 #include "SingleInstance.h"
 
-#include <QDBusAbstractAdaptor>
+#include "applicationadaptor.h"
+#include "applicationproxy.h"
+
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QStringList>
-#include <QVariantList>
+#include <QDBusPendingReply>
 
 namespace kestrune {
 
-// org.freedesktop.Application: Activate brings Kestrune forward; so do Open and
-// ActivateAction, which Kestrune has no use for beyond that.
-class ApplicationAdaptor final : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
-public:
-    explicit ApplicationAdaptor(SingleInstance* owner) : QDBusAbstractAdaptor(owner), owner_(owner) {}
+namespace {
 
-public Q_SLOTS:
-    void Activate(const QVariantMap& platformData) {
-        Q_UNUSED(platformData)
-        owner_->activate();
-    }
-    void Open(const QStringList& uris, const QVariantMap& platformData) {
-        Q_UNUSED(uris)
-        Q_UNUSED(platformData)
-        owner_->activate();
-    }
-    void ActivateAction(const QString& actionName, const QVariantList& parameter, const QVariantMap& platformData) {
-        Q_UNUSED(actionName)
-        Q_UNUSED(parameter)
-        Q_UNUSED(platformData)
-        owner_->activate();
-    }
+// A running Kestrune answers at once; this only bounds a hung one.
+constexpr int activateTimeoutMs = 10000;
+// Each round means the owner went away and someone else took the name first.
+constexpr int claimRounds = 5;
 
-private:
-    SingleInstance* owner_;
-};
+}  // namespace
 
-SingleInstance::SingleInstance(QDBusConnection bus, QString appID, std::function<void()> onActivate)
+SingleInstance::SingleInstance(QDBusConnection bus, QString appID, ActivateHandler onActivate)
     : bus_(std::move(bus)), appID_(std::move(appID)), onActivate_(std::move(onActivate)) {
     new ApplicationAdaptor(this);
 }
 
 SingleInstance::~SingleInstance() {
-    if (registered_) {
+    // A lost bus took the name with it, and libdbus aborts on calls over a dead connection.
+    if (registered_ && bus_.isConnected()) {
         bus_.unregisterService(appID_);
         bus_.unregisterObject(objectPath(appID_));
     }
@@ -57,29 +37,48 @@ QString SingleInstance::objectPath(const QString& appID) {
     return path;
 }
 
-void SingleInstance::activate() const {
-    if (onActivate_) onActivate_();
+void SingleInstance::Activate(const QVariantMap& platform_data) {
+    if (onActivate_) onActivate_(platform_data);
 }
 
-SingleInstance::Outcome SingleInstance::claim() {
+void SingleInstance::Open(const QStringList&, const QVariantMap& platform_data) { Activate(platform_data); }
+
+void SingleInstance::ActivateAction(const QString&, const QVariantList&, const QVariantMap& platform_data) {
+    Activate(platform_data);
+}
+
+SingleInstance::Outcome SingleInstance::claim(const QVariantMap& platformData) {
     if (!bus_.isConnected()) return Outcome::noBus;
     // The object first, so that whoever sees the name can call it at once.
     if (!bus_.registerObject(objectPath(appID_), this, QDBusConnection::ExportAdaptors)) return Outcome::failed;
-    const auto reply = bus_.interface()->registerService(appID_, QDBusConnectionInterface::DontQueueService,
-                                                         QDBusConnectionInterface::DontAllowReplacement);
-    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
-        registered_ = true;
-        return Outcome::primary;
+    for (int round = 0; round < claimRounds; ++round) {
+        const auto reply = bus_.interface()->registerService(appID_, QDBusConnectionInterface::DontQueueService,
+                                                             QDBusConnectionInterface::DontAllowReplacement);
+        if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+            registered_ = true;
+            return Outcome::primary;
+        }
+        const Answer answer = askOwnerToActivate(platformData);
+        if (answer == Answer::ownerGone) continue;
+        bus_.unregisterObject(objectPath(appID_));
+        return answer == Answer::activated ? Outcome::activated : Outcome::notAnswering;
     }
     bus_.unregisterObject(objectPath(appID_));
+    return Outcome::notAnswering;
+}
 
-    QDBusMessage call = QDBusMessage::createMethodCall(appID_, objectPath(appID_), QStringLiteral("org.freedesktop.Application"),
-                                                       QStringLiteral("Activate"));
-    call << QVariantMap();
-    const QDBusMessage answer = bus_.call(call, QDBus::Block, 10000);
-    return answer.type() == QDBusMessage::ReplyMessage ? Outcome::activated : Outcome::notAnswering;
+SingleInstance::Answer SingleInstance::askOwnerToActivate(const QVariantMap& platformData) {
+    const QString owner = bus_.interface()->serviceOwner(appID_).value();
+    if (owner.isEmpty()) return Answer::ownerGone;
+    // The owner's unique name: if it dies while we wait, the bus answers for it at once
+    // ("recipient disconnected") instead of handing the call to a successor.
+    ApplicationProxy application(owner, objectPath(appID_), bus_);
+    application.setTimeout(activateTimeoutMs);
+    QDBusPendingReply<> reply = application.Activate(platformData);
+    reply.waitForFinished();
+    if (!reply.isError()) return Answer::activated;
+    const QString ownerNow = bus_.interface()->serviceOwner(appID_).value();
+    return ownerNow != owner ? Answer::ownerGone : Answer::refused;
 }
 
 }  // namespace kestrune
-
-#include "SingleInstance.moc"

@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <functional>
@@ -23,22 +25,32 @@ public:
         noBus,      // no session bus: go on alone
     };
 
+    // Called with the caller's platform data (its activation token, if any).
+    using ActivateHandler = std::function<void(const QVariantMap& platformData)>;
+
     // `appID` is the desktop application ID, which is also the bus name.
-    SingleInstance(QDBusConnection bus, QString appID, std::function<void()> onActivate);
+    SingleInstance(QDBusConnection bus, QString appID, ActivateHandler onActivate);
     ~SingleInstance() override;
 
-    Outcome claim();
+    // `platformData` goes to the owner's Activate when the name is taken.
+    Outcome claim(const QVariantMap& platformData = {});
 
     // "/io/github/kestrune/Kestrune" for "io.github.kestrune.Kestrune".
     static QString objectPath(const QString& appID);
 
+    // org.freedesktop.Application, called by the generated adaptor. Open and
+    // ActivateAction bring Kestrune forward too: it has no use for files or actions.
+    void Activate(const QVariantMap& platform_data);
+    void Open(const QStringList& uris, const QVariantMap& platform_data);
+    void ActivateAction(const QString& action_name, const QVariantList& parameter, const QVariantMap& platform_data);
+
 private:
-    friend class ApplicationAdaptor;
-    void activate() const;
+    enum class Answer { activated, ownerGone, refused };
+    Answer askOwnerToActivate(const QVariantMap& platformData);
 
     QDBusConnection bus_;
     QString appID_;
-    std::function<void()> onActivate_;
+    ActivateHandler onActivate_;
     bool registered_ = false;
 };
 

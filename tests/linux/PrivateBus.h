@@ -19,7 +19,11 @@ public:
         }
         address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     }
-    ~PrivateBus() {
+    ~PrivateBus() { stop(); }
+
+    // Ends the daemon, as when the session ends under its programs.
+    void stop() {
+        if (daemon_.state() == QProcess::NotRunning) return;
         daemon_.terminate();
         daemon_.waitForFinished(3000);
     }

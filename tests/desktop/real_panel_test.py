@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Kestrune in a real panel: sway with waybar, whose tray is a real StatusNotifier host.
+
+Usage: real_panel_test.py KESTRUNE_BINARY APP_ID [SCREENSHOT.png]
+Exit status 77 (skipped) only when the desktop programs themselves are not installed.
+"""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from panel_session import BAR, WIDTH, PanelSession, missing_tools, wait_for  # noqa: E402
+from virtual_pointer import BTN_LEFT, BTN_RIGHT  # noqa: E402
+
+# What the desktop must show. The item's title and icon name come from the tray code, the
+# window title from the settings window; these follow that code.
+ITEM_TITLE = "kestrune"
+ITEM_ICON_NAME = ""  # empty: the item carries only its drawn picture
+SETTINGS_TITLE = "General — Kestrune"
+
+failures = []
+
+
+def check(condition, message):
+    print(("ok: " if condition else "FAIL: ") + message, flush=True)
+    if not condition:
+        failures.append(message)
+
+
+def menu_is_open(session):
+    """A menu hangs below the bar at the tray's end: a tall, light block where the desktop is dark."""
+    rows = session.pixels((WIDTH - 260, BAR + 4, 250, 120))
+    light = sum(1 for row in rows for (r, g, b) in row if r + g + b > 600)
+    return light > 250 * 120 // 3
+
+
+def main():
+    kestrune, app_id = sys.argv[1], sys.argv[2]
+    screenshot = sys.argv[3] if len(sys.argv) > 3 else None
+    missing = missing_tools()
+    if missing:
+        print("skipped: not installed: " + ", ".join(missing))
+        return 77
+
+    with PanelSession(kestrune, app_id) as session:
+        session.start_kestrune()
+        items = wait_for("Kestrune's tray item", lambda: [i for i in session.watcher_items() or [] if i], 30)
+        check(len(items) == 1, f"one item is registered with the panel's watcher: {items}")
+        item = items[0]
+        check(session.item_property(item, "Title") == ITEM_TITLE, f"the item's title is {ITEM_TITLE!r}")
+        check(session.item_property(item, "IconName") == ITEM_ICON_NAME, f"the item's icon name is {ITEM_ICON_NAME!r}")
+
+        code = session.run_kestrune()
+        check(code == 0, f"a second start hands over and exits 0 (got {code})")
+        windows = wait_for("the settings window", lambda: [w for w in session.windows() if w.get("app_id") == app_id])
+        window = windows[0]
+        check(len(windows) == 1, "one window with the application ID is mapped")
+        check(window.get("name") == SETTINGS_TITLE, f"its title is {SETTINGS_TITLE!r} (got {window.get('name')!r})")
+        check(window.get("focused") is True, "it has the focus")
+        check(window.get("visible") is True, "it is visible")
+
+        # The tray icon sits at the bar's right end. A fresh menu may first open empty
+        # while the panel fetches its layout, so close and open it once more.
+        icon_x, icon_y = WIDTH - 20, BAR // 2
+        opened = False
+        for _ in range(3):
+            session.click(icon_x, icon_y, BTN_RIGHT)
+            time.sleep(1.0)
+            if menu_is_open(session):
+                opened = True
+                break
+            session.click(WIDTH // 2, 600, BTN_LEFT)
+            time.sleep(0.5)
+        check(opened, "a right click on the item opens its menu in the panel")
+        if screenshot:
+            session.screenshot(screenshot)
+            check(os.path.getsize(screenshot) > 0, f"the screenshot is saved in {screenshot}")
+        if failures:
+            for name in ("kestrune", "waybar"):
+                print(f"--- {name} log ---\n" + session.log(name)[-3000:])
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
