@@ -29,15 +29,14 @@ void SystemdWorkspace::observeLaunches(LaunchHandler handler) {
 }
 
 std::vector<RunningApplication> SystemdWorkspace::runningApplications() {
-    std::vector<RunningApplication> apps;
-    // Listed here means handled by the caller: a launch announced late is not reported again.
-    for (const auto& running : units_->running(true)) apps.push_back(toRunningApplication(running));
-    return apps;
+    // Units already running when watching began reach the launch handler once the manager
+    // has listed them, so there is nothing to walk here.
+    return {};
 }
 
 std::vector<RunningApplication> SystemdWorkspace::runningApplications(std::string_view bundleID) {
     std::vector<RunningApplication> apps;
-    for (const auto& running : units_->running(false)) {
+    for (const auto& running : units_->running()) {
         if (matchesApplication(bundleID, running.unit.applicationID)) apps.push_back(toRunningApplication(running));
     }
     return apps;
