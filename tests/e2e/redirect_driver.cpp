@@ -2,8 +2,14 @@
 // desktop entries, MPRIS players) and prints what it asks of them, one line each, with the
 // CLOCK_MONOTONIC time, so the end-to-end tests can check order and timing.
 //
-//   redirect_driver [--player ID] [--inactive] [--play-timeout-ms N]
+//   redirect_driver [--player ID] [--inactive] [--play-timeout-ms N] [--probe-stalls]
+//
+// It owns io.github.kestrune.E2EDriver, whose methods run on its main thread: Ping (a round
+// trip that shows the main thread is free), Menu (builds the tray menu's items, as opening
+// the menu does) and, with --probe-stalls, LongestStall (the longest the main thread was
+// late for a 5 ms timer since the last call, in ms).
 #include "FakeServices.h"
+#include "core/StatusMenu.h"
 #include "core/Keys.h"
 #include "core/Preferences.h"
 #include "core/Redirector.h"
@@ -14,9 +20,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -101,6 +111,35 @@ public:
     }
 };
 
+class DriverProbe final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "io.github.kestrune.E2EDriver")
+public:
+    DriverProbe(std::function<int()> buildMenu, bool probeStalls) : buildMenu_(std::move(buildMenu)) {
+        if (!probeStalls) return;  // a timer would wake the idle driver
+        ticks_.setTimerType(Qt::PreciseTimer);
+        ticks_.setInterval(tickMs);
+        connect(&ticks_, &QTimer::timeout, this, [this] {
+            longest_ = std::max(longest_, static_cast<double>(sinceTick_.nsecsElapsed()) / 1e6 - tickMs);
+            sinceTick_.restart();
+        });
+        sinceTick_.start();
+        ticks_.start();
+    }
+
+public slots:
+    QString Ping() { return QStringLiteral("pong"); }
+    int Menu() { return buildMenu_(); }
+    double LongestStall() { return std::exchange(longest_, 0.0); }
+
+private:
+    static constexpr int tickMs = 5;
+    std::function<int()> buildMenu_;
+    QTimer ticks_;
+    QElapsedTimer sinceTick_;
+    double longest_ = 0.0;
+};
+
 }  // namespace
 }  // namespace kestrune
 
@@ -110,6 +149,7 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.addOptions({{"player", "Player identifier to select.", "id"},
                        {"inactive", "Turn redirection off."},
+                       {"probe-stalls", "Measure how late the main thread runs a 5 ms timer."},
                        {"play-timeout-ms", "How long a play call may take.", "ms"}});
     parser.process(app);
 
@@ -134,6 +174,17 @@ int main(int argc, char** argv) {
 
     Redirector redirector(platform);
     redirector.start();
+
+    DriverProbe probe(
+        [&] { return static_cast<int>(StatusMenu(preferences, workspace, bundle).items().size()); },
+        parser.isSet("probe-stalls"));
+    QDBusConnection probeBus = bus;
+    if (!probeBus.registerObject(QStringLiteral("/driver"), &probe, QDBusConnection::ExportAllSlots) ||
+        !probeBus.registerService(QStringLiteral("io.github.kestrune.E2EDriver"))) {
+        say("probe-unavailable");
+    }
     say("ready");
     return app.exec();
 }
+
+#include "redirect_driver.moc"
