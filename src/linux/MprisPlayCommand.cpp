@@ -41,6 +41,7 @@ public:
         QString owner;                    // unique name; players are called there, so none is started
         std::optional<bool> inUnit;       // its process runs in the application's unit
         std::optional<bool> namesEntry;   // its DesktopEntry is the application
+        std::optional<uint> pid;
     };
 
     Request(MprisPlayCommand& command, std::string applicationID, std::function<void(PlayOutcome)> done)
@@ -48,11 +49,12 @@ public:
           applicationID_(std::move(applicationID)), done_(std::move(done)) {}
 
     void start() {
+        findManager();
         whenAnswered<QDBusPendingReply<QStringList>>(
             busDaemon(QStringLiteral("ListNames")), this, [this](const QDBusPendingReply<QStringList>& reply) {
                 if (reply.isError()) return finish(PlayOutcome::failed(errorNumber(reply.error().name())));
                 for (const auto& name : reply.value()) {
-                    if (isPlayerName(name)) candidates_.push_back({name, {}, {}, {}});
+                    if (isPlayerName(name)) candidates_.push_back({name, {}, {}, {}, {}});
                 }
                 std::ranges::sort(candidates_, {}, &Candidate::name);
                 if (candidates_.empty()) return finish(PlayOutcome::failed(PlayError::notRunning));
@@ -96,16 +98,37 @@ private:
                     candidates_[i].inUnit = false;
                     return decide();
                 }
-                auto* manager = new SystemdManagerProxy(QStringLiteral("org.freedesktop.systemd1"),
-                                                        QStringLiteral("/org/freedesktop/systemd1"), bus_, this);
-                manager->setTimeout(timeoutMs_);
-                whenAnswered<QDBusPendingReply<QDBusObjectPath>>(
-                    manager->GetUnitByPID(pid.value()), this, [this, i](const QDBusPendingReply<QDBusObjectPath>& path) {
-                        const auto unitName = path.isError() ? std::nullopt : unitNameFromObjectPath(path.value().path().toStdString());
-                        const auto unit = unitName ? parseApplicationUnit(*unitName) : std::nullopt;
-                        candidates_[i].inUnit = unit && matchesApplication(applicationID_, unit->applicationID);
-                        decide();
-                    });
+                candidates_[i].pid = pid.value();
+                if (managerOwner_) askUnit(i);
+            });
+    }
+
+    // The manager is called at its unique name: a proxy for a well-known name would ask the
+    // bus for its owner with a blocking call.
+    void findManager() {
+        whenAnswered<QDBusPendingReply<QString>>(
+            busDaemon(QStringLiteral("GetNameOwner"), QStringLiteral("org.freedesktop.systemd1")), this,
+            [this](const QDBusPendingReply<QString>& owner) {
+                managerOwner_ = owner.isError() ? QString() : owner.value();
+                for (std::size_t i = 0; i < candidates_.size(); ++i) {
+                    if (candidates_[i].pid) askUnit(i);
+                }
+            });
+    }
+
+    void askUnit(std::size_t i) {
+        if (managerOwner_->isEmpty()) {
+            candidates_[i].inUnit = false;
+            return decide();
+        }
+        auto* manager = new SystemdManagerProxy(*managerOwner_, QStringLiteral("/org/freedesktop/systemd1"), bus_, this);
+        manager->setTimeout(timeoutMs_);
+        whenAnswered<QDBusPendingReply<QDBusObjectPath>>(
+            manager->GetUnitByPID(*candidates_[i].pid), this, [this, i](const QDBusPendingReply<QDBusObjectPath>& path) {
+                const auto unitName = path.isError() ? std::nullopt : unitNameFromObjectPath(path.value().path().toStdString());
+                const auto unit = unitName ? parseApplicationUnit(*unitName) : std::nullopt;
+                candidates_[i].inUnit = unit && matchesApplication(applicationID_, unit->applicationID);
+                decide();
             });
     }
 
@@ -151,6 +174,7 @@ private:
     std::string applicationID_;
     std::function<void(PlayOutcome)> done_;
     std::vector<Candidate> candidates_;
+    std::optional<QString> managerOwner_;  // empty once known to be none
     bool playing_ = false;
 };
 

@@ -169,8 +169,12 @@ void SystemdUnits::kill(const std::string& unitName) {
     killed_.insert(unitName);
     whenAnswered<QDBusPendingReply<>>(manager_->KillUnit(QString::fromStdString(unitName), QStringLiteral("all"), 9),
                                       manager_, [this, unitName](const QDBusPendingReply<>& reply) {
-                                          // A unit that is gone already is what we wanted.
-                                          if (reply.isError()) killed_.erase(unitName);
+                                          // A unit that is gone already is what we wanted. A
+                                          // manager that is only slow still kills it later.
+                                          if (reply.isError() && reply.error().type() != QDBusError::NoReply &&
+                                              reply.error().type() != QDBusError::Timeout) {
+                                              killed_.erase(unitName);
+                                          }
                                       });
 }
 

@@ -498,21 +498,23 @@ def manager_reexec(s):
 
 
 def manager_stopped(s):
-    """A launch reaches Kestrune while the user manager is stopped (SIGSTOP): the driver's main
-    thread stays free, shown by round trips on the bus, which still answers; once the manager
-    runs again Apple Music ends and nothing is left behind."""
+    """A launch reaches Kestrune while the user manager is stopped (SIGSTOP) for longer than
+    any call to it may take: the driver's main thread stays free, shown by round trips on the
+    bus, which still answers; once the manager runs again Apple Music ends and its failed unit
+    is cleared, although the kill's answer never came in time."""
     s.install_music()
     s.install_spotify("--desktop-entry", "com.spotify.client")
     s.start_driver("--player", "com.spotify.client", "--play-timeout-ms", "1000")
     s.call_driver("Ping")  # subscribed and listed by now: those answers came before this one
     # The launch waits in the driver's socket until the manager has stopped.
     os.kill(s.driver.proc.pid, signal.SIGSTOP)
-    proc = s.launch_music(12)
-    check(wait_until(lambda: s.unit_active(MUSIC_UNIT.format(12)), 5), "Apple Music did not start")
+    unit = "app-com.apple.Music@12.service"
+    subprocess.run(["systemd-run", "--user", "--quiet", f"--unit={unit}", "sleep", "300"], env=s.env, check=True)
+    check(wait_until(lambda: s.unit_active(unit), 5), "Apple Music did not start")
     os.kill(s.manager.pid, signal.SIGSTOP)
     try:
         os.kill(s.driver.proc.pid, signal.SIGCONT)
-        s.driver.wait_for(r"^terminate app-gnome-com\.apple\.Music-12\.scope$")
+        s.driver.wait_for(rf"^terminate {re.escape(unit)}$")
         round_trips = []
         deadline = time.monotonic() + 4.0
         while time.monotonic() < deadline:
@@ -525,7 +527,7 @@ def manager_stopped(s):
         s.driver.wait_for("^play-outcome success", timeout=10)
     finally:
         os.kill(s.manager.pid, signal.SIGCONT)
-    check(wait_until(lambda: process_gone(proc.pid), 5), "Apple Music still runs after the manager resumed")
+    check(wait_until(lambda: not s.unit_active(unit), 5), "Apple Music still runs after the manager resumed")
     check(wait_until(lambda: not s.failed_units() and s.system_state() == "running", 5),
           f"failed units {s.failed_units()}, manager {s.system_state()}")
 
