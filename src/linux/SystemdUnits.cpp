@@ -39,13 +39,10 @@ bool isDead(const QString& state) { return state == QLatin1String("inactive") ||
 
 SystemdUnits::SystemdUnits(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
     registerSystemdTypes();
-}
-
-SystemdUnits::~SystemdUnits() = default;
-
-void SystemdUnits::watch(StartHandler handler) {
-    handler_ = std::move(handler);
-    if (!bus_.isConnected()) return warn(QStringLiteral("no session bus"));
+    if (!bus_.isConnected()) {
+        warn(QStringLiteral("no session bus"));
+        return;
+    }
     // A manager that restarts (or appears only now) forgets our subscription.
     auto* watcher = new QDBusServiceWatcher(managerService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -54,6 +51,14 @@ void SystemdUnits::watch(StartHandler handler) {
                 if (!newOwner.isEmpty()) attach(newOwner);
             });
     findManager();
+}
+
+SystemdUnits::~SystemdUnits() = default;
+
+void SystemdUnits::watch(StartHandler handler) {
+    handler_ = std::move(handler);
+    // What the manager listed before anyone watched is reported like any later start.
+    for (const auto& unit : running()) handler_(unit);
 }
 
 void SystemdUnits::findManager() {

@@ -31,14 +31,15 @@ public:
     };
     using StartHandler = std::function<void(const Running&)>;
 
+    // Finds the manager and subscribes at once, without waiting for it. Without a reachable
+    // manager it says so once on standard error and subscribes as soon as one appears.
     explicit SystemdUnits(QDBusConnection bus, QObject* parent = nullptr);
     ~SystemdUnits() override;
 
     // From now on `handler` runs once for every application unit that starts: a scope once
     // its processes are in it (its start job is done), a service while it starts or runs.
-    // Units already running are reported the same way once the manager has listed them.
-    // Without a reachable manager it says so once on standard error and watches as soon as
-    // one appears.
+    // Units already running are reported the same way: here for those the manager has listed
+    // already, later for the rest.
     void watch(StartHandler handler);
 
     // The application units running now, as the manager last announced them.
