@@ -1,14 +1,19 @@
 #include "MprisPlayCommand.h"
 
 #include "ApplicationIds.h"
+#include "DBusPropertiesProxy.h"
+#include "MprisPlayerProxy.h"
 #include "PlayScript.h"
+#include "SystemdManagerProxy.h"
 #include "UnitName.h"
+#include "linux/dbus/SystemdTypes.h"
+#include "linux/dbus/WhenAnswered.h"
 
-#include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
-#include <QDBusVariant>
+#include <QDBusConnectionInterface>
+#include <QDBusPendingReply>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,18 +25,6 @@ const QString mprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
 // playerctld re-exports whichever player was active last; it is never B's own player.
 const QString playerctld = QStringLiteral("org.mpris.MediaPlayer2.playerctld");
 
-QDBusMessage methodCall(const QString& service, const QString& path, const QString& interface, const QString& method) {
-    auto message = QDBusMessage::createMethodCall(service, path, interface, method);
-    // A player that is not running must not be started by the bus on our behalf.
-    message.setAutoStartService(false);
-    return message;
-}
-
-QDBusMessage busCall(const QString& method) {
-    return methodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                      QStringLiteral("org.freedesktop.DBus"), method);
-}
-
 bool isPlayerName(const QString& name) {
     return name.startsWith(mprisPrefix) && name.size() > mprisPrefix.size() && name != playerctld &&
            !name.startsWith(playerctld + QLatin1Char('.'));
@@ -39,25 +32,157 @@ bool isPlayerName(const QString& name) {
 
 }  // namespace
 
-struct MprisPlayCommand::Request {
+// One play command, from listing the players to the answer of Play. Every call it makes is
+// owned by it, so once it has answered, the answers still on their way are dropped.
+class MprisPlayCommand::Request final : public QObject {
+public:
     struct Candidate {
         QString name;
-        bool inUnit = false;      // its owner runs in the application's unit
-        bool namesEntry = false;  // its DesktopEntry is the application
+        QString owner;                    // unique name; players are called there, so none is started
+        std::optional<bool> inUnit;       // its process runs in the application's unit
+        std::optional<bool> namesEntry;   // its DesktopEntry is the application
+        std::optional<uint> pid;
     };
-    std::string applicationID;
-    std::function<void(PlayOutcome)> done;
-    std::vector<Candidate> candidates;
-    int pending = 0;
+
+    Request(MprisPlayCommand& command, std::string applicationID, std::function<void(PlayOutcome)> done)
+        : QObject(&command), bus_(command.bus_), timeoutMs_(static_cast<int>(command.timeout_.count())),
+          applicationID_(std::move(applicationID)), done_(std::move(done)) {}
+
+    void start() {
+        findManager();
+        whenAnswered<QDBusPendingReply<QStringList>>(
+            busDaemon(QStringLiteral("ListNames")), this, [this](const QDBusPendingReply<QStringList>& reply) {
+                if (reply.isError()) return finish(PlayOutcome::failed(errorNumber(reply.error().name())));
+                for (const auto& name : reply.value()) {
+                    if (isPlayerName(name)) candidates_.push_back({name, {}, {}, {}, {}});
+                }
+                std::ranges::sort(candidates_, {}, &Candidate::name);
+                if (candidates_.empty()) return finish(PlayOutcome::failed(PlayError::notRunning));
+                for (std::size_t i = 0; i < candidates_.size(); ++i) examine(i);
+            });
+    }
 
     void finish(PlayOutcome outcome) {
-        auto callback = std::move(done);
-        done = nullptr;
-        if (callback) callback(outcome);
+        if (!done_) return;
+        auto done = std::move(done_);
+        done_ = nullptr;
+        deleteLater();
+        done(outcome);
     }
+
+private:
+    QDBusPendingCall busDaemon(const QString& method, const QVariant& argument = {}) {
+        auto* daemon = bus_.interface();
+        return argument.isValid() ? daemon->asyncCall(method, argument) : daemon->asyncCall(method);
+    }
+
+    void examine(std::size_t i) {
+        whenAnswered<QDBusPendingReply<QString>>(
+            busDaemon(QStringLiteral("GetNameOwner"), candidates_[i].name), this,
+            [this, i](const QDBusPendingReply<QString>& owner) {
+                if (owner.isError()) {  // gone meanwhile
+                    candidates_[i].inUnit = candidates_[i].namesEntry = false;
+                    return decide();
+                }
+                candidates_[i].owner = owner.value();
+                findUnit(i);
+                readDesktopEntry(i);
+            });
+    }
+
+    void findUnit(std::size_t i) {
+        whenAnswered<QDBusPendingReply<uint>>(
+            busDaemon(QStringLiteral("GetConnectionUnixProcessID"), candidates_[i].owner), this,
+            [this, i](const QDBusPendingReply<uint>& pid) {
+                if (pid.isError()) {
+                    candidates_[i].inUnit = false;
+                    return decide();
+                }
+                candidates_[i].pid = pid.value();
+                if (managerOwner_) askUnit(i);
+            });
+    }
+
+    // The manager is called at its unique name: a proxy for a well-known name would ask the
+    // bus for its owner with a blocking call.
+    void findManager() {
+        whenAnswered<QDBusPendingReply<QString>>(
+            busDaemon(QStringLiteral("GetNameOwner"), QStringLiteral("org.freedesktop.systemd1")), this,
+            [this](const QDBusPendingReply<QString>& owner) {
+                managerOwner_ = owner.isError() ? QString() : owner.value();
+                for (std::size_t i = 0; i < candidates_.size(); ++i) {
+                    if (candidates_[i].pid) askUnit(i);
+                }
+            });
+    }
+
+    void askUnit(std::size_t i) {
+        if (managerOwner_->isEmpty()) {
+            candidates_[i].inUnit = false;
+            return decide();
+        }
+        auto* manager = new SystemdManagerProxy(*managerOwner_, QStringLiteral("/org/freedesktop/systemd1"), bus_, this);
+        manager->setTimeout(timeoutMs_);
+        whenAnswered<QDBusPendingReply<QDBusObjectPath>>(
+            manager->GetUnitByPID(*candidates_[i].pid), this, [this, i](const QDBusPendingReply<QDBusObjectPath>& path) {
+                const auto unitName = path.isError() ? std::nullopt : unitNameFromObjectPath(path.value().path().toStdString());
+                const auto unit = unitName ? parseApplicationUnit(*unitName) : std::nullopt;
+                candidates_[i].inUnit = unit && matchesApplication(applicationID_, unit->applicationID);
+                decide();
+            });
+    }
+
+    void readDesktopEntry(std::size_t i) {
+        auto* properties = new DBusPropertiesProxy(candidates_[i].owner, mprisPath, bus_, this);
+        properties->setTimeout(timeoutMs_);
+        whenAnswered<QDBusPendingReply<QDBusVariant>>(
+            properties->Get(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("DesktopEntry")), this,
+            [this, i](const QDBusPendingReply<QDBusVariant>& entry) {
+                const QString id = entry.isError() ? QString() : entry.value().variant().toString();
+                candidates_[i].namesEntry = !id.isEmpty() && matchesApplication(applicationID_, id.toStdString());
+                decide();
+            });
+    }
+
+    // Walks the candidates in the order of preference; stops at the first one whose answer
+    // could still change the choice.
+    void decide() {
+        if (!done_) return;
+        for (const auto& candidate : candidates_) {
+            if (!candidate.inUnit) return;  // still unknown
+            if (*candidate.inUnit) return play(candidate.owner);
+        }
+        for (const auto& candidate : candidates_) {
+            if (!candidate.namesEntry) return;
+            if (*candidate.namesEntry) return play(candidate.owner);
+        }
+        finish(PlayOutcome::failed(PlayError::notRunning));
+    }
+
+    void play(const QString& owner) {
+        if (playing_) return;
+        playing_ = true;
+        auto* player = new MprisPlayerProxy(owner, mprisPath, bus_, this);
+        player->setTimeout(timeoutMs_);
+        whenAnswered<QDBusPendingReply<>>(player->Play(), this, [this](const QDBusPendingReply<>& reply) {
+            finish(reply.isError() ? PlayOutcome::failed(errorNumber(reply.error().name())) : PlayOutcome::succeeded());
+        });
+    }
+
+    QDBusConnection bus_;
+    int timeoutMs_;
+    std::string applicationID_;
+    std::function<void(PlayOutcome)> done_;
+    std::vector<Candidate> candidates_;
+    std::optional<QString> managerOwner_;  // empty once known to be none
+    bool playing_ = false;
 };
 
-MprisPlayCommand::MprisPlayCommand(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {}
+MprisPlayCommand::MprisPlayCommand(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
+    registerSystemdTypes();
+}
+
+MprisPlayCommand::~MprisPlayCommand() = default;
 
 int MprisPlayCommand::errorNumber(const QString& name) {
     if (name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied")) return PlayError::notPermitted;
@@ -74,94 +199,14 @@ int MprisPlayCommand::errorNumber(const QString& name) {
     return PlayError::otherFailure;
 }
 
-void MprisPlayCommand::call(QDBusMessage message, std::function<void(const QDBusMessage&)> answered) {
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message, static_cast<int>(timeout_.count())), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [answered = std::move(answered)](QDBusPendingCallWatcher* finished) {
-                finished->deleteLater();
-                answered(finished->reply());
-            });
-}
-
 void MprisPlayCommand::execute(std::string_view script, std::function<void(PlayOutcome)> done) {
-    auto request = std::make_shared<Request>();
-    request->done = std::move(done);
-    const auto applicationID = parsePlayScript(script);
+    auto applicationID = parsePlayScript(script);
     if (!applicationID) {
         QMetaObject::invokeMethod(
-            this, [request] { request->finish(PlayOutcome::cannotCreate()); }, Qt::QueuedConnection);
+            this, [done = std::move(done)] { done(PlayOutcome::cannotCreate()); }, Qt::QueuedConnection);
         return;
     }
-    request->applicationID = *applicationID;
-    call(busCall(QStringLiteral("ListNames")), [this, request](const QDBusMessage& reply) {
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            return request->finish(PlayOutcome::failed(errorNumber(reply.errorName())));
-        }
-        findPlayers(request, reply.arguments().constFirst().toStringList());
-    });
-}
-
-void MprisPlayCommand::findPlayers(const std::shared_ptr<Request>& request, const QStringList& names) {
-    for (const auto& name : names) {
-        if (isPlayerName(name)) request->candidates.push_back({name});
-    }
-    if (request->candidates.empty()) return request->finish(PlayOutcome::failed(PlayError::notRunning));
-    // Stable order, so the same players always give the same choice.
-    std::ranges::sort(request->candidates, {}, &Request::Candidate::name);
-
-    const auto settled = [this, request] {
-        if (--request->pending == 0) choose(request);
-    };
-    request->pending = static_cast<int>(request->candidates.size()) * 2;
-    for (std::size_t i = 0; i < request->candidates.size(); ++i) {
-        const QString name = request->candidates[i].name;
-
-        auto pidCall = busCall(QStringLiteral("GetConnectionUnixProcessID"));
-        pidCall << name;
-        call(pidCall, [this, request, i, settled](const QDBusMessage& pidReply) {
-            if (pidReply.type() != QDBusMessage::ReplyMessage || pidReply.arguments().isEmpty()) return settled();
-            auto unitCall = methodCall(QStringLiteral("org.freedesktop.systemd1"), QStringLiteral("/org/freedesktop/systemd1"),
-                                       QStringLiteral("org.freedesktop.systemd1.Manager"), QStringLiteral("GetUnitByPID"));
-            unitCall << pidReply.arguments().constFirst().toUInt();
-            call(unitCall, [request, i, settled](const QDBusMessage& unitReply) {
-                if (unitReply.type() == QDBusMessage::ReplyMessage && !unitReply.arguments().isEmpty()) {
-                    const auto path = unitReply.arguments().constFirst().value<QDBusObjectPath>().path().toStdString();
-                    const auto unitName = unitNameFromObjectPath(path);
-                    const auto unit = unitName ? parseApplicationUnit(*unitName) : std::nullopt;
-                    request->candidates[i].inUnit =
-                        unit && matchesApplication(request->applicationID, unit->applicationID);
-                }
-                settled();
-            });
-        });
-
-        auto entryCall = methodCall(name, mprisPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        entryCall << QStringLiteral("org.mpris.MediaPlayer2") << QStringLiteral("DesktopEntry");
-        call(entryCall, [request, i, settled](const QDBusMessage& entryReply) {
-            if (entryReply.type() == QDBusMessage::ReplyMessage && !entryReply.arguments().isEmpty()) {
-                const auto entry = entryReply.arguments().constFirst().value<QDBusVariant>().variant().toString();
-                request->candidates[i].namesEntry =
-                    !entry.isEmpty() && matchesApplication(request->applicationID, entry.toStdString());
-            }
-            settled();
-        });
-    }
-}
-
-void MprisPlayCommand::choose(const std::shared_ptr<Request>& request) {
-    const auto& candidates = request->candidates;
-    auto chosen = std::ranges::find_if(candidates, &Request::Candidate::inUnit);
-    if (chosen == candidates.end()) chosen = std::ranges::find_if(candidates, &Request::Candidate::namesEntry);
-    if (chosen == candidates.end()) return request->finish(PlayOutcome::failed(PlayError::notRunning));
-    play(request, chosen->name);
-}
-
-void MprisPlayCommand::play(const std::shared_ptr<Request>& request, const QString& name) {
-    call(methodCall(name, mprisPath, QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Play")),
-         [request](const QDBusMessage& reply) {
-             if (reply.type() == QDBusMessage::ReplyMessage) return request->finish(PlayOutcome::succeeded());
-             request->finish(PlayOutcome::failed(errorNumber(reply.errorName())));
-         });
+    (new Request(*this, std::move(*applicationID), std::move(done)))->start();
 }
 
 }  // namespace kestrune

@@ -3,22 +3,28 @@
 #include "platform/PlayCommand.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QObject>
 
 #include <chrono>
 #include <functional>
-#include <memory>
 
 namespace kestrune {
 
 // Sends `tell application id "B" to play` as an MPRIS Play call to B's player on the
-// session bus: the player whose process runs in B's application unit, else the one whose
-// DesktopEntry names B. The answer always arrives later, on this object's thread.
+// session bus. The answer always arrives later, on this object's thread.
+//
+// Which player: every org.mpris.MediaPlayer2.* name except playerctld (which re-exports
+// another player) is asked in parallel. The player whose owner process runs in B's
+// application unit wins; only when none does, the one whose DesktopEntry names B. Between
+// equals, the bus name that sorts first wins (so "org.mpris.MediaPlayer2.spotify" before
+// "org.mpris.MediaPlayer2.spotify.instance2"). A choice is made as soon as no player still
+// unanswered could beat it: the units are learnt from the bus and the user manager, never
+// from the players, so a hung unrelated player cannot delay a player found through its unit.
 class MprisPlayCommand final : public QObject, public PlayCommand {
     Q_OBJECT
 public:
     explicit MprisPlayCommand(QDBusConnection bus, QObject* parent = nullptr);
+    ~MprisPlayCommand() override;
 
     // Each bus call gives up after this long, so a hung player cannot stall the retries.
     void setCallTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
@@ -29,11 +35,7 @@ public:
     static int errorNumber(const QString& dbusErrorName);
 
 private:
-    struct Request;
-    void call(QDBusMessage message, std::function<void(const QDBusMessage&)> answered);
-    void findPlayers(const std::shared_ptr<Request>& request, const QStringList& names);
-    void choose(const std::shared_ptr<Request>& request);
-    void play(const std::shared_ptr<Request>& request, const QString& name);
+    class Request;
 
     QDBusConnection bus_;
     std::chrono::milliseconds timeout_{3000};

@@ -16,14 +16,13 @@ RunningApplication toRunningApplication(const SystemdUnits::Running& running) {
 }  // namespace
 
 void SystemdLaunchMonitor::observeLaunches(LaunchHandler handler) {
+    // Units already running when watching begins come through the handler too, once listed.
     units_.watch([handler](const SystemdUnits::Running& running) { handler(toRunningApplication(running)); });
-    // Marked as seen: a unit whose start is still being announced is not reported twice.
-    for (const auto& running : units_.running(true)) handler(toRunningApplication(running));
 }
 
 std::vector<RunningApplication> SystemdLaunchMonitor::runningApplications(std::string_view bundleID) {
     std::vector<RunningApplication> apps;
-    for (const auto& running : units_.running(false)) {
+    for (const auto& running : units_.running()) {
         if (matchesApplication(bundleID, running.unit.applicationID)) apps.push_back(toRunningApplication(running));
     }
     return apps;

@@ -1,67 +1,24 @@
 #include "SystemdUnits.h"
 
-#include <QDBusArgument>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
+#include "SystemdManagerProxy.h"
+#include "linux/dbus/SystemdTypes.h"
+#include "linux/dbus/WhenAnswered.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
-#include <QDBusVariant>
 
 #include <cstdio>
-
-namespace kestrune {
-
-// a(sv) and a(sa(sv)), as StartTransientUnit takes them.
-struct SystemdUnitProperty {
-    QString name;
-    QDBusVariant value;
-};
-struct SystemdAuxUnit {
-    QString name;
-    QList<SystemdUnitProperty> properties;
-};
-
-QDBusArgument& operator<<(QDBusArgument& argument, const SystemdUnitProperty& property) {
-    argument.beginStructure();
-    argument << property.name << property.value;
-    argument.endStructure();
-    return argument;
-}
-const QDBusArgument& operator>>(const QDBusArgument& argument, SystemdUnitProperty& property) {
-    argument.beginStructure();
-    argument >> property.name >> property.value;
-    argument.endStructure();
-    return argument;
-}
-QDBusArgument& operator<<(QDBusArgument& argument, const SystemdAuxUnit& unit) {
-    argument.beginStructure();
-    argument << unit.name << unit.properties;
-    argument.endStructure();
-    return argument;
-}
-const QDBusArgument& operator>>(const QDBusArgument& argument, SystemdAuxUnit& unit) {
-    argument.beginStructure();
-    argument >> unit.name >> unit.properties;
-    argument.endStructure();
-    return argument;
-}
-
-}  // namespace kestrune
-
-Q_DECLARE_METATYPE(kestrune::SystemdUnitProperty)
-Q_DECLARE_METATYPE(kestrune::SystemdAuxUnit)
 
 namespace kestrune {
 namespace {
 
 const QString managerService = QStringLiteral("org.freedesktop.systemd1");
 const QString managerPath = QStringLiteral("/org/freedesktop/systemd1");
-const QString managerInterface = QStringLiteral("org.freedesktop.systemd1.Manager");
 const QString unitInterface = QStringLiteral("org.freedesktop.systemd1.Unit");
-const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
-// The manager answers at once; a manager that does not cannot hold up the main thread long.
-constexpr int queryTimeoutMs = 2000;
+// Nothing waits for these; the bound only ends calls to a manager that stopped answering.
+constexpr int callTimeoutMs = 2000;
 
 bool isStarted(ApplicationUnit::Type type, const QString& state) {
     if (state == QLatin1String("active")) return true;
@@ -76,52 +33,101 @@ bool isStopped(const QString& state) {
            state == QLatin1String("deactivating");
 }
 
+bool isDead(const QString& state) { return state == QLatin1String("inactive") || state == QLatin1String("failed"); }
+
 }  // namespace
 
 SystemdUnits::SystemdUnits(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
-    qDBusRegisterMetaType<SystemdUnitProperty>();
-    qDBusRegisterMetaType<QList<SystemdUnitProperty>>();
-    qDBusRegisterMetaType<SystemdAuxUnit>();
-    qDBusRegisterMetaType<QList<SystemdAuxUnit>>();
+    registerSystemdTypes();
+    if (!bus_.isConnected()) {
+        warn(QStringLiteral("no session bus"));
+        return;
+    }
+    // A manager that restarts (or appears only now) forgets our subscription.
+    auto* watcher = new QDBusServiceWatcher(managerService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                detach();
+                if (!newOwner.isEmpty()) attach(newOwner);
+            });
+    findManager();
 }
 
-QDBusMessage SystemdUnits::managerCall(const QString& method) const {
-    auto message = QDBusMessage::createMethodCall(managerService, managerPath, managerInterface, method);
-    // A session bus without a user manager must not try to start one.
-    message.setAutoStartService(false);
-    return message;
-}
+SystemdUnits::~SystemdUnits() = default;
 
 void SystemdUnits::watch(StartHandler handler) {
     handler_ = std::move(handler);
+    // What the manager listed before anyone watched is reported like any later start.
+    for (const auto& unit : running()) handler_(unit);
+}
+
+void SystemdUnits::findManager() {
+    whenAnswered<QDBusPendingReply<QString>>(
+        bus_.interface()->asyncCall(QStringLiteral("GetNameOwner"), managerService), this,
+        [this](const QDBusPendingReply<QString>& reply) {
+            if (reply.isError()) return warn(reply.error().message());
+            // The owner-change signal may have come first.
+            if (!manager_) attach(reply.value());
+        });
+}
+
+void SystemdUnits::attach(const QString& owner) {
+    owner_ = owner;
+    manager_ = new SystemdManagerProxy(owner, managerPath, bus_, this);
+    manager_->setTimeout(callTimeoutMs);
+    connect(manager_, &SystemdManagerProxy::UnitRemoved, this, [this](const QString& id, const QDBusObjectPath&) {
+        running_.erase(id.toStdString());
+        killed_.erase(id.toStdString());
+    });
     // A unit's ActiveState arrives with every change of its state, for all subscribers: a
     // scope turns active once its start job is done and its processes are in it. Asking a
     // unit for its state on UnitNew instead would load it again after the manager has
     // unloaded it, which announces it anew: an endless exchange.
-    const bool listening =
-        bus_.connect(managerService, managerPath, managerInterface, QStringLiteral("UnitRemoved"), this,
-                     SLOT(onUnitRemoved(QDBusMessage))) &&
-        // State changes name no unit in their body; their object path holds it.
-        bus_.connect(managerService, QString(), propertiesInterface, QStringLiteral("PropertiesChanged"),
-                     QStringList{unitInterface}, QString(), this, SLOT(onPropertiesChanged(QDBusMessage)));
-    if (!listening) warn(bus_.isConnected() ? QStringLiteral("cannot listen to its signals") : QStringLiteral("no session bus"));
-
-    // A manager that restarts (or appears only now) forgets our subscription.
-    watcher_ = new QDBusServiceWatcher(managerService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this, &SystemdUnits::onManagerOwnerChanged);
-
-    subscribe();
+    if (!bus_.connect(owner, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                      QStringLiteral("PropertiesChanged"), QStringList{unitInterface}, QString(), this,
+                      SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)))) {
+        warn(QStringLiteral("cannot listen to its signals"));
+    }
+    // Both go out at once; the manager answers in order, so whatever changes after the list
+    // arrives as a signal.
+    whenAnswered<QDBusPendingReply<>>(manager_->Subscribe(), manager_, [this](const QDBusPendingReply<>& reply) {
+        // A manager that re-executed keeps its subscribers.
+        if (reply.isError() && reply.error().name() != QLatin1String("org.freedesktop.systemd1.AlreadySubscribed")) {
+            warn(reply.error().message());
+        }
+    });
+    listRunning();
 }
 
-bool SystemdUnits::subscribe() {
-    const QDBusMessage reply = bus_.call(managerCall(QStringLiteral("Subscribe")), QDBus::Block, queryTimeoutMs);
-    // A manager that re-executed keeps its subscribers.
-    if (reply.type() == QDBusMessage::ReplyMessage ||
-        reply.errorName() == QLatin1String("org.freedesktop.systemd1.AlreadySubscribed")) {
-        return true;
-    }
-    warn(bus_.isConnected() ? reply.errorMessage() : QStringLiteral("no session bus"));
-    return false;
+void SystemdUnits::detach() {
+    if (!manager_) return;
+    bus_.disconnect(owner_, QString(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+                    QStringList{unitInterface}, QString(), this, SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+    // Its pending answers go with it.
+    delete manager_;
+    manager_ = nullptr;
+    owner_.clear();
+}
+
+void SystemdUnits::listRunning() {
+    const QStringList states{QStringLiteral("active"), QStringLiteral("activating"), QStringLiteral("reloading")};
+    const QStringList patterns{QStringLiteral("app-*.scope"), QStringLiteral("app-*.service"),
+                               QStringLiteral("dbus-:*.service"), QStringLiteral("snap.*.scope")};
+    whenAnswered<QDBusPendingReply<SystemdUnitInfoList>>(
+        manager_->ListUnitsByPatterns(states, patterns), manager_, [this](const QDBusPendingReply<SystemdUnitInfoList>& reply) {
+            if (reply.isError()) return warn(reply.error().message());
+            std::map<std::string, Running, std::less<>> listed;
+            for (const auto& info : reply.value()) {
+                const std::string unitName = info.name.toStdString();
+                const auto unit = parseApplicationUnit(unitName);
+                if (unit && isStarted(unit->type, info.activeState)) listed.emplace(unitName, Running{unitName, *unit});
+            }
+            // What stopped while nobody listened is gone; what started is a launch not reported yet.
+            std::erase_if(running_, [&](const auto& entry) { return !listed.contains(entry.first); });
+            for (const auto& [unitName, running] : listed) {
+                if (!running_.contains(unitName)) report(unitName, running.unit);
+            }
+        });
 }
 
 void SystemdUnits::warn(const QString& reason) {
@@ -131,56 +137,18 @@ void SystemdUnits::warn(const QString& reason) {
                  qUtf8Printable(reason));
 }
 
-void SystemdUnits::onManagerOwnerChanged(const QString&, const QString&, const QString& newOwner) {
-    if (newOwner.isEmpty() || !subscribe()) return;
-    // Whatever started while nobody was watching is a launch we have not reported yet.
-    for (const auto& unit : running(false)) {
-        if (reported_.insert(unit.unitName).second && handler_) handler_(unit);
-    }
-}
-
-std::vector<SystemdUnits::Running> SystemdUnits::running(bool markSeen) {
-    auto message = managerCall(QStringLiteral("ListUnitsByPatterns"));
-    message << QStringList{QStringLiteral("active"), QStringLiteral("activating"), QStringLiteral("reloading")}
-            << QStringList{QStringLiteral("app-*.scope"), QStringLiteral("app-*.service")};
-    const QDBusMessage reply = bus_.call(message, QDBus::Block, queryTimeoutMs);
+std::vector<SystemdUnits::Running> SystemdUnits::running() const {
     std::vector<Running> units;
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return units;
-
-    const auto list = reply.arguments().constFirst().value<QDBusArgument>();
-    if (list.currentSignature() != QLatin1String("a(ssssssouso)")) return units;
-    list.beginArray();
-    while (!list.atEnd()) {
-        QString name, description, loadState, activeState, subState, following, jobType;
-        QDBusObjectPath path, jobPath;
-        quint32 jobID = 0;
-        list.beginStructure();
-        list >> name >> description >> loadState >> activeState >> subState >> following >> path >> jobID >> jobType >>
-            jobPath;
-        list.endStructure();
-        const std::string unitName = name.toStdString();
-        const auto unit = parseApplicationUnit(unitName);
-        if (!unit || !isStarted(unit->type, activeState)) continue;
-        if (markSeen) reported_.insert(unitName);
-        units.push_back({unitName, *unit});
-    }
-    list.endArray();
+    units.reserve(running_.size());
+    for (const auto& [name, unit] : running_) units.push_back(unit);
     return units;
 }
 
-void SystemdUnits::onUnitRemoved(const QDBusMessage& message) {
-    if (message.arguments().isEmpty()) return;
-    if (const auto it = reported_.find(message.arguments().constFirst().toString().toStdString()); it != reported_.end()) {
-        reported_.erase(it);
-    }
-}
-
-void SystemdUnits::onPropertiesChanged(const QDBusMessage& message) {
-    const auto unitName = unitNameFromObjectPath(message.path().toStdString());
-    if (!unitName || !parseApplicationUnit(*unitName) || message.arguments().size() < 2) return;
-    const auto changed = qdbus_cast<QVariantMap>(message.arguments().at(1));
+void SystemdUnits::onPropertiesChanged(const QString&, const QVariantMap& changed, const QStringList&) {
     const auto state = changed.find(QStringLiteral("ActiveState"));
-    if (state != changed.end()) consider(*unitName, state->toString());
+    if (state == changed.end()) return;
+    // State changes name no unit in their body; their object path holds it.
+    if (const auto unitName = unitNameFromObjectPath(message().path().toStdString())) consider(*unitName, state->toString());
 }
 
 void SystemdUnits::consider(const std::string& unitName, const QString& activeState) {
@@ -188,34 +156,55 @@ void SystemdUnits::consider(const std::string& unitName, const QString& activeSt
     if (!unit) return;
     if (isStopped(activeState)) {
         // Stopped units start afresh: their next start is a new launch.
-        if (const auto it = reported_.find(unitName); it != reported_.end()) reported_.erase(it);
+        running_.erase(unitName);
+        if (isDead(activeState)) resetIfKilled(unitName);
         return;
     }
-    if (!isStarted(unit->type, activeState) || !reported_.insert(unitName).second) return;
-    if (handler_) handler_({unitName, *unit});
+    if (isStarted(unit->type, activeState) && !running_.contains(unitName)) report(unitName, *unit);
+}
+
+void SystemdUnits::report(const std::string& unitName, const ApplicationUnit& unit) {
+    const Running running{unitName, unit};
+    running_.emplace(unitName, running);
+    if (handler_) handler_(running);
 }
 
 void SystemdUnits::kill(const std::string& unitName) {
-    auto message = managerCall(QStringLiteral("KillUnit"));
-    message << QString::fromStdString(unitName) << QStringLiteral("all") << qint32{9};
-    // Nothing to do with the answer: a unit that is gone already is what we wanted.
-    bus_.asyncCall(message, queryTimeoutMs);
+    if (!manager_) return;
+    killed_.insert(unitName);
+    whenAnswered<QDBusPendingReply<>>(manager_->KillUnit(QString::fromStdString(unitName), QStringLiteral("all"), 9),
+                                      manager_, [this, unitName](const QDBusPendingReply<>& reply) {
+                                          // A unit that is gone already is what we wanted. A
+                                          // manager that is only slow still kills it later.
+                                          if (reply.isError() && reply.error().type() != QDBusError::NoReply &&
+                                              reply.error().type() != QDBusError::Timeout) {
+                                              killed_.erase(unitName);
+                                          }
+                                      });
+}
+
+void SystemdUnits::resetIfKilled(const std::string& unitName) {
+    if (!manager_ || killed_.erase(unitName) == 0) return;
+    // A killed service stays "failed", and the manager reports itself "degraded", until this.
+    // Nothing to do with the answer: a unit unloaded meanwhile has no failed state left.
+    manager_->ResetFailedUnit(QString::fromStdString(unitName));
 }
 
 void SystemdUnits::startScope(const std::string& name, long long pid, std::function<void()> done) {
-    auto message = managerCall(QStringLiteral("StartTransientUnit"));
-    const QList<SystemdUnitProperty> properties{
+    if (!manager_) {
+        QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+        return;
+    }
+    const SystemdPropertyList properties{
         {QStringLiteral("PIDs"), QDBusVariant(QVariant::fromValue(QList<quint32>{static_cast<quint32>(pid)}))},
         // A scope whose application failed is cleaned up like one that ended well.
         {QStringLiteral("CollectMode"), QDBusVariant(QStringLiteral("inactive-or-failed"))},
     };
-    message << QString::fromStdString(name) << QStringLiteral("fail") << QVariant::fromValue(properties)
-            << QVariant::fromValue(QList<SystemdAuxUnit>{});
-    auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(message, queryTimeoutMs), this);
-    connect(call, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher* finished) {
-        finished->deleteLater();
-        done();
-    });
+    // Owned by this object, not by the manager's proxy: `done` must run even when the
+    // manager leaves meanwhile (the bus then ends the call with an error).
+    whenAnswered<QDBusPendingReply<QDBusObjectPath>>(
+        manager_->StartTransientUnit(QString::fromStdString(name), QStringLiteral("fail"), properties, {}), this,
+        [done = std::move(done)](const QDBusPendingReply<QDBusObjectPath>&) { done(); });
 }
 
 }  // namespace kestrune

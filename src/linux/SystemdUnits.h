@@ -3,21 +3,26 @@
 #include "UnitName.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
+#include <QDBusContext>
 #include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-class QDBusServiceWatcher;
+class SystemdManagerProxy;
 
 namespace kestrune {
 
-// The application units of the systemd user manager on the session bus: which run,
-// which start, and stopping and creating them.
-class SystemdUnits final : public QObject {
+// The application units of the systemd user manager on the session bus: which run, which
+// start, and stopping and creating them. Nothing here waits for the manager: every call is
+// asynchronous, and what runs is known from the manager's announcements.
+class SystemdUnits final : public QObject, protected QDBusContext {
     Q_OBJECT
 public:
     struct Running {
@@ -26,19 +31,22 @@ public:
     };
     using StartHandler = std::function<void(const Running&)>;
 
+    // Finds the manager and subscribes at once, without waiting for it. Without a reachable
+    // manager it says so once on standard error and subscribes as soon as one appears.
     explicit SystemdUnits(QDBusConnection bus, QObject* parent = nullptr);
+    ~SystemdUnits() override;
 
     // From now on `handler` runs once for every application unit that starts: a scope once
     // its processes are in it (its start job is done), a service while it starts or runs.
-    // Without a reachable manager it says so once on standard error and watches as soon as
-    // one appears.
+    // Units already running are reported the same way: here for those the manager has listed
+    // already, later for the rest.
     void watch(StartHandler handler);
 
-    // The application units running now. With `markSeen` they count as already reported,
-    // so one whose start is still being announced is not reported a second time.
-    std::vector<Running> running(bool markSeen);
+    // The application units running now, as the manager last announced them.
+    std::vector<Running> running() const;
 
-    // Ends every process of the unit at once (SIGKILL).
+    // Ends every process of the unit at once (SIGKILL); once the unit is dead its failed
+    // state is cleared, so the killed launch leaves nothing behind.
     void kill(const std::string& unitName);
 
     // Places `pid` in a new scope, as desktops do for what they launch. `done` runs exactly
@@ -46,21 +54,29 @@ public:
     void startScope(const std::string& name, long long pid, std::function<void()> done);
 
 private slots:
-    // QtDBus cannot deliver object-path arguments to slots, so this takes the message.
-    void onUnitRemoved(const QDBusMessage& message);
-    void onPropertiesChanged(const QDBusMessage& message);
-    void onManagerOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
+    // Units announce their state on their own object paths; QtDBus hears every path only
+    // through a slot named at run time, so this one slot takes the typed arguments and
+    // reads the path from the message.
+    void onPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 
 private:
-    QDBusMessage managerCall(const QString& method) const;
-    bool subscribe();
-    void warn(const QString& reason);
+    void findManager();
+    void attach(const QString& owner);
+    void detach();
+    void listRunning();
     void consider(const std::string& unitName, const QString& activeState);
+    void report(const std::string& unitName, const ApplicationUnit& unit);
+    void resetIfKilled(const std::string& unitName);
+    void warn(const QString& reason);
 
     QDBusConnection bus_;
     StartHandler handler_;
-    std::set<std::string, std::less<>> reported_;  // started units already handed to the handler
-    QDBusServiceWatcher* watcher_ = nullptr;
+    // Calls go to the manager's unique name: a call never starts a manager, and the answers of
+    // a manager that left die with its proxy.
+    SystemdManagerProxy* manager_ = nullptr;
+    QString owner_;
+    std::map<std::string, Running, std::less<>> running_;
+    std::set<std::string, std::less<>> killed_;  // killed units not yet seen dead
     bool warned_ = false;
 };
 

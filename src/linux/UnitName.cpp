@@ -1,5 +1,6 @@
 #include "UnitName.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kestrune {
@@ -55,9 +56,68 @@ std::vector<std::string_view> splitDashes(std::string_view text) {
     }
 }
 
+bool isHex(char c) { return hexValue(c).has_value(); }
+
+bool isUuid(std::string_view text) {
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : !isHex(text[i])) return false;
+    }
+    return true;
+}
+
+bool isDigits(std::string_view text) {
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// dbus-:1.<N>-<ID>@<n>.service; the ':1.<N>' is the unique name of the broker that activated it.
+std::optional<ApplicationUnit> parseBusActivationUnit(std::string_view unitName) {
+    constexpr std::string_view prefix = "dbus-:";
+    if (!unitName.starts_with(prefix) || !unitName.ends_with(serviceSuffix)) return std::nullopt;
+    auto rest = unitName.substr(prefix.size(), unitName.size() - prefix.size() - serviceSuffix.size());
+    const auto at = rest.rfind('@');
+    if (at == std::string_view::npos || !isDigits(rest.substr(at + 1))) return std::nullopt;
+    rest = rest.substr(0, at);
+    const auto dash = rest.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const auto broker = rest.substr(0, dash);
+    const auto dot = broker.find('.');
+    if (dot == std::string_view::npos || !isDigits(broker.substr(0, dot)) || !isDigits(broker.substr(dot + 1))) {
+        return std::nullopt;
+    }
+    const auto escaped = rest.substr(dash + 1);
+    if (escaped.find('-') != std::string_view::npos) return std::nullopt;
+    const auto id = unescapeID(escaped);
+    if (!id) return std::nullopt;
+    return ApplicationUnit{ApplicationUnit::Type::service, "dbus", *id};
+}
+
+// snap.<name>.<app>-<UUID>.scope. Snap and app names may hold '-', so only the UUID's fixed
+// shape says where the app name ends.
+std::optional<ApplicationUnit> parseSnapUnit(std::string_view unitName) {
+    constexpr std::string_view prefix = "snap.";
+    if (!unitName.starts_with(prefix) || !unitName.ends_with(scopeSuffix)) return std::nullopt;
+    const auto rest = unitName.substr(prefix.size(), unitName.size() - prefix.size() - scopeSuffix.size());
+    if (rest.size() < 38 || rest[rest.size() - 37] != '-' || !isUuid(rest.substr(rest.size() - 36))) return std::nullopt;
+    const auto names = rest.substr(0, rest.size() - 37);
+    const auto dot = names.find('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    const auto snap = names.substr(0, dot), app = names.substr(dot + 1);
+    const auto valid = [](std::string_view part) {
+        return !part.empty() && std::ranges::all_of(part, [](char c) { return isAsciiAlnum(c) || c == '-' || c == '_'; });
+    };
+    // Hooks (snap.<name>.hook.<hook>-…) run no application.
+    if (!valid(snap) || !valid(app)) return std::nullopt;
+    return ApplicationUnit{ApplicationUnit::Type::scope, "snap", std::string(snap) + "_" + std::string(app)};
+}
+
 }  // namespace
 
 std::optional<ApplicationUnit> parseApplicationUnit(std::string_view unitName) {
+    if (unitName.starts_with("dbus-")) return parseBusActivationUnit(unitName);
+    if (unitName.starts_with("snap.")) return parseSnapUnit(unitName);
+
     ApplicationUnit unit;
     std::string_view stem;
     if (unitName.ends_with(scopeSuffix)) {

@@ -6,12 +6,15 @@
 
 namespace kestrune {
 
-// A unit in which the desktop runs a launched application, named by the desktop
-// conventions: app[-<launcher>]-<ID>-<RANDOM>.scope or app[-<launcher>]-<ID>[@<RANDOM>].service.
+// A unit in which an application runs, named by one of the conventions of those who launch
+// applications:
+//   desktops      app[-<launcher>]-<ID>-<RANDOM>.scope, app[-<launcher>]-<ID>[@<RANDOM>].service
+//   D-Bus         dbus-:1.<N>-<ID>@<n>.service (a bus name activated by dbus-broker)
+//   snapd         snap.<name>.<app>-<UUID>.scope (the ID is the snap's desktop ID, <name>_<app>)
 struct ApplicationUnit {
     enum class Type { scope, service };
     Type type = Type::scope;
-    std::string launcher;       // "gnome", "flatpak", …; empty when the name has none
+    std::string launcher;       // "gnome", "flatpak", "dbus", "snap", …; empty when the name has none
     std::string applicationID;  // the desktop ID, unescaped
 
     friend bool operator==(const ApplicationUnit&, const ApplicationUnit&) = default;

@@ -2,7 +2,7 @@
 // bus and appends every Play call it receives, with the CLOCK_MONOTONIC time, to a log.
 //
 //   mpris_test_player --name org.mpris.MediaPlayer2.spotify --log FILE
-//                     [--desktop-entry ID] [--deny | --hang] [--register-after SECONDS]
+//                     [--desktop-entry ID] [--deny | --hang | --frozen] [--register-after SECONDS]
 //
 // Like a single-instance application, a second start exits at once when the name is taken.
 #include <QCommandLineParser>
@@ -30,8 +30,8 @@ class TestPlayer final : public QDBusVirtualObject {
 public:
     enum class Answer { play, deny, never };
 
-    TestPlayer(QString log, QString desktopEntry, Answer answer)
-        : log_(std::move(log)), desktopEntry_(std::move(desktopEntry)), answer_(answer) {}
+    TestPlayer(QString log, QString desktopEntry, Answer answer, bool frozen)
+        : log_(std::move(log)), desktopEntry_(std::move(desktopEntry)), answer_(answer), frozen_(frozen) {}
 
     QString introspect(const QString&) const override {
         return QStringLiteral(
@@ -40,6 +40,7 @@ public:
     }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (frozen_) return true;  // a hung process: no call is ever answered
         const QString member = message.member();
         if (message.interface() == QLatin1String("org.mpris.MediaPlayer2.Player") && member == QLatin1String("Play")) {
             record(QStringLiteral("Play"));
@@ -77,6 +78,7 @@ private:
     QString log_;
     QString desktopEntry_;
     Answer answer_;
+    bool frozen_;
 };
 
 }  // namespace
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
                        {"desktop-entry", "DesktopEntry to publish (none when absent).", "id"},
                        {"deny", "Answer Play with AccessDenied."},
                        {"hang", "Never answer Play."},
+                       {"frozen", "Never answer any call."},
                        {"register-after", "Seconds to wait before taking the name.", "seconds"}});
     parser.process(app);
 
@@ -100,7 +103,7 @@ int main(int argc, char** argv) {
     const auto answer = parser.isSet("deny")   ? TestPlayer::Answer::deny
                         : parser.isSet("hang") ? TestPlayer::Answer::never
                                                : TestPlayer::Answer::play;
-    TestPlayer player(parser.value("log"), parser.value("desktop-entry"), answer);
+    TestPlayer player(parser.value("log"), parser.value("desktop-entry"), answer, parser.isSet("frozen"));
     if (!bus.registerVirtualObject(QStringLiteral("/org/mpris/MediaPlayer2"), &player)) return 1;
     const auto take = [&] {
         if (!bus.registerService(name)) QCoreApplication::exit(0);

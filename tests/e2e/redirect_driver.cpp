@@ -2,9 +2,15 @@
 // desktop entries, MPRIS players) and prints what it asks of them, one line each, with the
 // CLOCK_MONOTONIC time, so the end-to-end tests can check order and timing.
 //
-//   redirect_driver [--player ID] [--inactive] [--play-timeout-ms N]
+//   redirect_driver [--player ID] [--inactive] [--play-timeout-ms N] [--probe-stalls]
+//
+// It owns io.github.kestrune.E2EDriver, whose methods run on its main thread: Ping (a round
+// trip that shows the main thread is free), Menu (builds the tray menu's items, as opening
+// the menu does) and, with --probe-stalls, LongestStall (the longest the main thread was
+// late for a 5 ms timer since the last call, in ms, not counting time spent waiting for a CPU).
 #include "FakeServices.h"
 #include "FakeVersionFeed.h"
+#include "core/StatusMenu.h"
 #include "core/Keys.h"
 #include "core/Preferences.h"
 #include "core/Redirector.h"
@@ -18,9 +24,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -106,6 +116,61 @@ public:
     }
 };
 
+class DriverProbe final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "io.github.kestrune.E2EDriver")
+public:
+    DriverProbe(std::function<int()> buildMenu, bool probeStalls) : buildMenu_(std::move(buildMenu)) {
+        if (!probeStalls) return;  // a timer would wake the idle driver
+        ticks_.setTimerType(Qt::PreciseTimer);
+        ticks_.setInterval(tickMs);
+        connect(&ticks_, &QTimer::timeout, this, [this] {
+            const double gap = static_cast<double>(sinceTick_.nsecsElapsed()) / 1e6 - tickMs;
+            sinceTick_.restart();
+            // Time spent runnable but waiting for a CPU is the machine's load, not a stall of
+            // ours: the kernel counts it per thread.
+            const double waited = runQueueWaitMs();
+            const double late = gap - (waited - waitedBefore_);
+            waitedBefore_ = waited;
+            // Printed when it happens, so the log shows what the main thread was doing.
+            if (late >= reportMs) say("stall " + std::to_string(late) + " " + std::to_string(gap));
+            longest_ = std::max(longest_, late);
+        });
+        waitedBefore_ = runQueueWaitMs();
+        sinceTick_.start();
+        ticks_.start();
+    }
+
+public slots:
+    QString Ping() { return QStringLiteral("pong"); }
+    int Menu() {
+        QElapsedTimer timer;
+        timer.start();
+        const int items = buildMenu_();
+        say("menu " + std::to_string(static_cast<double>(timer.nsecsElapsed()) / 1e6));
+        return items;
+    }
+    double LongestStall() { return std::exchange(longest_, 0.0); }
+
+private:
+    static double runQueueWaitMs() {
+        std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+        if (!file) return 0.0;
+        unsigned long long running = 0, waiting = 0;
+        const int read = std::fscanf(file, "%llu %llu", &running, &waiting);
+        std::fclose(file);
+        return read == 2 ? static_cast<double>(waiting) / 1e6 : 0.0;
+    }
+
+    static constexpr int tickMs = 5;
+    static constexpr double reportMs = 10.0;
+    std::function<int()> buildMenu_;
+    QTimer ticks_;
+    QElapsedTimer sinceTick_;
+    double longest_ = 0.0;
+    double waitedBefore_ = 0.0;
+};
+
 }  // namespace
 }  // namespace kestrune
 
@@ -115,6 +180,7 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.addOptions({{"player", "Player identifier to select.", "id"},
                        {"inactive", "Turn redirection off."},
+                       {"probe-stalls", "Measure how late the main thread runs a 5 ms timer."},
                        {"play-timeout-ms", "How long a play call may take.", "ms"}});
     parser.process(app);
 
@@ -144,6 +210,17 @@ int main(int argc, char** argv) {
 
     Redirector redirector(platform);
     redirector.start();
+
+    DriverProbe probe(
+        [&] { return static_cast<int>(StatusMenu(preferences, applications, bundle).items().size()); },
+        parser.isSet("probe-stalls"));
+    QDBusConnection probeBus = bus;
+    if (!probeBus.registerObject(QStringLiteral("/driver"), &probe, QDBusConnection::ExportAllSlots) ||
+        !probeBus.registerService(QStringLiteral("io.github.kestrune.E2EDriver"))) {
+        say("probe-unavailable");
+    }
     say("ready");
     return app.exec();
 }
+
+#include "redirect_driver.moc"

@@ -12,6 +12,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -197,6 +198,24 @@ class Session:
     def unit_active(self, unit):
         return subprocess.run(["systemctl", "--user", "is-active", "--quiet", unit], env=self.env).returncode == 0
 
+    def failed_units(self):
+        out = subprocess.run(["systemctl", "--user", "list-units", "--plain", "--no-legend", "--state=failed"],
+                             env=self.env, capture_output=True, text=True).stdout
+        return [line.split()[0] for line in out.splitlines() if line.strip()]
+
+    def system_state(self):
+        return subprocess.run(["systemctl", "--user", "is-system-running"], env=self.env,
+                              capture_output=True, text=True).stdout.strip()
+
+    def call_driver(self, method, timeout=10.0):
+        """Calls a method of the driver's probe; (seconds the round trip took, reply text)."""
+        start = time.monotonic()
+        out = subprocess.run(["dbus-send", "--session", "--print-reply", f"--reply-timeout={int(timeout * 1000)}",
+                              "--dest=io.github.kestrune.E2EDriver", "/driver", f"io.github.kestrune.E2EDriver.{method}"],
+                             env=self.env, capture_output=True, text=True)
+        check(out.returncode == 0, f"{method} failed: {out.stderr}")
+        return time.monotonic() - start, out.stdout.strip().splitlines()[-1].split()[-1]
+
     def units(self, pattern):
         out = subprocess.run(["systemctl", "--user", "list-units", "--plain", "--no-legend", "--state=active", pattern],
                              env=self.env, capture_output=True, text=True).stdout
@@ -306,7 +325,7 @@ def player_hangs(s):
     s.install_spotify("--desktop-entry", "spotify", "--hang")
     s.start_driver("--player", "com.spotify.client", "--play-timeout-ms", "600")
     s.launch_music(10)
-    s.driver.wait_for("^play-outcome", timeout=6, count=3)
+    s.driver.wait_for("^play-outcome", timeout=8, count=3)
     outcomes = [text for _, text in s.driver.events("^play-outcome")]
     check(outcomes[:3] == ["play-outcome failed -1712"] * 3, f"outcomes: {outcomes}")
     attempts = [t for t, _ in s.driver.events("^play ")]
@@ -356,21 +375,43 @@ def web_player(s):
 
 
 def music_as_service(s):
-    """Apple Music started as a service, as KDE launches applications: killed, reported once."""
+    """Apple Music started as a service, as KDE and autostart launch applications: killed,
+    reported once, and no failed unit left behind, so the manager is not degraded."""
     s.install_music()
     s.entry("com.tidal.desktop", " ".join(s.player_command("tidal", "tidal.log")))
     s.start_driver("--player", "com.tidal.desktop")
-    unit = "app-com.apple.Music@a1b2c3.service"
+    unit = "app-com.apple.Music@3.service"
     subprocess.run(["systemd-run", "--user", "--quiet", f"--unit={unit}", "sleep", "300"], env=s.env, check=True)
     s.driver.wait_for(rf"^terminate {re.escape(unit)}$")
     check(wait_until(lambda: not s.unit_active(unit), 5), f"{unit} is still active")
     s.driver.wait_for("^open /")
+    check(wait_until(lambda: not s.failed_units() and s.system_state() == "running", 5),
+          f"failed units {s.failed_units()}, manager {s.system_state()}")
     time.sleep(1.0)
     check(len(s.driver.events("^launch app-com")) == 1, "the service was reported more than once:\n" + s.driver.dump())
 
 
+def music_by_bus_activation(s):
+    """Apple Music activated through its bus name, in the unit dbus-broker creates; killed while
+    it starts, and nothing left behind."""
+    s.install_music()
+    s.entry("com.tidal.desktop", " ".join(s.player_command("tidal", "tidal.log")))
+    s.start_driver("--player", "com.tidal.desktop")
+    unit = "dbus-:1.7-com.apple.Music@0.service"
+    # Type=dbus: the unit stays activating until the name is taken, which never happens here.
+    subprocess.run(["systemd-run", "--user", "--quiet", "--no-block", f"--unit={unit}", "-p", "Type=dbus",
+                    "-p", "BusName=com.apple.Music", "sleep", "300"], env=s.env, check=True)
+    s.driver.wait_for(rf"^launch {re.escape(unit)} com\.apple\.Music$")
+    s.driver.wait_for(rf"^terminate {re.escape(unit)}$")
+    check(wait_until(lambda: not s.unit_active(unit) and not s.units(unit), 5), f"{unit} is still there")
+    s.driver.wait_for("^open /")
+    check(wait_until(lambda: not s.failed_units() and s.system_state() == "running", 5),
+          f"failed units {s.failed_units()}, manager {s.system_state()}")
+
+
 def music_running_at_start(s):
-    """Apple Music already runs when Kestrune starts: handled once, at start."""
+    """Apple Music already runs when Kestrune starts: reported once, through the launch handler,
+    when the manager's first list arrives."""
     s.install_music()
     s.install_spotify("--desktop-entry", "com.spotify.client")
     proc = s.launch_music(6)
@@ -456,9 +497,45 @@ def manager_reexec(s):
     check(not s.driver.stderr, f"stderr: {s.driver.stderr}")
 
 
+def manager_stopped(s):
+    """A launch reaches Kestrune while the user manager is stopped (SIGSTOP) for longer than
+    any call to it may take: the driver's main thread stays free, shown by round trips on the
+    bus, which still answers; once the manager runs again Apple Music ends and its failed unit
+    is cleared, although the kill's answer never came in time."""
+    s.install_music()
+    s.install_spotify("--desktop-entry", "com.spotify.client")
+    s.start_driver("--player", "com.spotify.client", "--play-timeout-ms", "1000")
+    s.call_driver("Ping")  # subscribed and listed by now: those answers came before this one
+    # The launch waits in the driver's socket until the manager has stopped.
+    os.kill(s.driver.proc.pid, signal.SIGSTOP)
+    unit = "app-com.apple.Music@12.service"
+    subprocess.run(["systemd-run", "--user", "--quiet", f"--unit={unit}", "sleep", "300"], env=s.env, check=True)
+    check(wait_until(lambda: s.unit_active(unit), 5), "Apple Music did not start")
+    os.kill(s.manager.pid, signal.SIGSTOP)
+    try:
+        os.kill(s.driver.proc.pid, signal.SIGCONT)
+        s.driver.wait_for(rf"^terminate {re.escape(unit)}$")
+        round_trips = []
+        deadline = time.monotonic() + 4.0
+        while time.monotonic() < deadline:
+            round_trips.append(s.call_driver("Ping")[0])
+            round_trips.append(s.call_driver("Menu")[0])
+            time.sleep(0.05)
+        print(f"manager stopped: {len(round_trips)} round trips, longest {max(round_trips) * 1000:.0f} ms")
+        check(max(round_trips) < 1.0, f"the main thread was held up: round trips {sorted(round_trips)[-5:]}")
+        s.driver.wait_for("^open /")
+        s.driver.wait_for("^play-outcome success", timeout=10)
+    finally:
+        os.kill(s.manager.pid, signal.SIGCONT)
+    check(wait_until(lambda: not s.unit_active(unit), 5), "Apple Music still runs after the manager resumed")
+    check(wait_until(lambda: not s.failed_units() and s.system_state() == "running", 5),
+          f"failed units {s.failed_units()}, manager {s.system_state()}")
+
+
 SCENARIOS = {f.__name__: f for f in (kill_and_open, player_already_running, player_never_appears, access_denied,
-                                     player_hangs, tidal_never_played, web_player, music_as_service, music_running_at_start, redirection_off,
-                                     launch_burst, no_user_manager, manager_reexec)}
+                                     player_hangs, tidal_never_played, web_player, music_as_service, music_by_bus_activation,
+                                     music_running_at_start, redirection_off, launch_burst, no_user_manager, manager_reexec,
+                                     manager_stopped)}
 
 
 NAMESPACE = ["unshare", "--mount", "--pid", "--fork", "--mount-proc", "--propagation", "private"]

@@ -25,6 +25,25 @@ TEST(UnitNameTest, ParsesDesktopNamingAndRejectsEverythingElse) {
         {"app-org.kde.dolphin@a1b2c3.service", ApplicationUnit{Type::service, "", "org.kde.dolphin"}},
         {"app-com.apple.Music.service", ApplicationUnit{Type::service, "", "com.apple.Music"}},
         {"app-gnome-com.apple.Music.service", ApplicationUnit{Type::service, "gnome", "com.apple.Music"}},
+        // D-Bus activation by dbus-broker.
+        {"dbus-:1.2-com.apple.Music@0.service", ApplicationUnit{Type::service, "dbus", "com.apple.Music"}},
+        {"dbus-:1.17-org.example.a\\x2db@12.service", ApplicationUnit{Type::service, "dbus", "org.example.a-b"}},
+        {"dbus-:1.2-com.apple.Music.service", std::nullopt},
+        {"dbus-:1.2-com.apple.Music@x.service", std::nullopt},
+        {"dbus-:x.2-com.apple.Music@0.service", std::nullopt},
+        {"dbus-1.2-com.apple.Music@0.service", std::nullopt},
+        {"dbus-:1.2-a-b@0.service", std::nullopt},
+        {"dbus-:1.2-com.apple.Music@0.scope", std::nullopt},
+        {"dbus-broker.service", std::nullopt},
+        // Snaps: the ID is the snap's desktop ID; names may hold '-', the UUID's shape ends them.
+        {"snap.spotify.spotify-5b3f1f52-7a2e-4f0c-9d3b-0a1b2c3d4e5f.scope", ApplicationUnit{Type::scope, "snap", "spotify_spotify"}},
+        {"snap.tidal-hifi.tidal-hifi-5b3f1f52-7a2e-4f0c-9d3b-0a1b2c3d4e5f.scope",
+         ApplicationUnit{Type::scope, "snap", "tidal-hifi_tidal-hifi"}},
+        {"snap.spotify.hook.configure-5b3f1f52-7a2e-4f0c-9d3b-0a1b2c3d4e5f.scope", std::nullopt},
+        {"snap.spotify.spotify-5b3f1f52.scope", std::nullopt},
+        {"snap.spotify-5b3f1f52-7a2e-4f0c-9d3b-0a1b2c3d4e5f.scope", std::nullopt},
+        {"snap.spotify.spotify-5b3f1f52-7a2e-4f0c-9d3b-0a1b2c3d4e5f.service", std::nullopt},
+        {"snap.spotify.spotify.service", std::nullopt},
         // \xNN is undone in the ID only.
         {"app-gnome\\x2dx-foo-1.scope", ApplicationUnit{Type::scope, "gnome\\x2dx", "foo"}},
         // Not application units, or broken names.
