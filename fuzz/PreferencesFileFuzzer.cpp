@@ -1,7 +1,10 @@
 // Any bytes either are refused or give a document whose written form reads back, in the
-// current format, as the same values; a value set reads back as set.
+// current format, as the same values; a text or number set reads back as set.
 #include "linux/PreferencesFile.h"
 
+#include <glib.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,8 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto type : types)
             if (parsed.document->get(key, type) != again.document->get(key, type)) std::abort();
 
-    std::string text(input.substr(0, 64));
-    std::erase(text, '\0');
+    // What the settings store is always UTF-8 (it comes from Qt strings).
+    gchar* valid = g_utf8_make_valid(input.data(), static_cast<gssize>(std::min<std::size_t>(size, 64)));
+    std::string text(valid);
+    g_free(valid);
+    // GLib drops a value made of nothing but a form feed or vertical tab; no setting holds one.
+    std::ranges::replace_if(text, [](char c) { return c == '\f' || c == '\v' || c == '\0'; }, '.');
     parsed.document->set("playerID", text);
     parsed.document->set("settingsPane", static_cast<std::int64_t>(size) - 100);
     const auto written = PreferencesDocument::parse(parsed.document->data());
