@@ -149,7 +149,7 @@
     </message>
     <message>
         <source>Your settings can't be saved. Changes last until you quit Kestrune.</source>
-        <translation>Deine Einstellungen können nicht gesichert werden. Änderungen gelten, bis du Kestrune beendest.</translation>
+        <translation>Ihre Einstellungen können nicht gespeichert werden. Änderungen gelten, bis Sie Kestrune beenden.</translation>
     </message>
     <message>
         <source>If you hide the icon, open Kestrune again to show these settings.</source>
