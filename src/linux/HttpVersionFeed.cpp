@@ -3,34 +3,75 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QTimer>
 
 namespace kestrune {
 
 namespace {
-// The feed is a few dozen bytes; a server sending more than this is not sending the feed.
-constexpr qint64 maximumBody = 1 << 20;
+
+// The network thread fills the reply's buffer only up to this, so the body is held by us,
+// counted as it comes, and never by Qt beyond one buffer.
+constexpr qint64 readBuffer = 64 * 1024;
+
+// Whether the text between "//" and the path holds an "@": QUrl drops an empty user part,
+// but the text we hand on is opened as it stands.
+bool namesAUser(const QString& url, const QUrl& parsed) {
+    if (!parsed.userInfo().isEmpty()) return true;
+    const auto start = url.indexOf(QLatin1String("//"));
+    if (start < 0) return false;
+    for (auto i = start + 2; i < url.size(); ++i) {
+        const QChar c = url[i];
+        if (c == u'/' || c == u'?' || c == u'#') break;
+        if (c == u'@') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-HttpVersionFeed::HttpVersionFeed(QUrl url, std::chrono::milliseconds transferTimeout)
-    : url_(std::move(url)), timeout_(transferTimeout) {}
+HttpVersionFeed::HttpVersionFeed(QUrl url, std::chrono::milliseconds transferTimeout, std::chrono::milliseconds deadline)
+    : url_(std::move(url)), timeout_(transferTimeout), deadline_(deadline) {}
 
-void HttpVersionFeed::fetch(std::function<void(std::optional<VersionInfo>)> done) {
-    QNetworkRequest request(url_);
+QNetworkRequest HttpVersionFeed::request(const QUrl& url, std::chrono::milliseconds transferTimeout) {
+    QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(static_cast<int>(timeout_.count()));
+    request.setTransferTimeout(static_cast<int>(transferTimeout.count()));
+    return request;
+}
 
+void HttpVersionFeed::fetch(std::function<void(std::optional<VersionInfo>)> done) {
     if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
-    QNetworkReply* reply = network_->get(request);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > maximumBody) reply->abort();
+    QNetworkReply* reply = network_->get(request(url_, timeout_));
+    reply->setReadBufferSize(readBuffer);
+
+    struct Transfer {
+        QByteArray body;
+        bool givenUp = false;
+    };
+    auto transfer = std::make_shared<Transfer>();
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer] {
+        if (transfer->givenUp) return;
+        transfer->body += reply->read(maximumBody + 1 - transfer->body.size());
+        if (transfer->body.size() > maximumBody) {
+            transfer->givenUp = true;
+            transfer->body.clear();
+            reply->abort();
+        }
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply, transfer] {
+        transfer->givenUp = true;
+        reply->abort();
+    });
+    deadline->start(deadline_);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, transfer, done = std::move(done)] {
         reply->deleteLater();
+        if (!transfer->givenUp && reply->isOpen()) transfer->body += reply->read(maximumBody + 1 - transfer->body.size());
         // The status code does not matter: an error page that holds a valid feed is an answer.
-        const QByteArray body = reply->bytesAvailable() <= maximumBody ? reply->readAll() : QByteArray();
-        done(body.isEmpty() ? std::nullopt : decode(body));
+        const bool whole = !transfer->givenUp && transfer->body.size() <= maximumBody && reply->bytesAvailable() == 0;
+        done(whole && !transfer->body.isEmpty() ? decode(transfer->body) : std::nullopt);
     });
 }
 
@@ -42,9 +83,14 @@ std::optional<VersionInfo> HttpVersionFeed::decode(const QByteArray& body) {
     const QJsonValue version = object.value(QLatin1String("version"));
     const QJsonValue url = object.value(QLatin1String("url"));
     if (!version.isString() || !url.isString()) return std::nullopt;
+    const QByteArray versionText = version.toString().toUtf8();
     const QString urlText = url.toString();
-    if (urlText.isEmpty() || !QUrl(urlText, QUrl::StrictMode).isValid()) return std::nullopt;
-    return VersionInfo{version.toString().toStdString(), urlText.toStdString()};
+    const QByteArray urlBytes = urlText.toUtf8();
+    if (versionText.size() > maximumVersion || urlBytes.size() > maximumURL) return std::nullopt;
+    const QUrl parsed(urlText, QUrl::StrictMode);
+    if (urlText.isEmpty() || !parsed.isValid()) return std::nullopt;
+    if (namesAUser(urlText, parsed)) return VersionInfo{versionText.toStdString(), {}};
+    return VersionInfo{versionText.toStdString(), urlBytes.toStdString()};
 }
 
 }  // namespace kestrune

@@ -4,10 +4,8 @@
 #include "VersionFeedModule.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#include <dlfcn.h>
+#include <QLibrary>
 
 #include <cstdio>
 
@@ -48,12 +46,15 @@ VersionFeed* LazyVersionFeed::feed() {
                      qPrintable(modulePaths_.join(QStringLiteral(" or "))));
         return nullptr;
     }
-    void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        std::fprintf(stderr, "kestrune: cannot check for updates: %s\n", dlerror());
+    // Resolved at once, so that a module built against other libraries fails here and not in
+    // the middle of a check. QLibrary never unloads it on its own.
+    QLibrary module(path);
+    module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!module.load()) {
+        std::fprintf(stderr, "kestrune: cannot check for updates: %s\n", qPrintable(module.errorString()));
         return nullptr;
     }
-    const auto factory = reinterpret_cast<VersionFeedFactory>(dlsym(module, versionFeedFactoryName));
+    const auto factory = reinterpret_cast<VersionFeedFactory>(module.resolve(versionFeedFactoryName));
     if (!factory) {
         std::fprintf(stderr, "kestrune: cannot check for updates: %s has no %s\n", qPrintable(path), versionFeedFactoryName);
         return nullptr;

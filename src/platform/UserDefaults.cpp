@@ -1,5 +1,6 @@
 #include "UserDefaults.h"
 
+#include <type_traits>
 #include <vector>
 
 namespace kestrune {
@@ -10,7 +11,10 @@ void UserDefaults::registerDefaults(std::map<std::string, DefaultsValue, std::le
 
 template <typename T>
 std::optional<T> UserDefaults::typed(std::string_view key) const {
-    if (auto stored = load(key); stored && std::holds_alternative<T>(*stored)) return std::get<T>(*stored);
+    constexpr DefaultsType type = std::is_same_v<T, bool>           ? DefaultsType::boolean
+                                  : std::is_same_v<T, std::int64_t> ? DefaultsType::integer
+                                                                    : DefaultsType::string;
+    if (auto stored = load(key, type); stored && std::holds_alternative<T>(*stored)) return std::get<T>(*stored);
     if (auto it = registered_.find(key); it != registered_.end() && std::holds_alternative<T>(it->second))
         return std::get<T>(it->second);
     return std::nullopt;
@@ -27,7 +31,7 @@ void UserDefaults::setInteger(std::string_view key, std::int64_t value) { write(
 void UserDefaults::setString(std::string_view key, std::string value) { write(key, std::move(value)); }
 
 void UserDefaults::write(std::string_view key, DefaultsValue value) {
-    store(key, std::move(value));
+    lastWriteFailed_ = !store(key, std::move(value));
     notifyObservers();
 }
 

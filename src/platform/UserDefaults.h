@@ -11,6 +11,7 @@
 namespace kestrune {
 
 using DefaultsValue = std::variant<bool, std::int64_t, std::string>;
+enum class DefaultsType { boolean, integer, string };
 
 // Per-user preferences. Subclasses store values; this class owns the typed reads,
 // the registered defaults (kept in memory only) and the change notification.
@@ -36,9 +37,15 @@ public:
     ObserverID addObserver(Observer observer);
     void removeObserver(ObserverID id);
 
+    // True while the latest write did not reach storage (a full disk, a file we must not
+    // replace). The value still reads back for this run; observers hear of both.
+    bool lastWriteFailed() const { return lastWriteFailed_; }
+
 protected:
-    virtual std::optional<DefaultsValue> load(std::string_view key) const = 0;
-    virtual void store(std::string_view key, DefaultsValue value) = 0;
+    // A stored value whose shape is not `type` counts as absent.
+    virtual std::optional<DefaultsValue> load(std::string_view key, DefaultsType type) const = 0;
+    // Returns whether the value reached storage; either way it reads back for this run.
+    virtual bool store(std::string_view key, DefaultsValue value) = 0;
     // For subclasses that learn of changes made by another process.
     void notifyObservers();
 
@@ -50,6 +57,7 @@ private:
     std::map<std::string, DefaultsValue, std::less<>> registered_;
     std::map<ObserverID, Observer> observers_;
     ObserverID nextObserver_ = 1;
+    bool lastWriteFailed_ = false;
 };
 
 }  // namespace kestrune

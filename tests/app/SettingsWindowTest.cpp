@@ -200,6 +200,21 @@ TEST_F(SettingsWindowTest, GeneralTogglesFollowChangesMadeElsewhereAndWriteTheir
     EXPECT_TRUE(icon->isChecked());
 }
 
+TEST_F(SettingsWindowTest, GeneralSaysSoWhileChangesCannotBeSaved) {
+    controller.show(SettingsPane::general);
+    settle();
+    EXPECT_FALSE(general().saveWarning()->isVisible());
+
+    defaults.failWrites = true;
+    QTest::mouseClick(general().activeSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(defaults.boolForKey(Keys::active)) << "the change holds for this run";
+    EXPECT_TRUE(general().saveWarning()->isVisible());
+
+    defaults.failWrites = false;
+    QTest::mouseClick(general().activeSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(general().saveWarning()->isVisible());
+}
+
 TEST_F(SettingsWindowTest, OpenAtLoginSpringsBackToWhatTheSystemReports) {
     loginItems.needsApproval = true;
     controller.show(SettingsPane::general);

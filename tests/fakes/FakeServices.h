@@ -22,6 +22,7 @@ public:
     std::map<std::string, DefaultsValue, std::less<>> stored;
     int writes = 0;
     mutable int reads = 0;
+    bool failWrites = false;  // every write stays in memory only, as on a full disk
 
     // Writes behind the typed setters' back, as another process would, and says so.
     void changeExternally(const std::string& key, DefaultsValue value) {
@@ -30,14 +31,15 @@ public:
     }
 
 protected:
-    std::optional<DefaultsValue> load(std::string_view key) const override {
+    std::optional<DefaultsValue> load(std::string_view key, DefaultsType) const override {
         ++reads;
         auto it = stored.find(key);
         return it == stored.end() ? std::nullopt : std::optional(it->second);
     }
-    void store(std::string_view key, DefaultsValue value) override {
+    bool store(std::string_view key, DefaultsValue value) override {
         ++writes;
         stored.insert_or_assign(std::string(key), std::move(value));
+        return !failWrites;
     }
 };
 

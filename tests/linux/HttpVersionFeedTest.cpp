@@ -27,9 +27,24 @@ struct ServerCase {
     std::optional<VersionInfo> expected;
 };
 
+QByteArray feedBody(const std::string& version, const std::string& url) {
+    return QByteArray::fromStdString(R"({"version":")" + version + R"(","url":")" + url + R"("})");
+}
+
 TEST(HttpVersionFeedTest, AnswersDependOnTheBodyOnly) {
     const VersionInfo feed{"2.0", "https://example.org/download"};
+    const std::string longVersion(HttpVersionFeed::maximumVersion, '9');
+    const std::string longURL = "https://example.org/" + std::string(HttpVersionFeed::maximumURL - 20, 'a');
     for (const auto& c : {
+             ServerCase{"version at the bound", 200, feedBody(longVersion, "https://example.org"),
+                        VersionInfo{longVersion, "https://example.org"}},
+             ServerCase{"version past the bound", 200, feedBody(longVersion + "9", "https://example.org"), std::nullopt},
+             ServerCase{"url at the bound", 200, feedBody("2.0", longURL), VersionInfo{"2.0", longURL}},
+             ServerCase{"url past the bound", 200, feedBody("2.0", longURL + "a"), std::nullopt},
+             ServerCase{"url naming a user", 200, feedBody("2.0", "https://example.org@127.0.0.1/get"), VersionInfo{"2.0", ""}},
+             ServerCase{"url with an empty user", 200, feedBody("2.0", "https://@127.0.0.1/get"), VersionInfo{"2.0", ""}},
+             ServerCase{"@ in the path only", 200, feedBody("2.0", "https://example.org/@me"),
+                        VersionInfo{"2.0", "https://example.org/@me"}},
              ServerCase{"ok", 200, R"({"version":"2.0","url":"https://example.org/download"})", feed},
              ServerCase{"server error with a valid body", 500, R"({"version":"2.0","url":"https://example.org/download"})", feed},
              ServerCase{"extra member", 200, R"({"notes":[1,2],"url":"https://example.org/download","version":"2.0"})", feed},
@@ -82,6 +97,37 @@ TEST(HttpVersionFeedTest, AStalledServerTimesOut) {
     EXPECT_LT(timer.elapsed(), 10000);
 }
 
+TEST(HttpVersionFeedTest, TheRequestIsNeverAnsweredFromACacheAndGivesUpAfter15IdleSeconds) {
+    const QNetworkRequest request = HttpVersionFeed::request(QUrl(QStringLiteral("https://example.org/version.json")),
+                                                             HttpVersionFeed::defaultTimeout);
+    EXPECT_EQ(request.transferTimeout(), 15000);
+    EXPECT_EQ(request.attribute(QNetworkRequest::CacheLoadControlAttribute).toInt(), QNetworkRequest::AlwaysNetwork);
+    EXPECT_EQ(request.attribute(QNetworkRequest::CacheSaveControlAttribute).toBool(), false);
+}
+
+TEST(HttpVersionFeedTest, AnEndlessBodyIsCutOffAtTheCap) {
+    LocalHttpServer server;
+    server.endless = true;
+    EXPECT_EQ(fetch(server.url()), std::nullopt);
+    // What the kernel's socket buffers hold on top of the cap; without the cut, the server
+    // would go on sending for as long as the test runs.
+    EXPECT_LT(server.sent, 32 << 20);
+    const qint64 sentWhenDone = server.sent;
+    QTest::qWait(200);
+    EXPECT_LE(server.sent, sentWhenDone + (1 << 20)) << "the connection is closed";
+}
+
+TEST(HttpVersionFeedTest, AServerThatDripsIsGivenUpAtTheDeadline) {
+    LocalHttpServer server;
+    server.body = R"({"version":"2.0","url":"https://example.org/download"})";
+    server.drip = 100;  // never idle long enough for the transfer timeout
+    QElapsedTimer timer;
+    timer.start();
+    HttpVersionFeed feed(server.url(), HttpVersionFeed::defaultTimeout, 500ms);
+    EXPECT_EQ(fetchToEnd(feed), std::nullopt);
+    EXPECT_LT(timer.elapsed(), 4000) << "the whole body would take about 5 s";
+}
+
 // The whole check: the real feed, the decision and the alerts it leads to.
 TEST(HttpVersionFeedTest, CheckForUpdatesAgainstTheServer) {
     struct Case {
@@ -93,6 +139,7 @@ TEST(HttpVersionFeedTest, CheckForUpdatesAgainstTheServer) {
     for (const auto& c : {
              Case{200, R"({"version":"9.0","url":"https://example.org/get"})", "Kestrune 9.0 is available", {"https://example.org/get"}},
              Case{200, R"({"version":"9.0","url":"file:///etc/passwd"})", "Kestrune 9.0 is available", {}},
+             Case{200, R"({"version":"9.0","url":"https://example.org@127.0.0.1/get"})", "Kestrune 9.0 is available", {}},
              Case{200, R"({"version":"0.5","url":"https://example.org/get"})", "Kestrune is up to date", {}},
              Case{404, "<html></html>", "Couldn't check for updates", {}},
          }) {

@@ -36,6 +36,13 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCata
     TextStyle::makeCallout(iconNote);
     TextStyle::makeSecondary(iconNote);
 
+    // Shown only while the preferences cannot be saved, so that a change that will not
+    // outlive this run does not pass for a saved one.
+    saveWarning_ = new QLabel(text(Kestrune::tr("Your settings can't be saved. Changes last until you quit Kestrune.")), this);
+    saveWarning_->setWordWrap(true);
+    TextStyle::makeCallout(saveWarning_);
+    layout->addWidget(saveWarning_);
+
     setFixedWidth(width);
 
     connect(active_, &Switch::clicked, this, [this](bool on) { preferences_.setActive(on); });
@@ -73,6 +80,7 @@ void GeneralSettingsView::sync() {
     active_->setChecked(preferences_.isActive());
     openAtLogin_->setChecked(model_.openAtLogin());
     showMenuBarIcon_->setChecked(preferences_.showMenuBarIcon());
+    saveWarning_->setVisible(preferences_.defaults().lastWriteFailed());
 }
 
 }  // namespace kestrune

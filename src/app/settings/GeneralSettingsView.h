@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace kestrune {
 
 class Switch;
@@ -29,6 +31,7 @@ public:
     Switch* activeSwitch() const { return active_; }
     Switch* openAtLoginSwitch() const { return openAtLogin_; }
     Switch* showMenuBarIconSwitch() const { return showMenuBarIcon_; }
+    QLabel* saveWarning() const { return saveWarning_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -42,6 +45,7 @@ private:
     Switch* active_;
     Switch* openAtLogin_;
     Switch* showMenuBarIcon_;
+    QLabel* saveWarning_;
     UserDefaults::ObserverID defaultsObserver_;
     SettingsModel::ObserverID modelObserver_;
     bool syncScheduled_ = false;

@@ -148,6 +148,10 @@
         <translation>In der Menüleiste anzeigen</translation>
     </message>
     <message>
+        <source>Your settings can't be saved. Changes last until you quit Kestrune.</source>
+        <translation>Ihre Einstellungen können nicht gespeichert werden. Änderungen gelten, bis Sie Kestrune beenden.</translation>
+    </message>
+    <message>
         <source>If you hide the icon, open Kestrune again to show these settings.</source>
         <translation>Wenn Sie das Symbol ausblenden, öffnen Sie Kestrune erneut, um diese Einstellungen anzuzeigen.</translation>
     </message>

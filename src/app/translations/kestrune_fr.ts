@@ -148,6 +148,10 @@
         <translation>Afficher dans la barre des menus</translation>
     </message>
     <message>
+        <source>Your settings can't be saved. Changes last until you quit Kestrune.</source>
+        <translation>Impossible d’enregistrer vos réglages. Les modifications valent jusqu’à ce que vous quittiez Kestrune.</translation>
+    </message>
+    <message>
         <source>If you hide the icon, open Kestrune again to show these settings.</source>
         <translation>Si vous masquez l’icône, ouvrez à nouveau Kestrune pour afficher ces réglages.</translation>
     </message>
