@@ -12,7 +12,7 @@ class QLabel;
 namespace kestrune {
 
 // The About panel: the application's name, its version and the centred credits, whose
-// link opens through `openURL` (the workspace's default handler).
+// link opens through `openURL` (the desktop's default handler).
 class AboutDialog final : public QDialog {
     Q_OBJECT
 public:

@@ -15,9 +15,9 @@ namespace kestrune {
 AppDelegate::AppDelegate(const Platform& platform, WelcomeFactory welcome)
     : platform_(platform),
       welcomeFactory_(std::move(welcome)),
-      preferences_(platform.defaults, platform.workspace),
+      preferences_(platform.defaults, platform.applications),
       redirector_(platform_),
-      updateCheck_(platform.versionFeed, platform.queue, platform.alerts, platform.workspace, platform.bundle),
+      updateCheck_(platform.versionFeed, platform.queue, platform.alerts, platform.launcher, platform.bundle),
       self_(std::make_shared<AppDelegate*>(this)) {}
 
 AppDelegate::~AppDelegate() {
@@ -64,7 +64,7 @@ void AppDelegate::showWelcome() {
 }
 
 std::string AppDelegate::statusTitle() const {
-    return StatusMenu(preferences_, platform_.workspace, platform_.bundle).statusTitle();
+    return StatusMenu(preferences_, platform_.applications, platform_.bundle).statusTitle();
 }
 
 void AppDelegate::updateStatusItemVisibility() {
@@ -79,14 +79,14 @@ void AppDelegate::updateStatusItemVisibility() {
 
 void AppDelegate::updateIcon() {
     if (!statusItem_) return;
-    const StatusMenu menu(preferences_, platform_.workspace, platform_.bundle);
+    const StatusMenu menu(preferences_, platform_.applications, platform_.bundle);
     statusItem_->setLook(menu.dimmed(), QString::fromStdString(menu.toolTip()));
 }
 
 void AppDelegate::menuNeedsUpdate() {
     if (!statusItem_) return;
     updateIcon();
-    const StatusMenu menu(preferences_, platform_.workspace, platform_.bundle);
+    const StatusMenu menu(preferences_, platform_.applications, platform_.bundle);
     renderMenu(statusItem_->menu(), menu.items(), [this](MenuAction action, const auto& value) { perform(action, value); });
 }
 
@@ -119,10 +119,10 @@ void AppDelegate::perform(MenuAction action, const std::optional<std::string>& v
 void AppDelegate::toggleActive() { preferences_.setActive(!preferences_.isActive()); }
 
 void AppDelegate::selectPlayer(const std::optional<std::string>& playerID) {
-    kestrune::selectPlayer(preferences_, platform_.workspace, playerID);
+    kestrune::selectPlayer(preferences_, platform_.applications, playerID);
 }
 
-void AppDelegate::getSpotify() { platform_.workspace.openURL(Players::spotifyDownloadURL()); }
+void AppDelegate::getSpotify() { platform_.launcher.openURL(Players::spotifyDownloadURL()); }
 
 void AppDelegate::showSettings() { platform_.settings.show(std::nullopt); }
 
@@ -130,10 +130,10 @@ void AppDelegate::checkForUpdates() { updateCheck_.checkForUpdates(); }
 
 void AppDelegate::showAbout() {
     if (about_) about_->close();  // built anew each time, like the credits
-    Workspace& workspace = platform_.workspace;
+    ApplicationLauncher& launcher = platform_.launcher;
     auto* dialog = new AboutDialog(aboutPanel(platform_.bundle),
                                    localized(platform_.bundle, Kestrune::tr("Version %@")),
-                                   [&workspace](const std::string& url) { workspace.openURL(url); });
+                                   [&launcher](const std::string& url) { launcher.openURL(url); });
     about_ = dialog;
     dialog->show();
     dialog->raise();

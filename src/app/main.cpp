@@ -8,7 +8,10 @@
 #include "linux/QtBundle.h"
 #include "linux/QtMainQueue.h"
 #include "linux/SingleInstance.h"
-#include "linux/SystemdWorkspace.h"
+#include "linux/DesktopEntries.h"
+#include "linux/DesktopLauncher.h"
+#include "linux/SystemdLaunchMonitor.h"
+#include "linux/SystemdUnits.h"
 #include "settings/SettingsWindowController.h"
 #include "welcome/WelcomeWindowController.h"
 
@@ -94,7 +97,10 @@ int main(int argc, char** argv) {
 
     QtMainQueue queue(&app);
     SteadyClock clock;
-    SystemdWorkspace workspace(bus);
+    SystemdUnits units(bus);
+    SystemdLaunchMonitor launches(units);
+    DesktopEntries applications;
+    DesktopLauncher launcher(units);
     MprisPlayCommand play(bus);
     FileUserDefaults defaults;
     QtBundle bundle;
@@ -103,11 +109,11 @@ int main(int argc, char** argv) {
                          LazyVersionFeed::modulePaths(QApplication::applicationDirPath()));
     AutostartLoginItem loginItem(QApplication::applicationFilePath(), AutostartLoginItem::defaultConfigHome());
 
-    SettingsWindowController settings(workspace, defaults, bundle, loginItem);
+    SettingsWindowController settings(applications, launcher, defaults, bundle, loginItem);
 
-    AppDelegate appDelegate({workspace, defaults, queue, clock, play, alerts, bundle, settings, feed},
+    AppDelegate appDelegate({launches, applications, launcher, defaults, queue, clock, play, alerts, bundle, settings, feed},
                             [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
-                                return std::make_unique<WelcomeWindowController>(workspace, defaults, bundle, loginItem,
+                                return std::make_unique<WelcomeWindowController>(applications, defaults, bundle, loginItem,
                                                                                  std::move(onClose));
                             });
     delegate = &appDelegate;

@@ -56,17 +56,17 @@ std::vector<MenuItem> StatusMenu::items() const {
 std::vector<MenuItem> StatusMenu::makePlayerMenu() const {
     const auto selected = preferences_.selectedPlayer();
     std::vector<MenuItem> menu;
-    for (const auto& player : Players::available(workspace_)) {
+    for (const auto& player : Players::available(applications_)) {
         MenuItem item;
         item.title = player.name;  // a name, never translated
         item.action = MenuAction::selectPlayer;
         item.target = MenuTarget::delegate;
         item.representedObject = player.id;
         item.on = selected && selected->id == player.id;
-        item.image = player.icon(workspace_);
+        item.image = player.icon(applications_);
         menu.push_back(std::move(item));
     }
-    if (!Players::isSpotifyInstalled(workspace_)) {
+    if (!Players::isSpotifyInstalled(applications_)) {
         menu.push_back(MenuItem::separatorItem());
         MenuItem get;
         get.title = localized(bundle_, Kestrune::tr("Get Spotify…"));
@@ -77,9 +77,10 @@ std::vector<MenuItem> StatusMenu::makePlayerMenu() const {
     return menu;
 }
 
-void selectPlayer(Preferences& preferences, Workspace& workspace, const std::optional<std::string>& representedObject) {
+void selectPlayer(Preferences& preferences, ApplicationCatalogue& applications,
+                  const std::optional<std::string>& representedObject) {
     if (!representedObject) return;
-    const auto available = Players::available(workspace);
+    const auto available = Players::available(applications);
     if (auto it = std::ranges::find(available, *representedObject, &Player::id); it != available.end())
         preferences.select(*it);
 }

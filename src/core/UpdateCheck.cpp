@@ -55,7 +55,7 @@ void UpdateCheck::present(const std::optional<VersionInfo>& answer) {
     const auto decision = decideUpdate(answer, bundle_);
     alerts_.activateApplication();
     const int result = alerts_.runModal(decision.alert);
-    if (result == alertFirstButtonReturn && decision.downloadURL) workspace_.openURL(*decision.downloadURL);
+    if (result == alertFirstButtonReturn && decision.downloadURL) launcher_.openURL(*decision.downloadURL);
 }
 
 }  // namespace kestrune

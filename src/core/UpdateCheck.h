@@ -4,7 +4,7 @@
 #include "platform/Bundle.h"
 #include "platform/MainQueue.h"
 #include "platform/VersionFeed.h"
-#include "platform/Workspace.h"
+#include "platform/ApplicationLauncher.h"
 
 #include <optional>
 #include <string>
@@ -29,8 +29,8 @@ bool isWebURL(std::string_view url);
 // Nothing guards against a check already running; each answer shows its own alert.
 class UpdateCheck {
 public:
-    UpdateCheck(VersionFeed& feed, MainQueue& queue, Alerts& alerts, Workspace& workspace, const Bundle& bundle)
-        : feed_(feed), queue_(queue), alerts_(alerts), workspace_(workspace), bundle_(bundle) {}
+    UpdateCheck(VersionFeed& feed, MainQueue& queue, Alerts& alerts, ApplicationLauncher& launcher, const Bundle& bundle)
+        : feed_(feed), queue_(queue), alerts_(alerts), launcher_(launcher), bundle_(bundle) {}
 
     void checkForUpdates();
     void present(const std::optional<VersionInfo>& answer);
@@ -39,7 +39,7 @@ private:
     VersionFeed& feed_;
     MainQueue& queue_;
     Alerts& alerts_;
-    Workspace& workspace_;
+    ApplicationLauncher& launcher_;
     const Bundle& bundle_;
 };
 

@@ -71,17 +71,17 @@ protected:
 };
 
 TEST_F(AppDelegateTest, FirstLaunchShowsWelcomeAfterMenusAndBeforeTheRedirectorStarts) {
-    fake.workspace.install("com.spotify.client");
-    fake.workspace.startWithoutNotice(std::string("com.apple.Music"));
+    fake.applications.install("com.spotify.client");
+    fake.launches.startWithoutNotice(std::string("com.apple.Music"));
     onWelcomeShown = [this] {
         EXPECT_NE(delegate->mainMenu(), nullptr);
         EXPECT_NE(delegate->statusItem(), nullptr);
-        EXPECT_TRUE(fake.workspace.terminated.empty()) << "the redirector starts last";
+        EXPECT_TRUE(fake.launches.terminated.empty()) << "the redirector starts last";
     };
     start();
     EXPECT_EQ(welcomesBuilt, 1);
     EXPECT_EQ(welcomesShown, 1);
-    EXPECT_EQ(fake.workspace.terminated.size(), 1u) << "an Apple Music already running is handled at start";
+    EXPECT_EQ(fake.launches.terminated.size(), 1u) << "an Apple Music already running is handled at start";
     EXPECT_TRUE(settingsShown.empty());
 
     closeWelcome();
@@ -166,22 +166,22 @@ TEST_F(AppDelegateTest, EveryWriteSchedulesOneRefreshThatRunsAfterTheWriter) {
 TEST_F(AppDelegateTest, AnyWriteRearmsTheNoPlayerWarning) {
     fake.defaults.setBool(Keys::onboarded, true);
     start();
-    fake.workspace.launch(std::string("com.apple.Music"));
-    fake.workspace.launch(std::string("com.apple.Music"));
+    fake.launches.launch(std::string("com.apple.Music"));
+    fake.launches.launch(std::string("com.apple.Music"));
     EXPECT_EQ(fake.alerts.shown.size(), 1u);
 
     fake.defaults.setInteger(Keys::settingsPane, 0);  // unrelated to the player
-    fake.workspace.launch(std::string("com.apple.Music"));
+    fake.launches.launch(std::string("com.apple.Music"));
     EXPECT_EQ(fake.alerts.shown.size(), 1u) << "re-armed only once the refresh has run";
     fake.scheduler.runDue();
-    fake.workspace.launch(std::string("com.apple.Music"));
+    fake.launches.launch(std::string("com.apple.Music"));
     EXPECT_EQ(fake.alerts.shown.size(), 2u);
 
     // "Open Settings" reaches the settings window on the Player pane.
     fake.alerts.answers.push_back(alertFirstButtonReturn);
     fake.defaults.setInteger(Keys::settingsPane, 0);
     fake.scheduler.runDue();
-    fake.workspace.launch(std::string("com.apple.Music"));
+    fake.launches.launch(std::string("com.apple.Music"));
     EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsPane>>{SettingsPane::player}));
 }
 
@@ -201,8 +201,8 @@ TEST_F(AppDelegateTest, TrayMenuIsRenderedFromTheModelEachTimeItOpens) {
     image.fill(Qt::red);
     const QString iconFile = dir.filePath(QStringLiteral("tidal.png"));
     ASSERT_TRUE(image.save(iconFile));
-    fake.workspace.install("com.tidal.desktop", Icon{Icon::Source::file, iconFile.toStdString()});
-    fake.workspace.install("com.qobuz.desktop", std::nullopt);
+    fake.applications.install("com.tidal.desktop", Icon{Icon::Source::file, iconFile.toStdString()});
+    fake.applications.install("com.qobuz.desktop", std::nullopt);
     fake.defaults.setBool(Keys::onboarded, true);
     fake.defaults.setString(Keys::playerID, "com.qobuz.desktop");
     start();
@@ -230,10 +230,10 @@ TEST_F(AppDelegateTest, TrayMenuIsRenderedFromTheModelEachTimeItOpens) {
     action(menu, "Redirect Apple Music")->trigger();
     EXPECT_FALSE(fake.defaults.boolForKey(Keys::active));
     action(*players, "Get Spotify…")->trigger();
-    EXPECT_EQ(fake.workspace.openedURLs, std::vector<std::string>{Players::spotifyDownloadURL()});
+    EXPECT_EQ(fake.launcher.openedURLs, std::vector<std::string>{Players::spotifyDownloadURL()});
     fake.scheduler.runDue();
 
-    fake.workspace.install("com.spotify.client");
+    fake.applications.install("com.spotify.client");
     emit menu.aboutToShow();
     EXPECT_EQ(menu.actions()[0]->text(), "Paused");
     EXPECT_FALSE(action(menu, "Redirect Apple Music")->isChecked());
@@ -300,7 +300,7 @@ TEST_F(AppDelegateTest, AboutShowsNameVersionAndCentredCreditsWithTheWebsiteLink
     ASSERT_TRUE(link.hasMatch());
     EXPECT_EQ(link.captured(2).toStdString(), websiteHost());
     emit credits->linkActivated(link.captured(1));
-    EXPECT_EQ(fake.workspace.openedURLs, std::vector<std::string>{std::string(websiteURL())});
+    EXPECT_EQ(fake.launcher.openedURLs, std::vector<std::string>{std::string(websiteURL())});
 
     // From either menu it is the same panel, built anew.
     delegate->perform(MenuAction::showAbout, std::nullopt);

@@ -32,10 +32,10 @@ TEST(TranslationsTest, LocaleChoosesTheLanguageAndEnglishIsTheFallback) {
 TEST(TranslationsTest, MenusTranslateButNamesPrefixAndHostStay) {
     fakes::FakePlatform fake;
     QtBundle french(QLocale(QStringLiteral("fr_FR")));
-    fake.workspace.install("com.spotify.client");
+    fake.applications.install("com.spotify.client");
     fake.defaults.setBool(Keys::onboarded, true);
-    AppDelegate delegate({fake.workspace, fake.defaults, fake.scheduler, fake.scheduler, fake.play, fake.alerts, french,
-                          fake.settings, fake.versionFeed},
+    AppDelegate delegate(Platform{fake.launches, fake.applications, fake.launcher, fake.defaults, fake.scheduler,
+                                  fake.scheduler, fake.play, fake.alerts, french, fake.settings, fake.versionFeed},
                          {});
     delegate.applicationDidFinishLaunching();
 

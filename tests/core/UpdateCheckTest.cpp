@@ -13,7 +13,7 @@ class UpdateCheckTest : public testing::Test {
 protected:
     fakes::FakePlatform fake;
     fakes::FakeVersionFeed feed;
-    UpdateCheck check{feed, fake.scheduler, fake.alerts, fake.workspace, fake.bundle};
+    UpdateCheck check{feed, fake.scheduler, fake.alerts, fake.launcher, fake.bundle};
 
     void SetUp() override { fake.bundle.version = "1.9.9"; }
 
@@ -33,12 +33,12 @@ protected:
 TEST_F(UpdateCheckTest, NewerVersionOffersItsDownloadPage) {
     run(VersionInfo{"2.0", "https://example.org/get"});
     EXPECT_EQ(fake.alerts.shown[0], (Alert{"Kestrune 2.0 is available", "You have version 1.9.9.", {"Download", "Later"}}));
-    EXPECT_EQ(fake.workspace.openedURLs, std::vector<std::string>{"https://example.org/get"});
+    EXPECT_EQ(fake.launcher.openedURLs, std::vector<std::string>{"https://example.org/get"});
 }
 
 TEST_F(UpdateCheckTest, LaterOpensNothing) {
     run(VersionInfo{"2.0", "https://example.org/get"}, alertFirstButtonReturn + 1);
-    EXPECT_TRUE(fake.workspace.openedURLs.empty());
+    EXPECT_TRUE(fake.launcher.openedURLs.empty());
 }
 
 TEST_F(UpdateCheckTest, UpToDateAndFailureAlerts) {
@@ -57,7 +57,7 @@ TEST_F(UpdateCheckTest, UpToDateAndFailureAlerts) {
     }
     run(std::nullopt);
     EXPECT_EQ(fake.alerts.shown[0], failure);
-    EXPECT_TRUE(fake.workspace.openedURLs.empty()) << "OK in the failure alert opens nothing";
+    EXPECT_TRUE(fake.launcher.openedURLs.empty()) << "OK in the failure alert opens nothing";
 }
 
 TEST_F(UpdateCheckTest, DownloadOpensOnlyWebPages) {
@@ -70,7 +70,7 @@ TEST_F(UpdateCheckTest, DownloadOpensOnlyWebPages) {
     }
     run(VersionInfo{"2.0", "file:///home/user/.bashrc"});
     EXPECT_EQ(fake.alerts.shown[0].buttons, (std::vector<std::string>{"Download", "Later"}));
-    EXPECT_TRUE(fake.workspace.openedURLs.empty());
+    EXPECT_TRUE(fake.launcher.openedURLs.empty());
 }
 
 TEST_F(UpdateCheckTest, EveryCheckShowsItsOwnAlert) {

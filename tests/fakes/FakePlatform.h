@@ -1,16 +1,21 @@
 #pragma once
 
+#include "FakeApplicationCatalogue.h"
+#include "FakeApplicationLauncher.h"
+#include "FakeLaunchMonitor.h"
 #include "FakeServices.h"
 #include "FakeVersionFeed.h"
-#include "FakeWorkspace.h"
 #include "ManualScheduler.h"
 #include "platform/Platform.h"
 
 namespace kestrune::fakes {
 
-// Every fake in one place, wired into a Platform the code under test takes.
+// Every fake in one place, wired into a Platform the code under test takes. An opened
+// application that is installed runs once its open completes.
 struct FakePlatform {
-    FakeWorkspace workspace;
+    FakeLaunchMonitor launches;
+    FakeApplicationCatalogue applications;
+    FakeApplicationLauncher launcher;
     MemoryDefaults defaults;
     ManualScheduler scheduler;
     ScriptedPlayCommand play{scheduler};
@@ -19,7 +24,18 @@ struct FakePlatform {
     RecordingSettingsPresenter settings;
     FakeVersionFeed versionFeed;
 
-    Platform platform() { return {workspace, defaults, scheduler, scheduler, play, alerts, bundle, settings, versionFeed}; }
+    FakePlatform() {
+        launcher.onOpened = [this](const std::string& entry) {
+            if (const auto id = applications.bundleIDFor(entry); id && !launches.isRunning(*id))
+                launches.startWithoutNotice(*id);
+        };
+    }
+    FakePlatform(const FakePlatform&) = delete;
+    FakePlatform& operator=(const FakePlatform&) = delete;
+
+    Platform platform() {
+        return {launches, applications, launcher, defaults, scheduler, scheduler, play, alerts, bundle, settings, versionFeed};
+    }
 };
 
 }  // namespace kestrune::fakes

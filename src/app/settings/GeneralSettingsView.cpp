@@ -11,9 +11,9 @@
 
 namespace kestrune {
 
-GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, Workspace& workspace, const Bundle& bundle,
-                                         LoginItemService& loginItems, QWidget* parent)
-    : QWidget(parent), preferences_(defaults, workspace), model_(loginItems, workspace) {
+GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCatalogue& applications,
+                                         const Bundle& bundle, LoginItemService& loginItems, QWidget* parent)
+    : QWidget(parent), preferences_(defaults, applications), model_(loginItems, applications) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new GroupedForm(this);

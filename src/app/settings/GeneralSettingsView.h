@@ -5,7 +5,7 @@
 #include "platform/Bundle.h"
 #include "platform/LoginItemService.h"
 #include "platform/UserDefaults.h"
-#include "platform/Workspace.h"
+#include "platform/ApplicationCatalogue.h"
 
 #include <QWidget>
 
@@ -21,7 +21,7 @@ class GeneralSettingsView final : public QWidget {
 public:
     static constexpr int width = 460;
 
-    GeneralSettingsView(UserDefaults& defaults, Workspace& workspace, const Bundle& bundle,
+    GeneralSettingsView(UserDefaults& defaults, ApplicationCatalogue& applications, const Bundle& bundle,
                         LoginItemService& loginItems, QWidget* parent = nullptr);
     ~GeneralSettingsView() override;
 

@@ -27,13 +27,15 @@ protected:
 
 }  // namespace
 
-PlayerSettingsView::PlayerSettingsView(UserDefaults& defaults, Workspace& workspace, const Bundle& bundle,
-                                       LoginItemService& loginItems, QWidget* parent)
+PlayerSettingsView::PlayerSettingsView(UserDefaults& defaults, ApplicationCatalogue& applications,
+                                       ApplicationLauncher& launcher, const Bundle& bundle, LoginItemService& loginItems,
+                                       QWidget* parent)
     : QWidget(parent),
       defaults_(defaults),
-      workspace_(workspace),
-      preferences_(defaults, workspace),
-      model_(loginItems, workspace),
+      applications_(applications),
+      launcher_(launcher),
+      preferences_(defaults, applications),
+      model_(loginItems, applications),
       picker_(new QButtonGroup(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -53,7 +55,7 @@ PlayerSettingsView::PlayerSettingsView(UserDefaults& defaults, Workspace& worksp
     spotifySection_ = form->addSection();
     getSpotify_ = new QPushButton(text(Kestrune::tr("Get Spotify…")));
     spotifySection_->addWidgetRow(getSpotify_);
-    connect(getSpotify_, &QPushButton::clicked, this, [this] { workspace_.openURL(Players::spotifyDownloadURL()); });
+    connect(getSpotify_, &QPushButton::clicked, this, [this] { launcher_.openURL(Players::spotifyDownloadURL()); });
 
     alsoSupportedSection_ = form->addSection(text(Kestrune::tr("Also Supported")));
     alsoSupported_ = alsoSupportedSection_->addTextRow({});
@@ -106,7 +108,7 @@ void PlayerSettingsView::rebuildRows() {
     int index = 0;
     for (const Player& player : model_.available()) {
         auto* button = new PickerRow;
-        const PlayerLabel label(player, workspace_);
+        const PlayerLabel label(player, applications_);
         label.applyTo(*button);
         button->setProperty("playerID", label.playerID());
         picker_->addButton(button);
@@ -127,7 +129,7 @@ void PlayerSettingsView::sync() {
     for (QAbstractButton* row : picker_->buttons()) row->setChecked(row->property("playerID").toString() == selectedID);
     picker_->setExclusive(true);
 
-    spotifySection_->setVisible(!Players::isSpotifyInstalled(workspace_));
+    spotifySection_->setVisible(!Players::isSpotifyInstalled(applications_));
 
     QStringList missing;
     for (const Player& player : model_.unavailable()) missing.append(QString::fromStdString(player.name));

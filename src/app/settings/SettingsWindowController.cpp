@@ -25,9 +25,10 @@ void centre(QWidget& window, const QScreen& screen) {
 
 }  // namespace
 
-SettingsWindowController::SettingsWindowController(Workspace& workspace, UserDefaults& defaults, const Bundle& bundle,
+SettingsWindowController::SettingsWindowController(ApplicationCatalogue& applications, ApplicationLauncher& launcher,
+                                                   UserDefaults& defaults, const Bundle& bundle,
                                                    LoginItemService& loginItems)
-    : workspace_(workspace), defaults_(defaults), bundle_(bundle), loginItems_(loginItems) {}
+    : applications_(applications), launcher_(launcher), defaults_(defaults), bundle_(bundle), loginItems_(loginItems) {}
 
 SettingsWindowController::~SettingsWindowController() = default;
 
@@ -39,8 +40,8 @@ void SettingsWindowController::build() {
 
     const auto general = QString::fromStdString(localized(bundle_, Kestrune::tr("General")));
     const auto player = QString::fromStdString(localized(bundle_, Kestrune::tr("Player")));
-    auto* generalPane = new GeneralSettingsView(defaults_, workspace_, bundle_, loginItems_);
-    auto* playerPane = new PlayerSettingsView(defaults_, workspace_, bundle_, loginItems_);
+    auto* generalPane = new GeneralSettingsView(defaults_, applications_, bundle_, loginItems_);
+    auto* playerPane = new PlayerSettingsView(defaults_, applications_, launcher_, bundle_, loginItems_);
     window_->addTab(generalPane, general, IconLoader::symbol(QStringLiteral("gearshape")));
     window_->addTab(playerPane, player, IconLoader::symbol(QStringLiteral("music.note")));
     window_->tabAction(0)->setToolTip(general);

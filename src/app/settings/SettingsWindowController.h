@@ -12,7 +12,8 @@ namespace kestrune {
 class Bundle;
 class LoginItemService;
 class UserDefaults;
-class Workspace;
+class ApplicationCatalogue;
+class ApplicationLauncher;
 class SettingsWindow;
 
 // The one settings window of the process. Nothing is built until the first show();
@@ -20,8 +21,8 @@ class SettingsWindow;
 // as long as this controller.
 class SettingsWindowController final : public SettingsPresenter {
 public:
-    SettingsWindowController(Workspace& workspace, UserDefaults& defaults, const Bundle& bundle,
-                             LoginItemService& loginItems);
+    SettingsWindowController(ApplicationCatalogue& applications, ApplicationLauncher& launcher, UserDefaults& defaults,
+                             const Bundle& bundle, LoginItemService& loginItems);
     ~SettingsWindowController() override;
     SettingsWindowController(const SettingsWindowController&) = delete;
     SettingsWindowController& operator=(const SettingsWindowController&) = delete;
@@ -36,7 +37,8 @@ public:
 private:
     void build();
 
-    Workspace& workspace_;
+    ApplicationCatalogue& applications_;
+    ApplicationLauncher& launcher_;
     UserDefaults& defaults_;
     const Bundle& bundle_;
     LoginItemService& loginItems_;

@@ -31,14 +31,14 @@ QIcon applicationIcon() {
 
 }  // namespace
 
-WelcomeView::WelcomeView(UserDefaults& defaults, Workspace& workspace, const Bundle& bundle,
+WelcomeView::WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applications, const Bundle& bundle,
                          LoginItemService& loginItems, std::function<void()> onDone, QWidget* parent)
     : QWidget(parent),
       defaults_(defaults),
-      preferences_(defaults, workspace),
+      preferences_(defaults, applications),
       loginItems_(loginItems),
       onDone_(std::move(onDone)),
-      available_(Players::available(workspace)) {
+      available_(Players::available(applications)) {
     auto text = [&](EnglishText english) { return QString::fromStdString(localized(bundle, english)); };
 
     auto* layout = new QVBoxLayout(this);
@@ -74,7 +74,7 @@ WelcomeView::WelcomeView(UserDefaults& defaults, Workspace& workspace, const Bun
     form->layout()->setContentsMargins(0, 0, 0, 0);
     FormSection* section = form->addSection();
     picker_ = new QComboBox;
-    for (const Player& player : available_) PlayerLabel(player, workspace).addTo(*picker_);
+    for (const Player& player : available_) PlayerLabel(player, applications).addTo(*picker_);
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     picker_->setAccessibleName(text(Kestrune::tr("Player")));
     section->addLabeledRow(text(Kestrune::tr("Player")), picker_);

@@ -6,7 +6,7 @@
 #include "platform/Bundle.h"
 #include "platform/LoginItemService.h"
 #include "platform/UserDefaults.h"
-#include "platform/Workspace.h"
+#include "platform/ApplicationCatalogue.h"
 
 #include <QWidget>
 
@@ -28,8 +28,8 @@ class WelcomeView final : public QWidget {
 public:
     static constexpr int width = 420;
 
-    WelcomeView(UserDefaults& defaults, Workspace& workspace, const Bundle& bundle, LoginItemService& loginItems,
-                std::function<void()> onDone, QWidget* parent = nullptr);
+    WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applications, const Bundle& bundle,
+                LoginItemService& loginItems, std::function<void()> onDone, QWidget* parent = nullptr);
     ~WelcomeView() override;
 
     // Stops following the defaults store: the window may outlive its controller for a

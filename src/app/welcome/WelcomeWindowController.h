@@ -13,7 +13,7 @@ namespace kestrune {
 class Bundle;
 class LoginItemService;
 class UserDefaults;
-class Workspace;
+class ApplicationCatalogue;
 class WelcomeView;
 
 // The window shown at start-up until the user has been through it once. `onClose`
@@ -21,7 +21,7 @@ class WelcomeView;
 // Escape). The owner may destroy the controller from inside `onClose`.
 class WelcomeWindowController final : public WelcomeWindow {
 public:
-    WelcomeWindowController(Workspace& workspace, UserDefaults& defaults, const Bundle& bundle,
+    WelcomeWindowController(ApplicationCatalogue& applications, UserDefaults& defaults, const Bundle& bundle,
                             LoginItemService& loginItems, std::function<void()> onClose);
     ~WelcomeWindowController() override;
     WelcomeWindowController(const WelcomeWindowController&) = delete;
