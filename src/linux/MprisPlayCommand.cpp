@@ -1,8 +1,8 @@
 #include "MprisPlayCommand.h"
 
-#include "ApplicationIds.h"
 #include "PlayScript.h"
 #include "UnitName.h"
+#include "core/ApplicationIds.h"
 
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>

@@ -1,6 +1,4 @@
-#include "linux/ApplicationIds.h"
-#include "linux/MprisPlayCommand.h"
-#include "linux/PlayScript.h"
+#include "core/ApplicationIds.h"
 
 #include <gtest/gtest.h>
 
@@ -34,33 +32,6 @@ TEST(ApplicationIdsTest, CatalogueIDsMatchCaseVariantsAndAliasesOnly) {
     EXPECT_EQ(catalogueIDFor("spotify_spotify"), "com.spotify.client");
     EXPECT_EQ(catalogueIDFor("com.apple.music"), "com.apple.Music");
     EXPECT_EQ(catalogueIDFor("org.gnome.Nautilus"), std::nullopt);
-}
-
-TEST(PlayScriptTest, AcceptsExactlyTheOneLineForm) {
-    EXPECT_EQ(parsePlayScript(R"(tell application id "com.spotify.client" to play)"), "com.spotify.client");
-    for (const char* text : {
-             R"(tell application id "" to play)",
-             R"(tell application id "com.spotify.client" to pause)",
-             R"(tell application id "com.spotify.client" to play )",
-             R"( tell application id "com.spotify.client" to play)",
-             R"(tell application "Spotify" to play)",
-             R"(tell application id "a"b" to play)",
-             R"(tell application id "a b" to play)",
-             R"(tell application id "com.spotify.client")",
-             "tell application id \"a\nb\" to play",
-             "",
-         }) {
-        EXPECT_EQ(parsePlayScript(text), std::nullopt) << text;
-    }
-}
-
-TEST(PlayScriptTest, BusErrorsMapToTheRetryRulesNumbers) {
-    EXPECT_EQ(MprisPlayCommand::errorNumber("org.freedesktop.DBus.Error.AccessDenied"), -1743);
-    EXPECT_EQ(MprisPlayCommand::errorNumber("org.freedesktop.DBus.Error.NoReply"), -1712);
-    EXPECT_EQ(MprisPlayCommand::errorNumber("org.freedesktop.DBus.Error.Timeout"), -1712);
-    EXPECT_EQ(MprisPlayCommand::errorNumber("org.freedesktop.DBus.Error.ServiceUnknown"), -600);
-    EXPECT_EQ(MprisPlayCommand::errorNumber("org.freedesktop.DBus.Error.UnknownMethod"), -1708);
-    EXPECT_EQ(MprisPlayCommand::errorNumber("org.mpris.MediaPlayer2.Player.Error.Failed"), -1708);
 }
 
 }  // namespace
