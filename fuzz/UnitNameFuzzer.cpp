@@ -1,7 +1,7 @@
 // Names and texts from other programs (unit names, object paths, play scripts) must parse
 // without crashing, and what parses must survive a round trip.
 #include "core/Redirector.h"
-#include "linux/ApplicationIds.h"
+#include "core/ApplicationIds.h"
 #include "linux/PlayScript.h"
 #include "linux/UnitName.h"
 

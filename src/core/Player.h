@@ -40,6 +40,8 @@ struct Player {
 namespace Players {
 
 inline constexpr std::string_view spotifyID = "com.spotify.client";
+// The application whose launches Kestrune redirects; not a player of the catalogue.
+inline constexpr std::string_view appleMusicID = "com.apple.Music";
 
 const std::vector<Player>& all();
 std::vector<Player> available(ApplicationCatalogue& applications);

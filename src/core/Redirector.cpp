@@ -34,7 +34,7 @@ void Redirector::start() {
 void Redirector::resetWarning() { warnedNoPlayer_ = false; }
 
 void Redirector::applicationDidLaunch(const RunningApplication& app) {
-    if (app.bundleID != musicBundleID) return;
+    if (app.bundleID != Players::appleMusicID) return;
     redirect(app);
 }
 

@@ -22,7 +22,6 @@ public:
     void resetWarning();
     void applicationDidLaunch(const RunningApplication& app);
 
-    static constexpr std::string_view musicBundleID = "com.apple.Music";
     static std::string playScript(std::string_view bundleID);
 
 private:

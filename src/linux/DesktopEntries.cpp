@@ -1,6 +1,6 @@
 #include "DesktopEntries.h"
 
-#include "ApplicationIds.h"
+#include "core/ApplicationIds.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>

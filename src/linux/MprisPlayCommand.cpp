@@ -1,6 +1,5 @@
 #include "MprisPlayCommand.h"
 
-#include "ApplicationIds.h"
 #include "DBusPropertiesProxy.h"
 #include "MprisPlayerProxy.h"
 #include "PlayScript.h"
@@ -8,6 +7,7 @@
 #include "UnitName.h"
 #include "linux/dbus/SystemdTypes.h"
 #include "linux/dbus/WhenAnswered.h"
+#include "core/ApplicationIds.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingReply>

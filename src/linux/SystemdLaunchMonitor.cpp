@@ -1,7 +1,7 @@
 #include "SystemdLaunchMonitor.h"
 
-#include "ApplicationIds.h"
 #include "SystemdUnits.h"
+#include "core/ApplicationIds.h"
 
 namespace kestrune {
 namespace {

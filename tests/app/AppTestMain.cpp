@@ -1,3 +1,5 @@
+#include "EnglishLocale.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -7,9 +9,7 @@
 // One application object for the whole run, no display, and English unless a test asks otherwise.
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("LANG", "C.UTF-8", 1);
-    unsetenv("LANGUAGE");
-    unsetenv("LC_ALL");
+    kestrune::fakes::useEnglishLocale();
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,14 +1,12 @@
+#include "EnglishLocale.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-// Timers, sockets and the bus need one application object for the whole run; English throughout.
+// Timers, sockets and the bus need one application object for the whole run.
 int main(int argc, char** argv) {
-    setenv("LANG", "C.UTF-8", 1);
-    unsetenv("LANGUAGE");
-    unsetenv("LC_ALL");
+    kestrune::fakes::useEnglishLocale();
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

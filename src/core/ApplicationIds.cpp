@@ -1,7 +1,6 @@
 #include "ApplicationIds.h"
 
-#include "core/Player.h"
-#include "core/Redirector.h"
+#include "Player.h"
 
 #include <algorithm>
 #include <array>
@@ -44,7 +43,7 @@ bool matchesApplication(std::string_view catalogueID, std::string_view desktopID
 }
 
 std::optional<std::string> catalogueIDFor(std::string_view desktopID) {
-    if (matchesApplication(Redirector::musicBundleID, desktopID)) return std::string(Redirector::musicBundleID);
+    if (matchesApplication(Players::appleMusicID, desktopID)) return std::string(Players::appleMusicID);
     for (const auto& player : Players::all()) {
         if (player.isApp() && matchesApplication(player.id, desktopID)) return player.id;
     }

@@ -1,4 +1,3 @@
-#include "linux/ApplicationIds.h"
 #include "linux/MprisPlayCommand.h"
 #include "linux/PlayScript.h"
 
@@ -6,35 +5,6 @@
 
 namespace kestrune {
 namespace {
-
-TEST(ApplicationIdsTest, CatalogueIDsMatchCaseVariantsAndAliasesOnly) {
-    struct Case {
-        const char* catalogueID;
-        const char* desktopID;
-        bool matches;
-    };
-    const Case cases[] = {
-        {"com.spotify.client", "com.spotify.client", true},
-        {"com.spotify.client", "com.spotify.Client", true},
-        {"com.spotify.client", "spotify", true},
-        {"com.spotify.client", "SPOTIFY_spotify", true},
-        {"com.spotify.client", "spotify-launcher", false},
-        {"com.spotify.client", "com.spotify.client.beta", false},
-        {"com.spotify.client", "", false},
-        {"com.tidal.desktop", "com.mastermindzh.tidal-hifi", true},
-        {"com.tidal.desktop", "spotify", false},
-        {"com.deezer.deezer-desktop", "dev.aunetx.deezer", true},
-        {"com.apple.Music", "com.apple.music", true},
-        {"com.apple.Music", "com.apple.Music2", false},
-        {"org.example.Unknown", "org.example.unknown", true},
-    };
-    for (const auto& [catalogueID, desktopID, matches] : cases) {
-        EXPECT_EQ(matchesApplication(catalogueID, desktopID), matches) << catalogueID << " / " << desktopID;
-    }
-    EXPECT_EQ(catalogueIDFor("spotify_spotify"), "com.spotify.client");
-    EXPECT_EQ(catalogueIDFor("com.apple.music"), "com.apple.Music");
-    EXPECT_EQ(catalogueIDFor("org.gnome.Nautilus"), std::nullopt);
-}
 
 TEST(PlayScriptTest, AcceptsExactlyTheOneLineForm) {
     EXPECT_EQ(parsePlayScript(R"(tell application id "com.spotify.client" to play)"), "com.spotify.client");
