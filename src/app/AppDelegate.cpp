@@ -24,6 +24,7 @@ AppDelegate::AppDelegate(const AppServices& services, WindowFactories windows)
 
 AppDelegate::~AppDelegate() {
     if (observer_) services_.defaults.removeObserver(observer_);
+    if (catalogueObserver_) services_.applications.removeChangeObserver(*catalogueObserver_);
     if (about_) delete about_.data();
 }
 
@@ -33,6 +34,8 @@ void AppDelegate::applicationDidFinishLaunching() {
                                               [this](MenuAction action, const auto& value) { perform(action, value); });
     updateStatusItemVisibility();
     observer_ = services_.defaults.addObserver([this] { preferencesChanged(); });
+    // The tooltip names the player that would open, and an open menu lists the installed ones.
+    catalogueObserver_ = services_.applications.observeChanges([this] { menuNeedsUpdate(); });
     if (!services_.defaults.boolForKey(Keys::onboarded)) showWelcome();
     redirector_.start();
 }

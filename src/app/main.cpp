@@ -7,7 +7,7 @@
 #include "linux/QtBundle.h"
 #include "linux/QtMainQueue.h"
 #include "linux/SingleInstance.h"
-#include "linux/DesktopEntries.h"
+#include "linux/DesktopEntryIndex.h"
 #include "linux/DesktopLauncher.h"
 #include "linux/SystemdLaunchMonitor.h"
 #include "linux/SystemdUnits.h"
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     SteadyClock clock;
     SystemdUnits units(bus);
     SystemdLaunchMonitor launches(units);
-    DesktopEntries applications;
+    DesktopEntryIndex applications;
     DesktopLauncher launcher(units);
     MprisPlayCommand play(bus);
     FileUserDefaults defaults;
