@@ -4,8 +4,9 @@
 // Prints one "name value" line per figure, in milliseconds. bench/entries runs it.
 //
 //   entries_probe KESTRUNE_BINARY APP_ID [ROUNDS]
+#include "PanelWatcher.h"
+
 #include <QCoreApplication>
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -23,44 +24,6 @@
 #include <vector>
 
 namespace {
-
-// Stands in for the panel: Qt shows a tray item only when a watcher is on the bus.
-class Watcher final : public QObject {
-public:
-    QString item;
-    QString sender;
-};
-
-class WatcherAdaptor final : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-public:
-    explicit WatcherAdaptor(Watcher* watcher) : QDBusAbstractAdaptor(watcher), watcher_(watcher) {}
-    bool isHostRegistered() const { return true; }
-    QStringList registeredItems() const {
-        return watcher_->item.isEmpty() ? QStringList() : QStringList{watcher_->item};
-    }
-    int protocolVersion() const { return 0; }
-
-public Q_SLOTS:
-    void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message) {
-        watcher_->item = service;
-        watcher_->sender = message.service();
-        emit StatusNotifierItemRegistered(service);
-    }
-    void RegisterStatusNotifierHost(const QString&) {}
-
-Q_SIGNALS:
-    void StatusNotifierItemRegistered(const QString& service);
-    void StatusNotifierItemUnregistered(const QString& service);
-    void StatusNotifierHostRegistered();
-
-private:
-    Watcher* watcher_;
-};
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer timer;
@@ -93,8 +56,8 @@ int main(int argc, char** argv) {
     const int rounds = args.size() > 3 ? args[3].toInt() : 10;
 
     QDBusConnection bus = QDBusConnection::sessionBus();
-    Watcher watcher;
-    new WatcherAdaptor(&watcher);
+    PanelWatcher watcher;
+    new PanelWatcherAdaptor(&watcher);
     if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher, QDBusConnection::ExportAdaptors) ||
         !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
         std::fputs("entries_probe: cannot stand in for the panel on this bus\n", stderr);
@@ -115,12 +78,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("start_to_name_ms %.2f\n", since(started));
-    if (!waitFor([&] { return !watcher.item.isEmpty(); }, 20000)) {
+    if (!waitFor([&] { return !watcher.items.isEmpty(); }, 20000)) {
         std::fputs("entries_probe: the tray item never registered\n", stderr);
         return 1;
     }
 
-    QString service = watcher.item;
+    QString service = watcher.items.first();
     QString itemPath = QStringLiteral("/StatusNotifierItem");
     if (service.startsWith(QLatin1Char('/'))) {
         itemPath = service;
@@ -186,5 +149,3 @@ int main(int argc, char** argv) {
     kestrune.waitForFinished(5000);
     return 0;
 }
-
-#include "entries_probe.moc"
