@@ -40,6 +40,9 @@ double median(std::vector<double> values) {
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
+// Long enough for a Kestrune that walks every desktop entry per lookup.
+constexpr int callTimeoutMs = 120000;
+
 double since(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
 }  // namespace
@@ -70,6 +73,15 @@ int main(int argc, char** argv) {
 
     QProcess kestrune;
     kestrune.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Ends Kestrune on every way out, failures included.
+    struct Stop {
+        QProcess& process;
+        ~Stop() {
+            process.terminate();
+            if (!process.waitForFinished(5000)) process.kill();
+            process.waitForFinished(5000);
+        }
+    } stop{kestrune};
     QElapsedTimer started;
     started.start();
     kestrune.start(binary, QStringList());
@@ -112,10 +124,10 @@ int main(int argc, char** argv) {
         QDBusMessage aboutToShow =
             QDBusMessage::createMethodCall(service, menuPath, dbusmenu, QStringLiteral("AboutToShow"));
         aboutToShow << 0;
-        bus.call(aboutToShow, QDBus::Block, 10000);
+        bus.call(aboutToShow, QDBus::Block, callTimeoutMs);
         QDBusMessage layout = QDBusMessage::createMethodCall(service, menuPath, dbusmenu, QStringLiteral("GetLayout"));
         layout << 0 << -1 << QStringList();
-        if (bus.call(layout, QDBus::Block, 10000).type() != QDBusMessage::ReplyMessage) {
+        if (bus.call(layout, QDBus::Block, callTimeoutMs).type() != QDBusMessage::ReplyMessage) {
             std::fputs("entries_probe: GetLayout failed\n", stderr);
             return 1;
         }
@@ -132,7 +144,7 @@ int main(int argc, char** argv) {
         QDBusMessage activate = QDBusMessage::createMethodCall(
             appID, objectPath, QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
         activate << QVariantMap();
-        if (bus.call(activate, QDBus::Block, 10000).type() != QDBusMessage::ReplyMessage) {
+        if (bus.call(activate, QDBus::Block, callTimeoutMs).type() != QDBusMessage::ReplyMessage) {
             std::fputs("entries_probe: Activate failed\n", stderr);
             return 1;
         }
@@ -145,7 +157,5 @@ int main(int argc, char** argv) {
     }
     std::printf("activate_ms %.2f\n", median(activations));
 
-    kestrune.terminate();
-    kestrune.waitForFinished(5000);
     return 0;
 }
