@@ -22,6 +22,7 @@ AppDelegate::AppDelegate(const Platform& platform, WelcomeFactory welcome)
 
 AppDelegate::~AppDelegate() {
     if (observer_) platform_.defaults.removeObserver(observer_);
+    if (catalogueObserver_) platform_.applications.removeChangeObserver(*catalogueObserver_);
     if (about_) delete about_.data();
 }
 
@@ -31,6 +32,8 @@ void AppDelegate::applicationDidFinishLaunching() {
                                               [this](MenuAction action, const auto& value) { perform(action, value); });
     updateStatusItemVisibility();
     observer_ = platform_.defaults.addObserver([this] { preferencesChanged(); });
+    // The tooltip names the player that would open, and an open menu lists the installed ones.
+    catalogueObserver_ = platform_.applications.observeChanges([this] { menuNeedsUpdate(); });
     if (!platform_.defaults.boolForKey(Keys::onboarded)) showWelcome();
     redirector_.start();
 }

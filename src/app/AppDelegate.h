@@ -72,6 +72,7 @@ private:
     std::unique_ptr<MainMenuBar> mainMenu_;
     QPointer<QWidget> about_;
     UserDefaults::ObserverID observer_ = 0;
+    std::optional<ApplicationCatalogue::ObserverID> catalogueObserver_;
     // Callbacks that may outlive us hold this weakly.
     std::shared_ptr<AppDelegate*> self_;
 };

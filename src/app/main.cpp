@@ -13,7 +13,7 @@
 #include "linux/QtMainQueue.h"
 #include "linux/SessionBusLoss.h"
 #include "linux/SingleInstance.h"
-#include "linux/DesktopEntries.h"
+#include "linux/DesktopEntryIndex.h"
 #include "linux/DesktopLauncher.h"
 #include "linux/SystemdLaunchMonitor.h"
 #include "linux/SystemdUnits.h"
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     SteadyClock clock;
     SystemdUnits units(bus);
     SystemdLaunchMonitor launches(units);
-    DesktopEntries applications;
+    DesktopEntryIndex applications;
     DesktopLauncher launcher(units);
     MprisPlayCommand play(bus);
     FileUserDefaults defaults;

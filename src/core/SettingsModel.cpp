@@ -7,11 +7,18 @@ SettingsModel::SettingsModel(LoginItemService& loginItems, ApplicationCatalogue&
       applications_(applications),
       openAtLogin_(loginItem_.isEnabled()),
       available_(Players::available(applications_)),
-      unavailable_(Players::unavailable(applications_)) {}
+      unavailable_(Players::unavailable(applications_)),
+      catalogueObserver_(applications_.observeChanges([this] { refreshPlayers(); })) {}
+
+SettingsModel::~SettingsModel() { applications_.removeChangeObserver(catalogueObserver_); }
 
 void SettingsModel::refresh() {
     willChange();
     openAtLogin_ = loginItem_.isEnabled();
+    refreshPlayers();
+}
+
+void SettingsModel::refreshPlayers() {
     willChange();
     available_ = Players::available(applications_);
     willChange();

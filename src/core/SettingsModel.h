@@ -11,14 +11,16 @@
 namespace kestrune {
 
 // What the settings panes show that is not a stored preference: the login item and
-// which players are installed, as last read. Observers hear of every assignment just
-// before it happens, also when the value stays the same, and redraw afterwards.
+// which players are installed, as last read; the player lists are read again whenever
+// the catalogue changes. Observers hear of every assignment just before it happens, also
+// when the value stays the same, and redraw afterwards.
 class SettingsModel {
 public:
     using Observer = std::function<void()>;
     using ObserverID = int;
 
     SettingsModel(LoginItemService& loginItems, ApplicationCatalogue& applications);
+    ~SettingsModel();
     SettingsModel(const SettingsModel&) = delete;
     SettingsModel& operator=(const SettingsModel&) = delete;
 
@@ -36,6 +38,7 @@ public:
 
 private:
     void willChange();
+    void refreshPlayers();
 
     LoginItem loginItem_;
     ApplicationCatalogue& applications_;
@@ -44,6 +47,7 @@ private:
     std::vector<Player> unavailable_;
     std::map<ObserverID, Observer> observers_;
     ObserverID nextObserver_ = 1;
+    ApplicationCatalogue::ObserverID catalogueObserver_;  // last: it may call back at once
 };
 
 }  // namespace kestrune

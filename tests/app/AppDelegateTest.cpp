@@ -249,6 +249,18 @@ TEST_F(AppDelegateTest, TrayMenuIsRenderedFromTheModelEachTimeItOpens) {
     EXPECT_EQ(feed.pending.size(), 1u);
 }
 
+TEST_F(AppDelegateTest, APlayerInstalledWhileRunningShowsInTheTrayAtOnce) {
+    fake.defaults.setBool(Keys::onboarded, true);
+    start();
+    QMenu& menu = openStatusMenu();
+    EXPECT_EQ(delegate->statusItem()->tray().toolTip(), "Kestrune: No player selected");
+
+    fake.applications.install("com.deezer.deezer-desktop");
+    EXPECT_EQ(delegate->statusItem()->tray().toolTip(), "Kestrune: On: opens Deezer");
+    EXPECT_EQ(titles(*action(menu, "Player")->menu()),
+              (QStringList{"Deezer", "YouTube Music (web)", "---", "Get Spotify…"}));
+}
+
 TEST_F(AppDelegateTest, MainMenuHasTheTitlesOrderAndCtrlShortcuts) {
     fake.defaults.setBool(Keys::onboarded, true);
     start();

@@ -304,20 +304,17 @@ TEST_F(SettingsWindowTest, SectionsComeAndGoAsPlayersAreInstalled) {
     QTest::mouseClick(player().getSpotifyButton(), Qt::LeftButton);
     EXPECT_EQ(launcher.openedURLs, std::vector<std::string>{Players::spotifyDownloadURL()});
 
+    // Installed while the pane is on screen: it follows at once.
     applications.install(spotify);
     applications.install(qobuz);
-    // The picker and "Also Supported" wait until the pane comes on screen again.
-    controller.show(SettingsPane::general);
-    controller.show(SettingsPane::player);
     settle();
     EXPECT_FALSE(player().getSpotifySection()->isVisible());
     EXPECT_FALSE(player().alsoSupportedSection()->isVisible());
     EXPECT_EQ(rowTitles().size(), 6);
-    EXPECT_LT(controller.window()->height(), tall);
+    // The window takes the pane's new size a few turns of the event loop later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.window()->height() < tall; }, 2000));
 
     applications.uninstall(qobuz);
-    controller.show(SettingsPane::general);
-    controller.show(SettingsPane::player);
     settle();
     EXPECT_FALSE(player().getSpotifySection()->isVisible());
     EXPECT_TRUE(player().alsoSupportedSection()->isVisible());

@@ -1,10 +1,10 @@
 // The tray item as a desktop sees it: Kestrune runs on a real X server (Xvfb) with the
 // xcb platform, and a StatusNotifierWatcher of our own on a private session bus takes
 // the place of the panel. It must see the item, its tooltip and its dbusmenu.
+#include "PanelWatcher.h"
 #include "PrivateBus.h"
 
 #include <QCoreApplication>
-#include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -18,42 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class Watcher final : public QObject {
-public:
-    QStringList items;
-    QString sender;
-};
-
-class WatcherAdaptor final : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    // Qt reads this property to decide whether a tray exists at all.
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-public:
-    explicit WatcherAdaptor(Watcher* watcher) : QDBusAbstractAdaptor(watcher), watcher_(watcher) {}
-    bool isHostRegistered() const { return true; }
-    QStringList registeredItems() const { return watcher_->items; }
-    int protocolVersion() const { return 0; }
-
-public Q_SLOTS:
-    void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message) {
-        watcher_->items << service;
-        watcher_->sender = message.service();
-        emit StatusNotifierItemRegistered(service);
-    }
-    void RegisterStatusNotifierHost(const QString&) {}
-
-Q_SIGNALS:
-    void StatusNotifierItemRegistered(const QString& service);
-    void StatusNotifierItemUnregistered(const QString& service);
-    void StatusNotifierHostRegistered();
-
-private:
-    Watcher* watcher_;
-};
 
 struct ToolTip {
     QString iconName;
@@ -117,8 +81,8 @@ TEST(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
     PrivateBus bus;
     ASSERT_TRUE(bus.ok());
     QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("panel"));
-    Watcher watcher;
-    new WatcherAdaptor(&watcher);
+    PanelWatcher watcher;
+    new PanelWatcherAdaptor(&watcher);
     ASSERT_TRUE(connection.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher, QDBusConnection::ExportAdaptors));
     ASSERT_TRUE(connection.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
 
@@ -203,5 +167,3 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
-
-#include "TrayTest.moc"

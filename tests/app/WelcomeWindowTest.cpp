@@ -205,6 +205,21 @@ TEST_F(WelcomeWindowTest, GetStartedAfterTheControllerIsGoneOnlyRegistersTheLogi
     EXPECT_TRUE(orphan.isNull());
 }
 
+TEST_F(WelcomeWindowTest, APlayerInstalledOrRemovedWhileOpenJoinsOrLeavesThePicker) {
+    applications.install("com.tidal.desktop");
+    open();
+    EXPECT_EQ(pickerTitles(), (QStringList{"TIDAL", "YouTube Music (web)"}));
+
+    applications.install("com.spotify.client");
+    EXPECT_EQ(pickerTitles(), (QStringList{"Spotify", "TIDAL", "YouTube Music (web)"}));
+    EXPECT_EQ(view->playerPicker()->currentText(), "Spotify") << "the fallback is the first application player";
+    EXPECT_FALSE(defaults.stringForKey(Keys::playerID)) << "shown, not stored";
+
+    applications.uninstall("com.spotify.client");
+    EXPECT_EQ(pickerTitles(), (QStringList{"TIDAL", "YouTube Music (web)"}));
+    EXPECT_EQ(view->playerPicker()->currentText(), "TIDAL");
+}
+
 TEST_F(WelcomeWindowTest, ThePlayerChosenElsewhereShowsAtOnce) {
     applications.install("com.tidal.desktop");
     applications.install("com.deezer.deezer-desktop");

@@ -44,16 +44,18 @@ TEST_F(SettingsModelTest, StartsFromTheSystemWithNothingInstalled) {
               (std::vector<std::string>{"Spotify", "TIDAL", "Deezer", "Amazon Music", "Qobuz"}));
 }
 
-TEST_F(SettingsModelTest, RefreshAnnouncesEachAssignmentBeforeItHappensInOrder) {
+TEST_F(SettingsModelTest, AnnouncesEachAssignmentBeforeItHappensInOrder) {
     SettingsModel model(loginItems, applications);
     watch(model);
 
-    loginItems.current = LoginItemService::Status::enabled;
+    // A change of the catalogue is heard at once: the installed players, then the missing ones.
     applications.install("com.qobuz.desktop");
-    model.refresh();
+    EXPECT_EQ(seen, (std::vector<Snapshot>{{false, 1, 5}, {false, 2, 5}}));
 
-    // Login item first, then the installed players, then the missing ones.
-    EXPECT_EQ(seen, (std::vector<Snapshot>{{false, 1, 5}, {true, 1, 5}, {true, 2, 5}}));
+    // A refresh reads the login item first, then both lists.
+    loginItems.current = LoginItemService::Status::enabled;
+    model.refresh();
+    EXPECT_EQ(seen, (std::vector<Snapshot>{{false, 1, 5}, {false, 2, 5}, {false, 2, 4}, {true, 2, 4}, {true, 2, 4}}));
     EXPECT_TRUE(model.openAtLogin());
     EXPECT_EQ(fakes::playerNames(model.available()), (std::vector<std::string>{"Qobuz", "YouTube Music (web)"}));
     EXPECT_EQ(model.unavailable().size(), 4u);
@@ -92,6 +94,15 @@ TEST_F(SettingsModelTest, OpenAtLoginEndsWithWhatTheSystemReports) {
         EXPECT_EQ(service.settingsOpened, c.settingsOpened) << c.name;
         EXPECT_EQ(announcements, 1) << c.name;
     }
+}
+
+TEST_F(SettingsModelTest, AModelGoneHearsNoMoreOfTheCatalogue) {
+    {
+        SettingsModel model(loginItems, applications);
+        watch(model);
+    }
+    applications.install("com.qobuz.desktop");  // would reach a destroyed model
+    EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(SettingsModelTest, RemovedObserverHearsNothing) {

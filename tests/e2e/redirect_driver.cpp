@@ -16,7 +16,7 @@
 #include "core/Redirector.h"
 #include "linux/MprisPlayCommand.h"
 #include "linux/QtMainQueue.h"
-#include "linux/DesktopEntries.h"
+#include "linux/DesktopEntryIndex.h"
 #include "linux/DesktopLauncher.h"
 #include "linux/SystemdLaunchMonitor.h"
 #include "linux/SystemdUnits.h"
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     SystemdUnits units(bus);
     SystemdLaunchMonitor systemdLaunches(units);
-    DesktopEntries applications;
+    DesktopEntryIndex applications;
     DesktopLauncher desktopLauncher(units);
     MprisPlayCommand mpris(bus);
     if (parser.isSet("play-timeout-ms")) mpris.setCallTimeout(std::chrono::milliseconds(parser.value("play-timeout-ms").toInt()));

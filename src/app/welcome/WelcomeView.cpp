@@ -35,10 +35,10 @@ WelcomeView::WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applicati
                          LoginItemService& loginItems, std::function<void()> onDone, QWidget* parent)
     : QWidget(parent),
       defaults_(defaults),
+      applications_(applications),
       preferences_(defaults, applications),
       loginItems_(loginItems),
-      onDone_(std::move(onDone)),
-      available_(Players::available(applications)) {
+      onDone_(std::move(onDone)) {
     auto text = [&](EnglishText english) { return QString::fromStdString(localized(bundle, english)); };
 
     auto* layout = new QVBoxLayout(this);
@@ -74,7 +74,6 @@ WelcomeView::WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applicati
     form->layout()->setContentsMargins(0, 0, 0, 0);
     FormSection* section = form->addSection();
     picker_ = new QComboBox;
-    for (const Player& player : available_) PlayerLabel(player, applications).addTo(*picker_);
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     picker_->setAccessibleName(text(Kestrune::tr("Player")));
     section->addLabeledRow(text(Kestrune::tr("Player")), picker_);
@@ -110,7 +109,9 @@ WelcomeView::WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applicati
 
     // A player picked elsewhere (the tray menu) shows here at once.
     defaultsObserver_ = defaults.addObserver([this] { sync(); });
-    sync();
+    // So does a player installed or removed while the window is open.
+    catalogueObserver_ = applications.observeChanges([this] { fillPicker(); });
+    fillPicker();
 }
 
 WelcomeView::~WelcomeView() { stopObserving(); }
@@ -118,12 +119,24 @@ WelcomeView::~WelcomeView() { stopObserving(); }
 void WelcomeView::stopObserving() {
     if (defaultsObserver_) defaults_.removeObserver(*defaultsObserver_);
     defaultsObserver_.reset();
+    if (catalogueObserver_) applications_.removeChangeObserver(*catalogueObserver_);
+    catalogueObserver_.reset();
 }
 
 void WelcomeView::getStarted() {
     // Only ever switched on here: leaving the switch off keeps whatever is registered.
     if (state_.openAtLogin()) LoginItem(loginItems_).set(true);
     if (onDone_) onDone_();
+}
+
+void WelcomeView::fillPicker() {
+    {
+        const QSignalBlocker block(picker_);
+        picker_->clear();
+        for (const Player& player : Players::available(applications_))
+            PlayerLabel(player, applications_).addTo(*picker_);
+    }
+    sync();
 }
 
 void WelcomeView::sync() {

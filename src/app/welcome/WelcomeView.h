@@ -32,8 +32,8 @@ public:
                 LoginItemService& loginItems, std::function<void()> onDone, QWidget* parent = nullptr);
     ~WelcomeView() override;
 
-    // Stops following the defaults store: the window may outlive its controller for a
-    // turn of the event loop, and the store need not outlive the controller.
+    // Stops following the defaults store and the catalogue: the window may outlive its
+    // controller for a turn of the event loop, and they need not outlive the controller.
     void stopObserving();
 
     WelcomeState& state() { return state_; }
@@ -44,18 +44,19 @@ public:
 private:
     void getStarted();
     void sync();
+    void fillPicker();
 
     UserDefaults& defaults_;
+    ApplicationCatalogue& applications_;
     Preferences preferences_;
     LoginItemService& loginItems_;
     std::function<void()> onDone_;
     WelcomeState state_;
-    // Taken once: a player installed while the window is open does not join the list.
-    std::vector<Player> available_;
     QComboBox* picker_;
     Switch* openAtLogin_;
     QPushButton* getStarted_;
     std::optional<UserDefaults::ObserverID> defaultsObserver_;
+    std::optional<ApplicationCatalogue::ObserverID> catalogueObserver_;
 };
 
 }  // namespace kestrune

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/ApplicationCatalogue.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrune {
+
+// Installed applications: the desktop entries of the XDG data directories, indexed in
+// memory. The index is built at the first question and kept current by file monitors on
+// every applications folder, its subfolders, and the nearest existing parent of a folder
+// that does not exist yet. A burst of file events leads to one rebuild; observers hear of
+// it when the entries differ.
+//
+// Monitor events are delivered by GLib's default main context, which the Qt event loop
+// runs on Linux.
+class DesktopEntryIndex final : public QObject, public ApplicationCatalogue {
+    Q_OBJECT
+public:
+    // How long the folders must stay quiet before a rebuild, and the longest a rebuild
+    // waits while events keep coming.
+    static constexpr int quietMs = 100;
+    static constexpr int longestWaitMs = 1000;
+
+    explicit DesktopEntryIndex(QObject* parent = nullptr);
+    ~DesktopEntryIndex() override;
+
+    // The desktop file of the application the catalogue ID names, or none when no usable
+    // entry is installed. An exact ID wins over a case variant, the catalogue ID over an alias.
+    std::optional<std::string> desktopEntry(std::string_view catalogueID) override;
+    // The entry's icon: a theme name or an image file; a generic application icon when the
+    // entry names none; none when the file is not an indexed, usable entry.
+    std::optional<Icon> icon(std::string_view desktopFile) override;
+
+    // Called by the monitors: a watched folder changed.
+    void folderChanged();
+
+    struct Monitor;  // one folder's file monitor
+
+private:
+    struct Entry;
+    struct Details;
+    using MonitorPtr = std::unique_ptr<Monitor, void (*)(Monitor*)>;
+
+    void ensureBuilt();
+    void rebuild();
+    void watch(const std::filesystem::path& folder, std::optional<std::string> onlyChild);
+    const Details& details(const Entry& entry);
+
+    bool built_ = false;
+    std::vector<Entry> entries_;                          // first folder's entry of each ID, in walk order
+    std::multimap<std::string, std::size_t> byFoldedID_;  // ID in lower case to its entries
+    std::map<std::string, std::size_t, std::less<>> byPath_;
+    std::map<std::string, Details, std::less<>> details_;  // read once per entry and build
+    std::vector<MonitorPtr> monitors_;
+    QTimer quiet_;
+    QTimer longest_;
+};
+
+}  // namespace kestrune
