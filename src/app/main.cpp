@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
     if (auto exitCode = handleOptions(argc, argv)) return *exitCode;
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kestrune"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kestrune"));
+    // The tray item's title. No display name: Qt would append it to every window title.
+    QApplication::setApplicationName(QStringLiteral("Kestrune"));
     QApplication::setDesktopFileName(QStringLiteral(KESTRUNE_APP_ID));
     QApplication::setOrganizationName(QString());
     // A tray application: closing its last window leaves it running.

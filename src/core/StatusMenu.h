@@ -19,7 +19,6 @@ public:
         : preferences_(preferences), workspace_(workspace), bundle_(bundle) {}
 
     static constexpr std::string_view symbolName = "music.note";
-    static constexpr std::string_view accessibilityDescription = "Kestrune";
     static constexpr std::string_view toolTipPrefix = "Kestrune: ";
 
     // What an Apple Music launch would lead to right now.

@@ -188,6 +188,7 @@ TEST_F(AppDelegateTest, AnyWriteRearmsTheNoPlayerWarning) {
     fake.workspace.launch(std::string("com.apple.Music"));
     fake.workspace.launch(std::string("com.apple.Music"));
     EXPECT_EQ(fake.alerts.shown.size(), 1u);
+    fake.alerts.answer();
 
     fake.defaults.setInteger(Keys::settingsPane, 0);  // unrelated to the player
     fake.workspace.launch(std::string("com.apple.Music"));
@@ -197,10 +198,7 @@ TEST_F(AppDelegateTest, AnyWriteRearmsTheNoPlayerWarning) {
     EXPECT_EQ(fake.alerts.shown.size(), 2u);
 
     // "Open Settings" reaches the settings window on the Player pane.
-    fake.alerts.answers.push_back(alertFirstButtonReturn);
-    fake.defaults.setInteger(Keys::settingsPane, 0);
-    fake.scheduler.runDue();
-    fake.workspace.launch(std::string("com.apple.Music"));
+    fake.alerts.answer(0);
     EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsPane>>{SettingsPane::player}));
 }
 

@@ -163,6 +163,9 @@ TEST(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
     const ToolTip tip = readToolTip(property(sni, QStringLiteral("ToolTip")).value<QDBusArgument>());
     EXPECT_EQ(tip.title, "Kestrune: Paused");
     EXPECT_GT(property(sni, QStringLiteral("IconPixmap")).value<QDBusArgument>().currentType(), -1);
+    EXPECT_EQ(property(sni, QStringLiteral("Title")).toString(), "Kestrune");
+    // Paused: the theme's dimmed symbolic icon, which the panel draws in its own colours.
+    EXPECT_EQ(property(sni, QStringLiteral("IconName")).toString(), KESTRUNE_APP_ID "-paused-symbolic");
 
     const QString menuPath = property(sni, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
     ASSERT_FALSE(menuPath.isEmpty());
