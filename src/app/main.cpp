@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "QtAlerts.h"
 #include "linux/AutostartLoginItem.h"
+#include "linux/DesktopTrayPresence.h"
 #include "linux/FileUserDefaults.h"
 #include "linux/LazyVersionFeed.h"
 #include "linux/MprisPlayCommand.h"
@@ -114,14 +115,15 @@ int main(int argc, char** argv) {
     QtAlerts alerts;
     LazyVersionFeed feed(QUrl(QString::fromUtf8(versionFeedURL().data(), static_cast<qsizetype>(versionFeedURL().size()))),
                          LazyVersionFeed::modulePaths(QApplication::applicationDirPath()));
+    DesktopTrayPresence tray(bus);
     AutostartLoginItem loginItem(QApplication::applicationFilePath(), AutostartLoginItem::defaultConfigHome());
 
     WindowFactories windows{
         [&]() -> std::unique_ptr<SettingsPresenter> {
-            return std::make_unique<SettingsWindowController>(workspace, defaults, bundle, loginItem);
+            return std::make_unique<SettingsWindowController>(workspace, defaults, bundle, loginItem, tray);
         },
         [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
-            return std::make_unique<WelcomeAdapter>(workspace, defaults, bundle, loginItem, std::move(onClose));
+            return std::make_unique<WelcomeAdapter>(workspace, defaults, bundle, loginItem, tray, std::move(onClose));
         },
     };
     AppDelegate appDelegate({workspace, defaults, queue, clock, play, alerts, bundle, feed}, std::move(windows));

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -320,9 +322,16 @@ TEST_F(AppDelegateTest, AboutShowsNameVersionAndCentredCreditsWithTheWebsiteLink
     emit credits->linkActivated(link.captured(1));
     EXPECT_EQ(fake.workspace.openedURLs, std::vector<std::string>{std::string(websiteURL())});
 
+    // Largest to smallest: the name, the version, the credits.
+    EXPECT_GT(about->nameLabel()->font().pointSizeF(), about->versionLabel()->font().pointSizeF());
+    EXPECT_GE(about->versionLabel()->font().pointSizeF(), credits->font().pointSizeF());
+
     // From either menu it is the same panel, built anew.
     delegate->perform(MenuAction::showAbout, std::nullopt);
-    EXPECT_NE(delegate->aboutDialog(), nullptr);
+    ASSERT_NE(delegate->aboutDialog(), nullptr);
+    QPointer<AboutDialog> again = delegate->aboutDialog();
+    again->closeButton()->click();
+    EXPECT_FALSE(again->isVisible());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/LoginItemService.h"
 #include "platform/PlayCommand.h"
 #include "platform/SettingsPresenter.h"
+#include "platform/TrayPresence.h"
 #include "platform/UserDefaults.h"
 
 #include <deque>
@@ -137,6 +138,32 @@ public:
     }
     Status status() const override { return current; }
     void openLoginItemsSettings() override { ++settingsOpened; }
+};
+
+// A tray the test puts up and takes away.
+class FakeTrayPresence final : public TrayPresence {
+public:
+    explicit FakeTrayPresence(bool present = true) : present_(present) {}
+
+    void set(bool present) {
+        if (present == present_) return;
+        present_ = present;
+        const auto observers = observers_;
+        for (const auto& [id, observer] : observers) observer();
+    }
+
+    bool available() const override { return present_; }
+    ObserverID addObserver(std::function<void()> observer) override {
+        observers_.emplace(nextID_, std::move(observer));
+        return nextID_++;
+    }
+    void removeObserver(ObserverID id) override { observers_.erase(id); }
+    std::size_t observerCount() const { return observers_.size(); }
+
+private:
+    bool present_;
+    std::map<ObserverID, std::function<void()>> observers_;
+    ObserverID nextID_ = 1;
 };
 
 }  // namespace kestrune::fakes

@@ -61,6 +61,7 @@ struct Scene {
     fakes::FakeWorkspace workspace;
     fakes::MemoryDefaults defaults;
     fakes::FakeLoginItemService loginItems;
+    fakes::FakeTrayPresence tray;
     const Bundle& bundle;
 
     Scene(const QTemporaryDir& icons, std::initializer_list<const char*> installed, const Bundle& texts)
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
             Scene scene(icons, {"com.tidal.desktop", "com.deezer.deezer-desktop"}, texts);
             QElapsedTimer timer;
             timer.start();
-            SettingsWindowController settings(scene.workspace, scene.defaults, scene.bundle, scene.loginItems);
+            SettingsWindowController settings(scene.workspace, scene.defaults, scene.bundle, scene.loginItems, scene.tray);
             settings.show(SettingsPane::general);
             settle();
             std::printf("settings window built and shown in %.1f ms\n", static_cast<double>(timer.nsecsElapsed()) / 1e6);
@@ -143,20 +144,20 @@ int main(int argc, char** argv) {
         }
         {
             Scene scene(icons, {"com.spotify.client", "com.qobuz.desktop"}, texts);
-            SettingsWindowController settings(scene.workspace, scene.defaults, scene.bundle, scene.loginItems);
+            SettingsWindowController settings(scene.workspace, scene.defaults, scene.bundle, scene.loginItems, scene.tray);
             settings.show(SettingsPane::player);
             ok &= save(settings.window(), out + "/settings-player-with-spotify" + suffix + ".png");
         }
         {
             Scene scene(icons, {"com.spotify.client", "com.tidal.desktop", "com.deezer.deezer-desktop",
                                 "com.amazon.music", "com.qobuz.desktop"}, texts);
-            SettingsWindowController settings(scene.workspace, scene.defaults, scene.bundle, scene.loginItems);
+            SettingsWindowController settings(scene.workspace, scene.defaults, scene.bundle, scene.loginItems, scene.tray);
             settings.show(SettingsPane::player);
             ok &= save(settings.window(), out + "/settings-player-all-installed" + suffix + ".png");
         }
         {
             Scene scene(icons, {"com.spotify.client", "com.deezer.deezer-desktop"}, texts);
-            WelcomeWindowController welcome(scene.workspace, scene.defaults, scene.bundle, scene.loginItems, [] {});
+            WelcomeWindowController welcome(scene.workspace, scene.defaults, scene.bundle, scene.loginItems, scene.tray, [] {});
             welcome.show();
             ok &= save(welcome.window(), out + "/welcome" + suffix + ".png");
         }

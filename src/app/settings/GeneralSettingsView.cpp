@@ -12,8 +12,8 @@
 namespace kestrune {
 
 GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, Workspace& workspace, const Bundle& bundle,
-                                         LoginItemService& loginItems, QWidget* parent)
-    : QWidget(parent), preferences_(defaults, workspace), model_(loginItems, workspace) {
+                                         LoginItemService& loginItems, TrayPresence& tray, QWidget* parent)
+    : QWidget(parent), preferences_(defaults, workspace), model_(loginItems, workspace), tray_(tray) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new GroupedForm(this);
@@ -30,9 +30,11 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, Workspace& work
     FormSection* startup = form->addSection();
     openAtLogin_ = startup->addSwitchRow(text("Open at Login"));
     showMenuBarIcon_ = startup->addSwitchRow(text("Show in Menu Bar"));
-    QLabel* iconNote = startup->addTextRow(text("If you hide the icon, open Kestrune again to show these settings."));
-    TextStyle::makeCallout(iconNote);
-    TextStyle::makeSecondary(iconNote);
+    iconNoteText_ = text("If you hide the icon, open Kestrune again to show these settings.");
+    noTrayText_ = text("This desktop shows no tray icons. To show these settings, open Kestrune from the applications menu.");
+    iconNote_ = startup->addTextRow(iconNoteText_);
+    TextStyle::makeCallout(iconNote_);
+    TextStyle::makeSecondary(iconNote_);
 
     setFixedWidth(width);
 
@@ -44,12 +46,14 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, Workspace& work
     defaultsObserver_ = defaults.addObserver([this] { sync(); });
     // The model announces a change before it makes it, so read it once the change is done.
     modelObserver_ = model_.addWillChangeObserver([this] { scheduleSync(); });
+    trayObserver_ = tray_.addObserver([this] { sync(); });
     sync();
 }
 
 GeneralSettingsView::~GeneralSettingsView() {
     preferences_.defaults().removeObserver(defaultsObserver_);
     model_.removeWillChangeObserver(modelObserver_);
+    tray_.removeObserver(trayObserver_);
 }
 
 void GeneralSettingsView::showEvent(QShowEvent* event) {
@@ -71,6 +75,7 @@ void GeneralSettingsView::sync() {
     active_->setChecked(preferences_.isActive());
     openAtLogin_->setChecked(model_.openAtLogin());
     showMenuBarIcon_->setChecked(preferences_.showMenuBarIcon());
+    iconNote_->setText(tray_.available() ? iconNoteText_ : noTrayText_);
 }
 
 }  // namespace kestrune

@@ -4,10 +4,13 @@
 #include "core/SettingsModel.h"
 #include "platform/Bundle.h"
 #include "platform/LoginItemService.h"
+#include "platform/TrayPresence.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 
 #include <QWidget>
+
+class QLabel;
 
 namespace kestrune {
 
@@ -22,13 +25,15 @@ public:
     static constexpr int width = 460;
 
     GeneralSettingsView(UserDefaults& defaults, Workspace& workspace, const Bundle& bundle,
-                        LoginItemService& loginItems, QWidget* parent = nullptr);
+                        LoginItemService& loginItems, TrayPresence& tray, QWidget* parent = nullptr);
     ~GeneralSettingsView() override;
 
     SettingsModel& model() { return model_; }
     Switch* activeSwitch() const { return active_; }
     Switch* openAtLoginSwitch() const { return openAtLogin_; }
     Switch* showMenuBarIconSwitch() const { return showMenuBarIcon_; }
+    // Under the icon switch: how to come back to these settings, and whether a tray exists.
+    QLabel* iconNote() const { return iconNote_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -42,6 +47,11 @@ private:
     Switch* active_;
     Switch* openAtLogin_;
     Switch* showMenuBarIcon_;
+    QLabel* iconNote_;
+    TrayPresence& tray_;
+    QString iconNoteText_;
+    QString noTrayText_;
+    TrayPresence::ObserverID trayObserver_;
     UserDefaults::ObserverID defaultsObserver_;
     SettingsModel::ObserverID modelObserver_;
     bool syncScheduled_ = false;

@@ -11,6 +11,7 @@ namespace kestrune {
 
 class Bundle;
 class LoginItemService;
+class TrayPresence;
 class UserDefaults;
 class Workspace;
 class SettingsWindow;
@@ -21,7 +22,7 @@ class SettingsWindow;
 class SettingsWindowController final : public SettingsPresenter {
 public:
     SettingsWindowController(Workspace& workspace, UserDefaults& defaults, const Bundle& bundle,
-                             LoginItemService& loginItems);
+                             LoginItemService& loginItems, TrayPresence& tray);
     ~SettingsWindowController() override;
     SettingsWindowController(const SettingsWindowController&) = delete;
     SettingsWindowController& operator=(const SettingsWindowController&) = delete;
@@ -40,6 +41,7 @@ private:
     UserDefaults& defaults_;
     const Bundle& bundle_;
     LoginItemService& loginItems_;
+    TrayPresence& tray_;
     std::unique_ptr<SettingsWindow> window_;
 };
 

@@ -5,6 +5,7 @@
 #include "core/Preferences.h"
 #include "platform/Bundle.h"
 #include "platform/LoginItemService.h"
+#include "platform/TrayPresence.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace kestrune {
@@ -29,33 +31,42 @@ public:
     static constexpr int width = 420;
 
     WelcomeView(UserDefaults& defaults, Workspace& workspace, const Bundle& bundle, LoginItemService& loginItems,
-                std::function<void()> onDone, QWidget* parent = nullptr);
+                TrayPresence& tray, std::function<void()> onDone, QWidget* parent = nullptr);
     ~WelcomeView() override;
 
-    // Stops following the defaults store: the window may outlive its controller for a
-    // turn of the event loop, and the store need not outlive the controller.
+    // Stops following the defaults store and the tray: the window may outlive its controller
+    // for a turn of the event loop, and neither need outlive the controller.
     void stopObserving();
+    // Lists the players installed now, keeping the picker's selection in step.
+    void refreshPlayers();
 
     WelcomeState& state() { return state_; }
     QComboBox* playerPicker() const { return picker_; }
+    QLabel* explanation() const { return explanation_; }
     Switch* openAtLoginSwitch() const { return openAtLogin_; }
     QPushButton* getStartedButton() const { return getStarted_; }
 
 private:
     void getStarted();
     void sync();
+    void showTrayState();
 
     UserDefaults& defaults_;
+    Workspace& workspace_;
     Preferences preferences_;
     LoginItemService& loginItems_;
     std::function<void()> onDone_;
     WelcomeState state_;
-    // Taken once: a player installed while the window is open does not join the list.
+    TrayPresence& tray_;
     std::vector<Player> available_;
+    QLabel* explanation_;
+    QString trayText_;
+    QString noTrayText_;
     QComboBox* picker_;
     Switch* openAtLogin_;
     QPushButton* getStarted_;
     std::optional<UserDefaults::ObserverID> defaultsObserver_;
+    std::optional<TrayPresence::ObserverID> trayObserver_;
 };
 
 }  // namespace kestrune

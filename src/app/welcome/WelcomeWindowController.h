@@ -10,6 +10,7 @@ namespace kestrune {
 
 class Bundle;
 class LoginItemService;
+class TrayPresence;
 class UserDefaults;
 class Workspace;
 class WelcomeView;
@@ -20,7 +21,7 @@ class WelcomeView;
 class WelcomeWindowController final {
 public:
     WelcomeWindowController(Workspace& workspace, UserDefaults& defaults, const Bundle& bundle,
-                            LoginItemService& loginItems, std::function<void()> onClose);
+                            LoginItemService& loginItems, TrayPresence& tray, std::function<void()> onClose);
     ~WelcomeWindowController();
     WelcomeWindowController(const WelcomeWindowController&) = delete;
     WelcomeWindowController& operator=(const WelcomeWindowController&) = delete;
