@@ -59,7 +59,7 @@ void QtAlerts::show(const Alert& alert, Completion completion) {
         if (completion) completion(alertFirstButtonReturn + index);
     });
 
-    open_.removeAll(nullptr);
+    open_.removeIf([](const QPointer<QMessageBox>& open) { return open.isNull(); });
     open_.append(box);
     box->show();
     if (activate_) {

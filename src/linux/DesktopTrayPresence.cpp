@@ -25,7 +25,7 @@ const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name) {
     auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str());
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return atom;
 }
@@ -89,7 +89,7 @@ private:
     void findOwner() {
         xcb_get_selection_owner_reply_t* reply =
             xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection_), nullptr);
-        owner_ = reply ? reply->owner : XCB_WINDOW_NONE;
+        owner_ = reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
         std::free(reply);
         if (owner_ != XCB_WINDOW_NONE) listenForStructure(connection_, owner_);
         changed_(present());
@@ -137,7 +137,11 @@ DesktopTrayPresence::DesktopTrayPresence(const QDBusConnection& bus)
             [this] { askWatcher(); });
     if (bus_.isConnected()) askWatcher();
 
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+    // Only the xcb platform has an X11 tray; others may still answer with a null connection.
+    auto* x11 = qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    if (x11 && x11->connection()) {
         xembed_ = std::make_unique<XEmbedTracker>(x11->connection(), defaultScreenNumber(),
                                                   [this](bool present) { update(statusNotifierHost_, present); });
     }

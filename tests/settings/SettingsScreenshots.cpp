@@ -7,7 +7,10 @@
 #include "settings/SettingsWindowController.h"
 #include "welcome/WelcomeWindowController.h"
 
+#include "AboutDialog.h"
 #include "FakeServices.h"
+#include "QtAlerts.h"
+#include "core/AboutPanel.h"
 #include "FakeWorkspace.h"
 #include "core/Preferences.h"
 #include "linux/QtBundle.h"
@@ -16,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -161,6 +165,42 @@ int main(int argc, char** argv) {
             welcome.show();
             ok &= save(welcome.window(), out + "/welcome" + suffix + ".png");
         }
+    }
+
+    // Without a tray, an alert, and the About panel: light, in English.
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    {
+        Scene scene(icons, {"com.tidal.desktop"}, english);
+        scene.tray.set(false);
+        SettingsWindowController settings(scene.workspace, scene.defaults, scene.bundle, scene.loginItems, scene.tray);
+        settings.show(SettingsPane::general);
+        settle();
+        ok &= save(settings.window(), out + "/settings-general-no-tray.png");
+    }
+    {
+        Scene scene(icons, {}, english);
+        scene.tray.set(false);
+        WelcomeWindowController welcome(scene.workspace, scene.defaults, scene.bundle, scene.loginItems, scene.tray, [] {});
+        welcome.show();
+        ok &= save(welcome.window(), out + "/welcome-no-tray-nothing-chosen.png");
+    }
+    {
+        QtAlerts alerts;
+        alerts.onShown = [&](QMessageBox& box) {
+            settle();
+            ok &= save(&box, out + "/alert-no-player.png");
+            box.close();
+        };
+        alerts.show({"No music player selected",
+                     "Kestrune left Apple Music open. Choose a player in Kestrune Settings, or get Spotify.",
+                     {"Open Settings", "Get Spotify", "Cancel"}},
+                    [](int) {});
+    }
+    {
+        AboutDialog about(aboutPanel(english), "Version %@", [](const std::string&) {});
+        about.show();
+        settle();
+        ok &= save(&about, out + "/about.png");
     }
     return ok ? 0 : 1;
 }

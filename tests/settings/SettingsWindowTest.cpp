@@ -120,7 +120,7 @@ TEST_F(SettingsWindowTest, TheStoredPaneChoosesTheFirstPaneShown) {
                          Case{-1, 0, "General"}}) {
         MemoryDefaults stored;
         stored.stored[std::string(Keys::settingsPane)] = c.stored;
-        SettingsWindowController fresh(workspace, stored, bundle, loginItems);
+        SettingsWindowController fresh(workspace, stored, bundle, loginItems, tray);
         fresh.show(std::nullopt);
         EXPECT_EQ(fresh.settingsWindow()->selectedIndex(), c.pane) << c.stored;
         EXPECT_EQ(fresh.window()->windowTitle(), c.title) << c.stored;

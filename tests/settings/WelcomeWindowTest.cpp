@@ -181,7 +181,7 @@ TEST_F(WelcomeWindowTest, TheCloseButtonKeepsTheChoiceMarksTheWelcomeSeenAndLeav
 
 TEST_F(WelcomeWindowTest, OnCloseRunsAtMostOnce) {
     int calls = 0;
-    WelcomeWindowController kept(workspace, defaults, bundle, loginItems, [&] { ++calls; });
+    WelcomeWindowController kept(workspace, defaults, bundle, loginItems, tray, [&] { ++calls; });
     kept.show();
     settle();
     kept.close();
@@ -194,7 +194,7 @@ TEST_F(WelcomeWindowTest, OnCloseRunsAtMostOnce) {
 
 TEST_F(WelcomeWindowTest, GetStartedAfterTheControllerIsGoneOnlyRegistersTheLoginItem) {
     int calls = 0;
-    auto gone = std::make_unique<WelcomeWindowController>(workspace, defaults, bundle, loginItems, [&] { ++calls; });
+    auto gone = std::make_unique<WelcomeWindowController>(workspace, defaults, bundle, loginItems, tray, [&] { ++calls; });
     QPointer<WelcomeView> orphan = gone->view();
     orphan->state().setOpenAtLogin(true);
     gone.reset();
