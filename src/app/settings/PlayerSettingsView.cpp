@@ -52,7 +52,8 @@ PlayerSettingsView::PlayerSettingsView(UserDefaults& defaults, Workspace& worksp
 
     spotifySection_ = form->addSection();
     getSpotify_ = new QPushButton(text("Get Spotify…"));
-    spotifySection_->addWidgetRow(getSpotify_);
+    // As a settings row: what it is about on the leading side, the action on the trailing side.
+    spotifySection_->addLabeledRow(QStringLiteral("Spotify"), getSpotify_);
     connect(getSpotify_, &QPushButton::clicked, this, [this] { workspace_.openURL(Players::spotifyDownloadURL()); });
 
     alsoSupportedSection_ = form->addSection(text("Also Supported"));
