@@ -13,6 +13,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -193,6 +194,22 @@ TEST(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
     connection.call(event, QDBus::Block, 5000);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return readToolTip(property(sni, QStringLiteral("ToolTip")).value<QDBusArgument>()).title != tip.title; }, 10000));
+
+    // A second start brings the settings window up, titled with the pane's label alone.
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(KESTRUNE_BINARY), QStringList());
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    auto windowNamed = [](const QString& pattern) {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                  QStringLiteral("--name"), pattern});
+        search.waitForFinished(5000);
+        return search.exitCode() == 0;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowNamed(QStringLiteral("^General$")); }, 10000));
+    EXPECT_FALSE(windowNamed(QStringLiteral("General .")));
 
     kestrune.terminate();
     kestrune.waitForFinished(5000);
