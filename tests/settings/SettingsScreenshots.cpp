@@ -1,5 +1,6 @@
 // Renders the settings window (both panes, with and without Spotify) and the welcome
-// window to PNG files, in a light and a dark palette and in German, for a person to look at.
+// window to PNG files, in a light and a dark palette and in German, for a person to look at;
+// then both without a tray, an alert and the About panel.
 // Usage: settings_screenshots <output folder>
 
 #include "settings/PlayerSettingsView.h"
