@@ -3,6 +3,7 @@
 #include "common/IconLoader.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -14,6 +15,7 @@ namespace kestrune {
 namespace {
 
 constexpr int iconSize = 64;
+constexpr int minimumWidth = 380;
 
 }  // namespace
 
@@ -39,6 +41,12 @@ void QtAlerts::show(const Alert& alert, Completion completion) {
     box->setTextFormat(Qt::RichText);
     box->setText(QStringLiteral("<b>%1</b>").arg(QString::fromStdString(alert.messageText).toHtmlEscaped()));
     box->setInformativeText(QString::fromStdString(alert.informativeText));
+
+    // Wide enough that the body reads as a paragraph, not a column of a few words.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        grid->addItem(new QSpacerItem(minimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
 
     auto buttons = std::make_shared<std::vector<QPushButton*>>();
     for (const auto& title : alert.buttons) {
