@@ -31,15 +31,18 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name) {
 }
 
 // Adds StructureNotify to what this client already listens to on `window`, so Qt's own
-// events on it keep coming.
-void listenForStructure(xcb_connection_t* connection, xcb_window_t window) {
+// events on it keep coming. Waits for the server's answer: false when the window is gone.
+bool listenForStructure(xcb_connection_t* connection, xcb_window_t window) {
     xcb_get_window_attributes_reply_t* attributes =
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
-    if (!attributes) return;
+    if (!attributes) return false;
     const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     std::free(attributes);
-    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(connection);
+    xcb_generic_error_t* error =
+        xcb_request_check(connection, xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &mask));
+    const bool listening = error == nullptr;
+    std::free(error);
+    return listening;
 }
 
 }  // namespace
@@ -87,11 +90,15 @@ public:
 
 private:
     void findOwner() {
-        xcb_get_selection_owner_reply_t* reply =
-            xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection_), nullptr);
-        owner_ = reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
-        std::free(reply);
-        if (owner_ != XCB_WINDOW_NONE) listenForStructure(connection_, owner_);
+        // An owner that goes away before we listen to it would never say so: ask again then.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            xcb_get_selection_owner_reply_t* reply =
+                xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection_), nullptr);
+            owner_ = reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
+            std::free(reply);
+            if (owner_ == XCB_WINDOW_NONE || listenForStructure(connection_, owner_)) break;
+            owner_ = XCB_WINDOW_NONE;
+        }
         changed_(present());
     }
 
