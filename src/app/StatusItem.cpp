@@ -47,7 +47,7 @@ private:
 StatusItem::StatusItem(std::function<void()> menuNeedsUpdate) {
     connect(&menu_, &QMenu::aboutToShow, this, std::move(menuNeedsUpdate));
     tray_.setContextMenu(&menu_);
-    // Everything Kestrune offers is in the menu, so a plain click has nothing else to do.
+    // A plain click opens the menu too: everything Kestrune offers is in it.
     connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) menu_.popup(QCursor::pos());
     });

@@ -6,6 +6,7 @@
 #include "core/Keys.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,6 +161,19 @@ TEST(StatusItemTest, TrayIconIsDrawnAtEverySizeWithAFainterDimmedVariant) {
     };
     EXPECT_GT(opacity(normal), 32 * 32 * 255 / 10) << "the note covers a good part of the icon";
     EXPECT_LT(opacity(dimmed) * 2, opacity(normal));
+}
+
+TEST(StatusItemTest, IconNamesTheThemesSymbolicIconOverTheDrawnPictures) {
+    const QString id = QGuiApplication::desktopFileName();
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Kestrune"));
+    for (const bool dimmed : {false, true}) {
+        const QIcon icon = StatusItem::icon(dimmed);
+        EXPECT_EQ(icon.name(), dimmed ? "org.example.Kestrune-paused-symbolic" : "org.example.Kestrune-symbolic");
+        EXPECT_FALSE(icon.pixmap(22, 22).isNull()) << "the drawn picture stays for panels without the theme icon";
+    }
+    QGuiApplication::setDesktopFileName(QString());
+    EXPECT_TRUE(StatusItem::icon(false).name().isEmpty()) << "no ID, no name";
+    QGuiApplication::setDesktopFileName(id);
 }
 
 TEST_F(AppDelegateTest, EveryWriteSchedulesOneRefreshThatRunsAfterTheWriter) {
