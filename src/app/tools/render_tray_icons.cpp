@@ -12,10 +12,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPen>
 #include <QSvgRenderer>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -52,16 +50,6 @@ QImage trayIcon(QSvgRenderer& renderer, int size, bool dimmed) {
     QPainter fade(&faded);
     fade.setOpacity(0.4);
     fade.drawImage(0, 0, full);
-    // A slash at full strength, as on the theme's paused icon, so the state reads at a glance
-    // and not only by a faint difference in brightness.
-    fade.setOpacity(1.0);
-    fade.setRenderHint(QPainter::Antialiasing);
-    const qreal width = std::max(1.5, size / 14.0);
-    const QLineF slash(size * 0.12, size * 0.14, size * 0.88, size * 0.9);
-    fade.setPen(QPen(QColor(0, 0, 0, 150), width + 2 * rimWidth, Qt::SolidLine, Qt::RoundCap));
-    fade.drawLine(slash);
-    fade.setPen(QPen(QColor(0xf2, 0xf2, 0xf2), width, Qt::SolidLine, Qt::RoundCap));
-    fade.drawLine(slash);
     return faded;
 }
 
