@@ -18,8 +18,8 @@ static void LaunchOfAnotherApplication(benchmark::State& state) {
         redirector.applicationDidLaunch(editor);
         benchmark::ClobberMemory();
     }
-    if (fake.workspace.lookups != 0 || fake.defaults.reads != 0)
-        throw std::logic_error("a launch of another application touched the workspace or the preferences");
+    if (fake.applications.lookups != 0 || fake.launches.lookups != 0 || fake.defaults.reads != 0)
+        throw std::logic_error("a launch of another application looked up applications or read the preferences");
 }
 BENCHMARK(LaunchOfAnotherApplication);
 
@@ -28,16 +28,16 @@ BENCHMARK(LaunchOfAnotherApplication);
 static void RedirectDecision(benchmark::State& state) {
     fakes::FakePlatform fake;
     for (const auto& player : Players::all())
-        if (player.isApp()) fake.workspace.install(player.id);
+        if (player.isApp()) fake.applications.install(player.id);
     fake.defaults.setString(Keys::playerID, "com.qobuz.desktop");
     Redirector redirector(fake.platform());
-    Preferences(fake.defaults, fake.workspace).registerDefaults();
+    Preferences(fake.defaults, fake.applications).registerDefaults();
     const RunningApplication music{"app-gnome-com.apple.Music-1.scope", "com.apple.Music"};
     for (auto _ : state) {
         redirector.applicationDidLaunch(music);
         benchmark::ClobberMemory();
     }
-    state.counters["opens"] = static_cast<double>(fake.workspace.openedApplications.size());
+    state.counters["opens"] = static_cast<double>(fake.launcher.openedApplications.size());
 }
 BENCHMARK(RedirectDecision);
 

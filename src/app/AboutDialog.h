@@ -13,7 +13,7 @@ class QPushButton;
 namespace kestrune {
 
 // The About panel: the application's icon and name, its version and the centred credits, whose
-// link opens through `openURL` (the workspace's default handler).
+// link opens through `openURL` (the desktop's default handler).
 class AboutDialog final : public QDialog {
     Q_OBJECT
 public:

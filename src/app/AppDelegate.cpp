@@ -12,45 +12,38 @@
 
 namespace kestrune {
 
-AppDelegate::AppDelegate(const AppServices& services, WindowFactories windows)
-    : services_(services),
-      windows_(std::move(windows)),
-      platform_{services.workspace, services.defaults, services.queue, services.clock,
-                services.play,      services.alerts,   services.bundle, *this},
-      preferences_(services.defaults, services.workspace),
+AppDelegate::AppDelegate(const Platform& platform, WelcomeFactory welcome)
+    : platform_(platform),
+      welcomeFactory_(std::move(welcome)),
+      preferences_(platform.defaults, platform.applications),
       redirector_(platform_),
-      updateCheck_(services.versionFeed, services.queue, services.alerts, services.workspace, services.bundle),
+      updateCheck_(platform.versionFeed, platform.queue, platform.alerts, platform.launcher, platform.bundle),
       self_(std::make_shared<AppDelegate*>(this)) {}
 
 AppDelegate::~AppDelegate() {
-    if (observer_) services_.defaults.removeObserver(observer_);
+    if (observer_) platform_.defaults.removeObserver(observer_);
     if (about_) delete about_.data();
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
     preferences_.registerDefaults();
-    mainMenu_ = std::make_unique<MainMenuBar>(kestrune::mainMenu(services_.bundle),
+    mainMenu_ = std::make_unique<MainMenuBar>(kestrune::mainMenu(platform_.bundle),
                                               [this](MenuAction action, const auto& value) { perform(action, value); });
     updateStatusItemVisibility();
-    observer_ = services_.defaults.addObserver([this] { preferencesChanged(); });
-    if (!services_.defaults.boolForKey(Keys::onboarded)) showWelcome();
+    observer_ = platform_.defaults.addObserver([this] { preferencesChanged(); });
+    if (!platform_.defaults.boolForKey(Keys::onboarded)) showWelcome();
     redirector_.start();
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {
-    show(std::nullopt);
+    showSettings();
     return false;
-}
-
-void AppDelegate::show(std::optional<SettingsPane> pane) {
-    if (!settings_ && windows_.settings) settings_ = windows_.settings();
-    if (settings_) settings_->show(pane);
 }
 
 void AppDelegate::preferencesChanged() {
     // Never in the writer's call: the refresh runs once the write has returned, one per change.
     std::weak_ptr<AppDelegate*> weak = self_;
-    services_.queue.async([weak] {
+    platform_.queue.async([weak] {
         auto self = weak.lock();
         if (!self) return;
         (*self)->updateStatusItemVisibility();
@@ -60,10 +53,10 @@ void AppDelegate::preferencesChanged() {
 }
 
 void AppDelegate::showWelcome() {
-    if (!windows_.welcome) return;
+    if (!welcomeFactory_) return;
     std::weak_ptr<AppDelegate*> weak = self_;
-    UserDefaults& defaults = services_.defaults;
-    welcome_ = windows_.welcome([weak, &defaults] {
+    UserDefaults& defaults = platform_.defaults;
+    welcome_ = welcomeFactory_([weak, &defaults] {
         defaults.setBool(Keys::onboarded, true);
         if (auto self = weak.lock()) (*self)->welcome_.reset();
     });
@@ -71,7 +64,7 @@ void AppDelegate::showWelcome() {
 }
 
 std::string AppDelegate::statusTitle() const {
-    return StatusMenu(preferences_, services_.workspace, services_.bundle).statusTitle();
+    return StatusMenu(preferences_, platform_.applications, platform_.bundle).statusTitle();
 }
 
 void AppDelegate::updateStatusItemVisibility() {
@@ -86,14 +79,14 @@ void AppDelegate::updateStatusItemVisibility() {
 
 void AppDelegate::updateIcon() {
     if (!statusItem_) return;
-    const StatusMenu menu(preferences_, services_.workspace, services_.bundle);
+    const StatusMenu menu(preferences_, platform_.applications, platform_.bundle);
     statusItem_->setLook(menu.dimmed(), QString::fromStdString(menu.toolTip()));
 }
 
 void AppDelegate::menuNeedsUpdate() {
     if (!statusItem_) return;
     updateIcon();
-    const StatusMenu menu(preferences_, services_.workspace, services_.bundle);
+    const StatusMenu menu(preferences_, platform_.applications, platform_.bundle);
     renderMenu(statusItem_->menu(), menu.items(), [this](MenuAction action, const auto& value) { perform(action, value); });
 }
 
@@ -126,20 +119,21 @@ void AppDelegate::perform(MenuAction action, const std::optional<std::string>& v
 void AppDelegate::toggleActive() { preferences_.setActive(!preferences_.isActive()); }
 
 void AppDelegate::selectPlayer(const std::optional<std::string>& playerID) {
-    kestrune::selectPlayer(preferences_, services_.workspace, playerID);
+    kestrune::selectPlayer(preferences_, platform_.applications, playerID);
 }
 
-void AppDelegate::getSpotify() { services_.workspace.openURL(Players::spotifyDownloadURL()); }
+void AppDelegate::getSpotify() { platform_.launcher.openURL(Players::spotifyDownloadURL()); }
 
-void AppDelegate::showSettings() { show(std::nullopt); }
+void AppDelegate::showSettings() { platform_.settings.show(std::nullopt); }
 
 void AppDelegate::checkForUpdates() { updateCheck_.checkForUpdates(); }
 
 void AppDelegate::showAbout() {
     if (about_) about_->close();  // built anew each time, like the credits
-    Workspace& workspace = services_.workspace;
-    auto* dialog = new AboutDialog(aboutPanel(services_.bundle), localized(services_.bundle, "Version %@"),
-                                   [&workspace](const std::string& url) { workspace.openURL(url); });
+    ApplicationLauncher& launcher = platform_.launcher;
+    auto* dialog = new AboutDialog(aboutPanel(platform_.bundle),
+                                   localized(platform_.bundle, Kestrune::tr("Version %@")),
+                                   [&launcher](const std::string& url) { launcher.openURL(url); });
     about_ = dialog;
     dialog->show();
     dialog->raise();

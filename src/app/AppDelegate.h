@@ -6,7 +6,7 @@
 #include "core/Redirector.h"
 #include "core/UpdateCheck.h"
 #include "platform/Platform.h"
-#include "platform/VersionFeed.h"
+#include "welcome/WelcomeWindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,45 +19,22 @@ namespace kestrune {
 
 class AboutDialog;
 
-// What the delegate talks to outside the process.
-struct AppServices {
-    Workspace& workspace;
-    UserDefaults& defaults;
-    MainQueue& queue;
-    Clock& clock;
-    PlayCommand& play;
-    Alerts& alerts;
-    Bundle& bundle;
-    VersionFeed& versionFeed;
-};
-
-// The welcome window as the delegate sees it.
-class WelcomeWindow {
-public:
-    virtual ~WelcomeWindow() = default;
-    virtual void show() = 0;
-};
-
-// How the delegate builds the two windows it does not own the code of.
-struct WindowFactories {
-    std::function<std::unique_ptr<SettingsPresenter>()> settings;
-    // `onClose` runs when the window closes; the delegate may destroy the window in it.
-    std::function<std::unique_ptr<WelcomeWindow>(std::function<void()> onClose)> welcome;
-};
+// Builds the welcome window; `onClose` runs when it closes, and the delegate may destroy
+// the window in it.
+using WelcomeFactory = std::function<std::unique_ptr<WelcomeWindow>(std::function<void()> onClose)>;
 
 // The application: starts everything in order, keeps the status item in step with
-// the preferences, and answers the menus. Also the settings window's presenter: the
-// window is built on first use and kept.
-class AppDelegate final : public QObject, public SettingsPresenter {
+// the preferences, and answers the menus. The settings window is the platform's
+// presenter, which builds it on first use.
+class AppDelegate final : public QObject {
     Q_OBJECT
 public:
-    AppDelegate(const AppServices& services, WindowFactories windows);
+    AppDelegate(const Platform& platform, WelcomeFactory welcome);
     ~AppDelegate() override;
 
     void applicationDidFinishLaunching();
     // Kestrune started again while running: the way to the settings when the icon is hidden.
     bool applicationShouldHandleReopen();
-    void show(std::optional<SettingsPane> pane) override;
 
     void perform(MenuAction action, const std::optional<std::string>& value);
 
@@ -85,15 +62,13 @@ private:
     void preferencesChanged();
     void showWelcome();
 
-    AppServices services_;
-    WindowFactories windows_;
     Platform platform_;
+    WelcomeFactory welcomeFactory_;
     Preferences preferences_;
     Redirector redirector_;
     UpdateCheck updateCheck_;
     std::unique_ptr<StatusItem> statusItem_;
     std::unique_ptr<WelcomeWindow> welcome_;
-    std::unique_ptr<SettingsPresenter> settings_;
     std::unique_ptr<MainMenuBar> mainMenu_;
     QPointer<QWidget> about_;
     UserDefaults::ObserverID observer_ = 0;

@@ -7,6 +7,7 @@
 namespace kestrune {
 
 // The sizes the tray icon is drawn at when Kestrune is built (see tools/render_tray_icons).
+// The build reads this line to name the drawn files: keep the list on it.
 inline constexpr std::array<int, 6> trayIconSizes{16, 22, 24, 32, 48, 64};
 
 // Raw premultiplied ARGB32, size * size * 4 bytes, under ":/tray/".

@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "BuildConfig.h"
 #include "QtAlerts.h"
 #include "linux/AutostartLoginItem.h"
 #include "linux/DesktopTrayPresence.h"
@@ -8,7 +9,10 @@
 #include "linux/QtBundle.h"
 #include "linux/QtMainQueue.h"
 #include "linux/SingleInstance.h"
-#include "linux/SystemdWorkspace.h"
+#include "linux/DesktopEntries.h"
+#include "linux/DesktopLauncher.h"
+#include "linux/SystemdLaunchMonitor.h"
+#include "linux/SystemdUnits.h"
 #include "settings/SettingsWindowController.h"
 #include "welcome/WelcomeWindowController.h"
 
@@ -21,10 +25,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-
-#ifndef KESTRUNE_APP_ID
-#error "KESTRUNE_APP_ID must be defined by the build"
-#endif
 
 using namespace kestrune;
 
@@ -56,16 +56,6 @@ std::optional<int> handleOptions(int argc, char** argv) {
     }
     return std::nullopt;
 }
-
-class WelcomeAdapter final : public WelcomeWindow {
-public:
-    template <typename... Args>
-    explicit WelcomeAdapter(Args&&... args) : controller_(std::forward<Args>(args)...) {}
-    void show() override { controller_.show(); }
-
-private:
-    WelcomeWindowController controller_;
-};
 
 }  // namespace
 
@@ -108,7 +98,10 @@ int main(int argc, char** argv) {
 
     QtMainQueue queue(&app);
     SteadyClock clock;
-    SystemdWorkspace workspace(bus);
+    SystemdUnits units(bus);
+    SystemdLaunchMonitor launches(units);
+    DesktopEntries applications;
+    DesktopLauncher launcher(units);
     MprisPlayCommand play(bus);
     FileUserDefaults defaults;
     QtBundle bundle;
@@ -118,15 +111,13 @@ int main(int argc, char** argv) {
     DesktopTrayPresence tray(bus);
     AutostartLoginItem loginItem(QApplication::applicationFilePath(), AutostartLoginItem::defaultConfigHome());
 
-    WindowFactories windows{
-        [&]() -> std::unique_ptr<SettingsPresenter> {
-            return std::make_unique<SettingsWindowController>(workspace, defaults, bundle, loginItem, tray);
-        },
-        [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
-            return std::make_unique<WelcomeAdapter>(workspace, defaults, bundle, loginItem, tray, std::move(onClose));
-        },
-    };
-    AppDelegate appDelegate({workspace, defaults, queue, clock, play, alerts, bundle, feed}, std::move(windows));
+    SettingsWindowController settings(applications, launcher, defaults, bundle, loginItem, tray);
+
+    AppDelegate appDelegate({launches, applications, launcher, defaults, queue, clock, play, alerts, bundle, settings, feed},
+                            [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
+                                return std::make_unique<WelcomeWindowController>(applications, defaults, bundle, loginItem,
+                                                                                 tray, std::move(onClose));
+                            });
     delegate = &appDelegate;
     queue.async([&appDelegate] { appDelegate.applicationDidFinishLaunching(); });
     const int result = QApplication::exec();

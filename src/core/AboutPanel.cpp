@@ -5,19 +5,19 @@
 namespace kestrune {
 
 AboutPanel aboutPanel(const Bundle& bundle) {
-    std::string description = localized(bundle, "Closes Apple Music whenever it opens and starts your music player instead.");
+    std::string description =
+        localized(bundle, Kestrune::tr("Closes Apple Music whenever it opens and starts your music player instead."));
     description += "\n\n";
-    description += localized(bundle,
-                             "Event-driven: it uses no CPU while idle and installs nothing outside the app. Quit it and "
-                             "nothing keeps running.");
+    description += localized(bundle, Kestrune::tr("Event-driven: it uses no CPU while idle and installs nothing outside "
+                                                  "the app. Quit it and nothing keeps running."));
     description += "\n\n";
 
     // The product name and the host name are never translated.
     return {"Kestrune",
             appVersion(bundle),
             "",
-            {TextRun{std::move(description), std::nullopt, true},
-             TextRun{std::string(websiteHost()), std::string(websiteURL()), false}}};
+            {TextRun{std::move(description), std::nullopt},
+             TextRun{std::string(websiteHost()), std::string(websiteURL())}}};
 }
 
 }  // namespace kestrune

@@ -13,7 +13,6 @@ namespace kestrune {
 struct TextRun {
     std::string text;
     std::optional<std::string> link;
-    bool labelColour = false;
 
     friend bool operator==(const TextRun&, const TextRun&) = default;
 };

@@ -1,14 +1,12 @@
 #include "AppConstants.h"
 
-#ifndef KESTRUNE_WEBSITE_URL
-#error "KESTRUNE_WEBSITE_URL must be defined by the build"
-#endif
+#include "BuildConfig.h"
 
 namespace kestrune {
 
-std::string localized(const Bundle& bundle, std::string_view english) {
-    if (auto translated = bundle.translation(english)) return std::move(*translated);
-    return std::string(english);
+std::string localized(const Bundle& bundle, EnglishText text) {
+    if (auto translated = bundle.translation(text.english())) return std::move(*translated);
+    return std::string(text.english());
 }
 
 std::string formatted(std::string_view format, std::string_view value) {

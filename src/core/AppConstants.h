@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EnglishText.h"
 #include "platform/Bundle.h"
 
 #include <string>
@@ -7,8 +8,8 @@
 
 namespace kestrune {
 
-// The translation of an English text, or the text itself.
-std::string localized(const Bundle& bundle, std::string_view english);
+// The translation of a marked English text, or the text itself.
+std::string localized(const Bundle& bundle, EnglishText text);
 
 // Puts `value` in place of the first "%@" of an already localized format text.
 std::string formatted(std::string_view format, std::string_view value);

@@ -2,13 +2,14 @@
 
 #include "AppConstants.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kestrune {
 
 std::vector<MenuItem> mainMenu(const Bundle& bundle) {
-    auto item = [&bundle](std::string_view title, MenuAction action, std::string key, MenuTarget target) {
+    auto item = [&bundle](EnglishText title, MenuAction action, std::string key, MenuTarget target) {
         MenuItem result;
         result.title = localized(bundle, title);
         result.action = action;
@@ -16,9 +17,9 @@ std::vector<MenuItem> mainMenu(const Bundle& bundle) {
         result.target = target;
         return result;
     };
-    auto top = [&bundle](std::string_view title, std::vector<MenuItem> items) {
+    auto top = [&bundle](std::optional<EnglishText> title, std::vector<MenuItem> items) {
         MenuItem result;
-        if (!title.empty()) result.submenuTitle = localized(bundle, title);
+        if (title) result.submenuTitle = localized(bundle, *title);
         result.submenu = std::move(items);
         return result;
     };
@@ -26,14 +27,15 @@ std::vector<MenuItem> mainMenu(const Bundle& bundle) {
     constexpr auto responder = MenuTarget::none;
 
     return {
-        top("",
-            {item("About Kestrune", MenuAction::showAbout, "", delegate), MenuItem::separatorItem(),
-             item("Settings…", MenuAction::showSettings, ",", delegate), MenuItem::separatorItem(),
-             item("Quit Kestrune", MenuAction::terminate, "q", responder)}),
-        top("Edit",
-            {item("Copy", MenuAction::copy, "c", responder), item("Paste", MenuAction::paste, "v", responder),
-             item("Select All", MenuAction::selectAll, "a", responder)}),
-        top("Window", {item("Close", MenuAction::performClose, "w", responder)}),
+        top(std::nullopt,
+            {item(Kestrune::tr("About Kestrune"), MenuAction::showAbout, "", delegate), MenuItem::separatorItem(),
+             item(Kestrune::tr("Settings…"), MenuAction::showSettings, ",", delegate), MenuItem::separatorItem(),
+             item(Kestrune::tr("Quit Kestrune"), MenuAction::terminate, "q", responder)}),
+        top(Kestrune::tr("Edit"),
+            {item(Kestrune::tr("Copy"), MenuAction::copy, "c", responder),
+             item(Kestrune::tr("Paste"), MenuAction::paste, "v", responder),
+             item(Kestrune::tr("Select All"), MenuAction::selectAll, "a", responder)}),
+        top(Kestrune::tr("Window"), {item(Kestrune::tr("Close"), MenuAction::performClose, "w", responder)}),
     };
 }
 

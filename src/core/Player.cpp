@@ -4,15 +4,15 @@
 
 namespace kestrune {
 
-bool Player::isAvailable(Workspace& workspace) const {
-    return !isApp() || workspace.urlForApplication(kind.payload).has_value();
+bool Player::isAvailable(ApplicationCatalogue& applications) const {
+    return !isApp() || applications.desktopEntry(kind.payload).has_value();
 }
 
-std::optional<Icon> Player::icon(Workspace& workspace) const {
+std::optional<Icon> Player::icon(ApplicationCatalogue& applications) const {
     if (!isApp()) return Icon{Icon::Source::symbol, "globe"};
-    const auto url = workspace.urlForApplication(kind.payload);
-    if (!url) return std::nullopt;
-    return workspace.iconForApplication(*url);
+    const auto entry = applications.desktopEntry(kind.payload);
+    if (!entry) return std::nullopt;
+    return applications.icon(*entry);
 }
 
 namespace Players {
@@ -29,26 +29,26 @@ const std::vector<Player>& all() {
     return catalogue;
 }
 
-static std::vector<Player> filtered(Workspace& workspace, bool wantAvailable) {
+static std::vector<Player> filtered(ApplicationCatalogue& applications, bool wantAvailable) {
     std::vector<Player> result;
     std::ranges::copy_if(all(), std::back_inserter(result),
-                         [&](const Player& player) { return player.isAvailable(workspace) == wantAvailable; });
+                         [&](const Player& player) { return player.isAvailable(applications) == wantAvailable; });
     return result;
 }
 
-std::vector<Player> available(Workspace& workspace) { return filtered(workspace, true); }
+std::vector<Player> available(ApplicationCatalogue& applications) { return filtered(applications, true); }
 
-std::vector<Player> unavailable(Workspace& workspace) { return filtered(workspace, false); }
+std::vector<Player> unavailable(ApplicationCatalogue& applications) { return filtered(applications, false); }
 
 const std::string& spotifyDownloadURL() {
     static const std::string url = "https://www.spotify.com/download/linux/";
     return url;
 }
 
-bool isSpotifyInstalled(Workspace& workspace) {
+bool isSpotifyInstalled(ApplicationCatalogue& applications) {
     const auto& players = all();
     const auto spotify = std::ranges::find(players, spotifyID, &Player::id);
-    return spotify != players.end() && spotify->isAvailable(workspace);
+    return spotify != players.end() && spotify->isAvailable(applications);
 }
 
 }  // namespace Players

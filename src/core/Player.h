@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Icon.h"
-#include "platform/Workspace.h"
+#include "platform/ApplicationCatalogue.h"
 
 #include <cstddef>
 #include <optional>
@@ -32,9 +32,9 @@ struct Player {
     friend bool operator==(const Player&, const Player&) = default;
 
     bool isApp() const { return kind.which == Kind::Case::app; }
-    // Asked of the workspace at every call: installing a player shows at once.
-    bool isAvailable(Workspace& workspace) const;
-    std::optional<Icon> icon(Workspace& workspace) const;
+    // Asked of the catalogue at every call: installing a player shows at once.
+    bool isAvailable(ApplicationCatalogue& applications) const;
+    std::optional<Icon> icon(ApplicationCatalogue& applications) const;
 };
 
 namespace Players {
@@ -42,10 +42,10 @@ namespace Players {
 inline constexpr std::string_view spotifyID = "com.spotify.client";
 
 const std::vector<Player>& all();
-std::vector<Player> available(Workspace& workspace);
-std::vector<Player> unavailable(Workspace& workspace);
+std::vector<Player> available(ApplicationCatalogue& applications);
+std::vector<Player> unavailable(ApplicationCatalogue& applications);
 const std::string& spotifyDownloadURL();
-bool isSpotifyInstalled(Workspace& workspace);
+bool isSpotifyInstalled(ApplicationCatalogue& applications);
 
 }  // namespace Players
 

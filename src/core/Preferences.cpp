@@ -17,7 +17,7 @@ bool Preferences::showMenuBarIcon() const { return defaults_.boolForKey(Keys::sh
 void Preferences::setShowMenuBarIcon(bool show) { defaults_.setBool(Keys::showMenuBarIcon, show); }
 
 std::optional<Player> Preferences::selectedPlayer() const {
-    const auto installed = Players::available(workspace_);
+    const auto installed = Players::available(applications_);
     if (const auto stored = defaults_.stringForKey(Keys::playerID)) {
         if (auto it = std::ranges::find(installed, *stored, &Player::id); it != installed.end()) return *it;
     }

@@ -2,7 +2,7 @@
 
 #include "Player.h"
 #include "platform/UserDefaults.h"
-#include "platform/Workspace.h"
+#include "platform/ApplicationCatalogue.h"
 
 #include <optional>
 
@@ -12,7 +12,8 @@ namespace kestrune {
 // defaults store and every write goes there at once.
 class Preferences {
 public:
-    Preferences(UserDefaults& defaults, Workspace& workspace) : defaults_(defaults), workspace_(workspace) {}
+    Preferences(UserDefaults& defaults, ApplicationCatalogue& applications)
+        : defaults_(defaults), applications_(applications) {}
 
     UserDefaults& defaults() const { return defaults_; }
 
@@ -30,7 +31,7 @@ public:
 
 private:
     UserDefaults& defaults_;
-    Workspace& workspace_;
+    ApplicationCatalogue& applications_;
 };
 
 }  // namespace kestrune

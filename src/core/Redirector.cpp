@@ -15,7 +15,9 @@ constexpr int lastAttempt = 10;
 }  // namespace
 
 Redirector::Redirector(const Platform& platform)
-    : platform_(platform), preferences_(platform.defaults, platform.workspace), self_(std::make_shared<Redirector*>(this)) {}
+    : platform_(platform),
+      preferences_(platform.defaults, platform.applications),
+      self_(std::make_shared<Redirector*>(this)) {}
 
 std::string Redirector::playScript(std::string_view bundleID) {
     std::string script = "tell application id \"";
@@ -25,10 +27,8 @@ std::string Redirector::playScript(std::string_view bundleID) {
 }
 
 void Redirector::start() {
-    platform_.workspace.observeLaunches([this](const RunningApplication& app) { applicationDidLaunch(app); });
-    for (const auto& app : platform_.workspace.runningApplications()) {
-        if (app.bundleID == musicBundleID) redirect(app);
-    }
+    // The monitor also reports what already runs, so an Apple Music open at start is handled too.
+    platform_.launches.observeLaunches([this](const RunningApplication& app) { applicationDidLaunch(app); });
 }
 
 void Redirector::resetWarning() { warnedNoPlayer_ = false; }
@@ -45,7 +45,7 @@ void Redirector::redirect(const RunningApplication& app) {
         warnNoPlayer();
         return;
     }
-    platform_.workspace.forceTerminate(app);
+    platform_.launches.forceTerminate(app);
     const auto now = platform_.clock.now();
     if (!lastRedirect_ || now - *lastRedirect_ > guardWindow) {
         lastRedirect_ = now;
@@ -60,11 +60,13 @@ void Redirector::warnNoPlayer() {
     if (noPlayerAlertOpen_) return;
 
     const Bundle& bundle = platform_.bundle;
-    Alert alert{localized(bundle, "No music player selected"),
-                localized(bundle, "Kestrune left Apple Music open. Choose a player in Kestrune Settings, or get Spotify."),
-                {localized(bundle, "Open Settings")}};
-    if (!Players::isSpotifyInstalled(platform_.workspace)) alert.buttons.push_back(localized(bundle, "Get Spotify"));
-    alert.buttons.push_back(localized(bundle, "Cancel"));
+    Alert alert{localized(bundle, Kestrune::tr("No music player selected")),
+                localized(bundle, Kestrune::tr("Kestrune left Apple Music open. Choose a player in Kestrune Settings, "
+                                               "or get Spotify.")),
+                {localized(bundle, Kestrune::tr("Open Settings"))}};
+    if (!Players::isSpotifyInstalled(platform_.applications))
+        alert.buttons.push_back(localized(bundle, Kestrune::tr("Get Spotify")));
+    alert.buttons.push_back(localized(bundle, Kestrune::tr("Cancel")));
 
     noPlayerAlertOpen_ = true;
     platform_.alerts.activateApplication();
@@ -78,26 +80,26 @@ void Redirector::noPlayerAnswered(int answer) {
     noPlayerAlertOpen_ = false;
     if (answer == alertFirstButtonReturn) {
         platform_.settings.show(SettingsPane::player);
-    } else if (answer == alertFirstButtonReturn + 1 && !Players::isSpotifyInstalled(platform_.workspace)) {
+    } else if (answer == alertFirstButtonReturn + 1 && !Players::isSpotifyInstalled(platform_.applications)) {
         // Asked again: Spotify may have been installed while the alert was on screen.
-        platform_.workspace.openURL(Players::spotifyDownloadURL());
+        platform_.launcher.openURL(Players::spotifyDownloadURL());
     }
 }
 
 void Redirector::open(const Player& player) {
     if (!player.isApp()) {
-        platform_.workspace.openURL(player.kind.payload);
+        platform_.launcher.openURL(player.kind.payload);
         return;
     }
     const std::string& bundleID = player.kind.payload;
-    const auto url = platform_.workspace.urlForApplication(bundleID);
-    if (!url) return;
-    const bool wasRunning = !platform_.workspace.runningApplications(bundleID).empty();
+    const auto entry = platform_.applications.desktopEntry(bundleID);
+    if (!entry) return;
+    const bool wasRunning = !platform_.launches.runningApplications(bundleID).empty();
 
     std::weak_ptr<Redirector*> weak = self_;
     MainQueue& queue = platform_.queue;
-    // May run on any thread: it only reads what it captured and hands over to the main queue.
-    platform_.workspace.openApplication(*url, [weak, &queue, player, wasRunning, bundleID] {
+    // Reads only what it captured: the redirector may be gone when the open completes.
+    platform_.launcher.openApplication(*entry, [weak, &queue, player, wasRunning, bundleID] {
         if (!player.supportsAutoPlay) return;
         queue.asyncAfter(wasRunning ? Seconds{0} : launchDelay, [weak, bundleID] {
             if (auto self = weak.lock()) (*self)->play(bundleID, 0);

@@ -16,7 +16,7 @@ class Redirector {
 public:
     explicit Redirector(const Platform& platform);
 
-    // Watches launches from now on, then handles any Apple Music that already runs.
+    // Watches launches from now on, and handles any Apple Music that already runs.
     void start();
     // Lets the next redirect without a player show its alert again.
     void resetWarning();

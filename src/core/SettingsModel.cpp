@@ -2,20 +2,20 @@
 
 namespace kestrune {
 
-SettingsModel::SettingsModel(LoginItemService& loginItems, Workspace& workspace)
+SettingsModel::SettingsModel(LoginItemService& loginItems, ApplicationCatalogue& applications)
     : loginItem_(loginItems),
-      workspace_(workspace),
+      applications_(applications),
       openAtLogin_(loginItem_.isEnabled()),
-      available_(Players::available(workspace_)),
-      unavailable_(Players::unavailable(workspace_)) {}
+      available_(Players::available(applications_)),
+      unavailable_(Players::unavailable(applications_)) {}
 
 void SettingsModel::refresh() {
     willChange();
     openAtLogin_ = loginItem_.isEnabled();
     willChange();
-    available_ = Players::available(workspace_);
+    available_ = Players::available(applications_);
     willChange();
-    unavailable_ = Players::unavailable(workspace_);
+    unavailable_ = Players::unavailable(applications_);
 }
 
 void SettingsModel::setOpenAtLogin(bool enabled) {

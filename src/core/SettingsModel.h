@@ -2,7 +2,7 @@
 
 #include "LoginItem.h"
 #include "Player.h"
-#include "platform/Workspace.h"
+#include "platform/ApplicationCatalogue.h"
 
 #include <functional>
 #include <map>
@@ -18,7 +18,7 @@ public:
     using Observer = std::function<void()>;
     using ObserverID = int;
 
-    SettingsModel(LoginItemService& loginItems, Workspace& workspace);
+    SettingsModel(LoginItemService& loginItems, ApplicationCatalogue& applications);
     SettingsModel(const SettingsModel&) = delete;
     SettingsModel& operator=(const SettingsModel&) = delete;
 
@@ -38,7 +38,7 @@ private:
     void willChange();
 
     LoginItem loginItem_;
-    Workspace& workspace_;
+    ApplicationCatalogue& applications_;
     bool openAtLogin_ = false;
     std::vector<Player> available_;
     std::vector<Player> unavailable_;

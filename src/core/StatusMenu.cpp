@@ -7,10 +7,10 @@
 namespace kestrune {
 
 std::string StatusMenu::statusTitle() const {
-    if (!preferences_.isActive()) return localized(bundle_, "Paused");
+    if (!preferences_.isActive()) return localized(bundle_, Kestrune::tr("Paused"));
     const auto player = preferences_.selectedPlayer();
-    if (!player) return localized(bundle_, "No player selected");
-    return formatted(localized(bundle_, "On: opens %@"), player->name);
+    if (!player) return localized(bundle_, Kestrune::tr("No player selected"));
+    return formatted(localized(bundle_, Kestrune::tr("On: opens %@")), player->name);
 }
 
 bool StatusMenu::dimmed() const { return !preferences_.isActive() || !preferences_.selectedPlayer(); }
@@ -18,7 +18,7 @@ bool StatusMenu::dimmed() const { return !preferences_.isActive() || !preference
 std::string StatusMenu::toolTip() const { return std::string(toolTipPrefix) + statusTitle(); }
 
 std::vector<MenuItem> StatusMenu::items() const {
-    auto item = [this](std::string_view title, MenuAction action, std::string key = {}) {
+    auto item = [this](EnglishText title, MenuAction action, std::string key = {}) {
         MenuItem result;
         result.title = localized(bundle_, title);
         result.action = action;
@@ -31,14 +31,14 @@ std::vector<MenuItem> StatusMenu::items() const {
     status.title = statusTitle();
     status.enabled = false;
 
-    MenuItem redirect = item("Redirect Apple Music", MenuAction::toggleActive);
+    MenuItem redirect = item(Kestrune::tr("Redirect Apple Music"), MenuAction::toggleActive);
     redirect.on = preferences_.isActive();
 
     MenuItem player;
-    player.title = localized(bundle_, "Player");
+    player.title = localized(bundle_, Kestrune::tr("Player"));
     player.submenu = makePlayerMenu();
 
-    MenuItem quit = item("Quit Kestrune", MenuAction::terminate, "q");
+    MenuItem quit = item(Kestrune::tr("Quit Kestrune"), MenuAction::terminate, "q");
     quit.target = MenuTarget::none;
 
     return {status,
@@ -46,9 +46,9 @@ std::vector<MenuItem> StatusMenu::items() const {
             redirect,
             player,
             MenuItem::separatorItem(),
-            item("Settings…", MenuAction::showSettings, ","),
-            item("Check for Updates…", MenuAction::checkForUpdates),
-            item("About Kestrune", MenuAction::showAbout),
+            item(Kestrune::tr("Settings…"), MenuAction::showSettings, ","),
+            item(Kestrune::tr("Check for Updates…"), MenuAction::checkForUpdates),
+            item(Kestrune::tr("About Kestrune"), MenuAction::showAbout),
             MenuItem::separatorItem(),
             quit};
 }
@@ -56,20 +56,20 @@ std::vector<MenuItem> StatusMenu::items() const {
 std::vector<MenuItem> StatusMenu::makePlayerMenu() const {
     const auto selected = preferences_.selectedPlayer();
     std::vector<MenuItem> menu;
-    for (const auto& player : Players::available(workspace_)) {
+    for (const auto& player : Players::available(applications_)) {
         MenuItem item;
         item.title = player.name;  // a name, never translated
         item.action = MenuAction::selectPlayer;
         item.target = MenuTarget::delegate;
         item.representedObject = player.id;
         item.on = selected && selected->id == player.id;
-        item.image = player.icon(workspace_);
+        item.image = player.icon(applications_);
         menu.push_back(std::move(item));
     }
-    if (!Players::isSpotifyInstalled(workspace_)) {
+    if (!Players::isSpotifyInstalled(applications_)) {
         menu.push_back(MenuItem::separatorItem());
         MenuItem get;
-        get.title = localized(bundle_, "Get Spotify…");
+        get.title = localized(bundle_, Kestrune::tr("Get Spotify…"));
         get.action = MenuAction::getSpotify;
         get.target = MenuTarget::delegate;
         menu.push_back(std::move(get));
@@ -77,9 +77,10 @@ std::vector<MenuItem> StatusMenu::makePlayerMenu() const {
     return menu;
 }
 
-void selectPlayer(Preferences& preferences, Workspace& workspace, const std::optional<std::string>& representedObject) {
+void selectPlayer(Preferences& preferences, ApplicationCatalogue& applications,
+                  const std::optional<std::string>& representedObject) {
     if (!representedObject) return;
-    const auto available = Players::available(workspace);
+    const auto available = Players::available(applications);
     if (auto it = std::ranges::find(available, *representedObject, &Player::id); it != available.end())
         preferences.select(*it);
 }

@@ -3,7 +3,7 @@
 #include "MenuItem.h"
 #include "Preferences.h"
 #include "platform/Bundle.h"
-#include "platform/Workspace.h"
+#include "platform/ApplicationCatalogue.h"
 
 #include <optional>
 #include <string>
@@ -15,10 +15,9 @@ namespace kestrune {
 // The status item's menu and look, computed afresh from the preferences at every call.
 class StatusMenu {
 public:
-    StatusMenu(const Preferences& preferences, Workspace& workspace, const Bundle& bundle)
-        : preferences_(preferences), workspace_(workspace), bundle_(bundle) {}
+    StatusMenu(const Preferences& preferences, ApplicationCatalogue& applications, const Bundle& bundle)
+        : preferences_(preferences), applications_(applications), bundle_(bundle) {}
 
-    static constexpr std::string_view symbolName = "music.note";
     static constexpr std::string_view toolTipPrefix = "Kestrune: ";
 
     // What an Apple Music launch would lead to right now.
@@ -32,12 +31,13 @@ public:
 
 private:
     const Preferences& preferences_;
-    Workspace& workspace_;
+    ApplicationCatalogue& applications_;
     const Bundle& bundle_;
 };
 
 // `selectPlayer:`: stores the chosen player when it is still available; anything else
 // (no value, a player that went away while the menu was open) changes nothing.
-void selectPlayer(Preferences& preferences, Workspace& workspace, const std::optional<std::string>& representedObject);
+void selectPlayer(Preferences& preferences, ApplicationCatalogue& applications,
+                  const std::optional<std::string>& representedObject);
 
 }  // namespace kestrune

@@ -11,22 +11,23 @@ namespace kestrune {
 UpdateDecision decideUpdate(const std::optional<VersionInfo>& answer, const Bundle& bundle) {
     const std::string running = appVersion(bundle);
     if (!answer) {
-        return {{localized(bundle, "Couldn't check for updates"),
-                 localized(bundle, "Check your internet connection and try again."),
-                 {localized(bundle, "OK")}},
+        return {{localized(bundle, Kestrune::tr("Couldn't check for updates")),
+                 localized(bundle, Kestrune::tr("Check your internet connection and try again.")),
+                 {localized(bundle, Kestrune::tr("OK"))}},
                 std::nullopt};
     }
     if (isVersion(answer->version, running)) {
-        UpdateDecision decision{{formatted(localized(bundle, "Kestrune %@ is available"), answer->version),
-                                 formatted(localized(bundle, "You have version %@."), running),
-                                 {localized(bundle, "Download"), localized(bundle, "Later")}},
-                                std::nullopt};
+        UpdateDecision decision{
+            {formatted(localized(bundle, Kestrune::tr("Kestrune %@ is available")), answer->version),
+             formatted(localized(bundle, Kestrune::tr("You have version %@.")), running),
+             {localized(bundle, Kestrune::tr("Download")), localized(bundle, Kestrune::tr("Later"))}},
+            std::nullopt};
         if (isWebURL(answer->url)) decision.downloadURL = answer->url;
         return decision;
     }
-    return {{localized(bundle, "Kestrune is up to date"),
-             formatted(localized(bundle, "You have the latest version, %@."), running),
-             {localized(bundle, "OK")}},
+    return {{localized(bundle, Kestrune::tr("Kestrune is up to date")),
+             formatted(localized(bundle, Kestrune::tr("You have the latest version, %@.")), running),
+             {localized(bundle, Kestrune::tr("OK"))}},
             std::nullopt};
 }
 
@@ -60,7 +61,7 @@ void UpdateCheck::present(const std::optional<VersionInfo>& answer) {
         auto self = weak.lock();
         if (!self) return;
         (*self)->alertOpen_ = false;
-        if (result == alertFirstButtonReturn && downloadURL) (*self)->workspace_.openURL(*downloadURL);
+        if (result == alertFirstButtonReturn && downloadURL) (*self)->launcher_.openURL(*downloadURL);
     });
 }
 

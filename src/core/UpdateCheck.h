@@ -4,7 +4,7 @@
 #include "platform/Bundle.h"
 #include "platform/MainQueue.h"
 #include "platform/VersionFeed.h"
-#include "platform/Workspace.h"
+#include "platform/ApplicationLauncher.h"
 
 #include <memory>
 #include <optional>
@@ -31,11 +31,11 @@ bool isWebURL(std::string_view url);
 // arrives while one is shown is dropped rather than stacked on it.
 class UpdateCheck {
 public:
-    UpdateCheck(VersionFeed& feed, MainQueue& queue, Alerts& alerts, Workspace& workspace, const Bundle& bundle)
+    UpdateCheck(VersionFeed& feed, MainQueue& queue, Alerts& alerts, ApplicationLauncher& launcher, const Bundle& bundle)
         : feed_(feed),
           queue_(queue),
           alerts_(alerts),
-          workspace_(workspace),
+          launcher_(launcher),
           bundle_(bundle),
           self_(std::make_shared<UpdateCheck*>(this)) {}
     UpdateCheck(const UpdateCheck&) = delete;
@@ -48,7 +48,7 @@ private:
     VersionFeed& feed_;
     MainQueue& queue_;
     Alerts& alerts_;
-    Workspace& workspace_;
+    ApplicationLauncher& launcher_;
     const Bundle& bundle_;
     bool alertOpen_ = false;
     // The alert's completion holds this weakly, so it does nothing once we are gone.

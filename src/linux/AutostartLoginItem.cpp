@@ -1,5 +1,7 @@
 #include "AutostartLoginItem.h"
 
+#include "BuildConfig.h"
+
 #include <glib.h>
 #include <glib/gstdio.h>
 
@@ -12,10 +14,6 @@
 #include <QUrl>
 
 #include <cerrno>
-
-#ifndef KESTRUNE_APP_ID
-#error "KESTRUNE_APP_ID must be defined by the build"
-#endif
 
 namespace kestrune {
 

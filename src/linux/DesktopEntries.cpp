@@ -87,7 +87,7 @@ std::optional<std::string> DesktopEntries::find(std::string_view catalogueID) co
     return std::nullopt;
 }
 
-std::optional<Icon> DesktopEntries::icon(std::string_view desktopFile) const {
+std::optional<Icon> DesktopEntries::icon(std::string_view desktopFile) {
     const std::string path(desktopFile);
     AppInfoPtr info(g_desktop_app_info_new_from_filename(path.c_str()));
     if (!info || !isUsable(info.get())) return std::nullopt;

@@ -1,7 +1,11 @@
-#include "DesktopLauncher.h"
-
+// GIO before Qt: Qt's `signals` keyword breaks GIO's headers.
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+
+#include "DesktopLauncher.h"
+
+#include "SystemdUnits.h"
+#include "UnitName.h"
 
 #include <filesystem>
 #include <memory>
@@ -21,7 +25,28 @@ void collectPid(GDesktopAppInfo*, GPid pid, gpointer data) {
 
 }  // namespace
 
-std::optional<DesktopLauncher::Launched> DesktopLauncher::launch(std::string_view desktopFile) const {
+DesktopLauncher::DesktopLauncher(SystemdUnits& units, QObject* parent) : QObject(parent), units_(units) {}
+
+void DesktopLauncher::openApplication(std::string_view desktopEntry, std::function<void()> completion) {
+    const auto launched = launch(desktopEntry);
+    if (!launched || launched->pids.empty()) {
+        QMetaObject::invokeMethod(this, std::move(completion), Qt::QueuedConnection);
+        return;
+    }
+    // Complete once every launched process sits in its own scope, so the application is
+    // found running, and its player through its unit, from then on.
+    auto remaining = std::make_shared<std::size_t>(launched->pids.size());
+    auto shared = std::make_shared<std::function<void()>>(std::move(completion));
+    for (const long long pid : launched->pids) {
+        units_.startScope(launchScopeName(launched->applicationID, pid), pid, [remaining, shared] {
+            if (--*remaining == 0) (*shared)();
+        });
+    }
+}
+
+void DesktopLauncher::openURL(std::string_view url) { openURI(url); }
+
+std::optional<DesktopLauncher::Launched> DesktopLauncher::launch(std::string_view desktopFile) {
     const std::string path(desktopFile);
     GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path.c_str()));
     if (!info) return std::nullopt;
@@ -44,7 +69,7 @@ std::optional<DesktopLauncher::Launched> DesktopLauncher::launch(std::string_vie
     return launched;
 }
 
-bool DesktopLauncher::openURI(std::string_view uri) const {
+bool DesktopLauncher::openURI(std::string_view uri) {
     const std::string text(uri);
     GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
     GError* error = nullptr;

@@ -1,5 +1,6 @@
 #include "LazyVersionFeed.h"
 
+#include "BuildConfig.h"
 #include "VersionFeedModule.h"
 
 #include <QDir>
@@ -9,13 +10,6 @@
 #include <dlfcn.h>
 
 #include <cstdio>
-
-#ifndef KESTRUNE_VERSION_FEED_MODULE
-#error "KESTRUNE_VERSION_FEED_MODULE (the module's file name) must be defined by the build"
-#endif
-#ifndef KESTRUNE_MODULE_DIR
-#error "KESTRUNE_MODULE_DIR (absolute, or relative to the executable's folder) must be defined by the build"
-#endif
 
 namespace kestrune {
 

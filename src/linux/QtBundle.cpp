@@ -1,10 +1,8 @@
 #include "QtBundle.h"
 
-#include <string>
+#include "BuildConfig.h"
 
-#ifndef KESTRUNE_VERSION
-#error "KESTRUNE_VERSION must be defined by the build"
-#endif
+#include <string>
 
 namespace kestrune {
 

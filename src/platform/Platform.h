@@ -1,19 +1,24 @@
 #pragma once
 
 #include "Alerts.h"
+#include "ApplicationCatalogue.h"
+#include "ApplicationLauncher.h"
 #include "Bundle.h"
+#include "LaunchMonitor.h"
 #include "MainQueue.h"
 #include "PlayCommand.h"
 #include "SettingsPresenter.h"
 #include "UserDefaults.h"
-#include "Workspace.h"
+#include "VersionFeed.h"
 
 namespace kestrune {
 
 // Everything outside the process that the core talks to. The application builds one
 // from the real services; tests build one from fakes.
 struct Platform {
-    Workspace& workspace;
+    LaunchMonitor& launches;
+    ApplicationCatalogue& applications;
+    ApplicationLauncher& launcher;
     UserDefaults& defaults;
     MainQueue& queue;
     Clock& clock;
@@ -21,6 +26,7 @@ struct Platform {
     Alerts& alerts;
     Bundle& bundle;
     SettingsPresenter& settings;
+    VersionFeed& versionFeed;
 };
 
 }  // namespace kestrune

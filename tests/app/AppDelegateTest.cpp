@@ -1,7 +1,6 @@
 #include "AboutDialog.h"
 #include "AppDelegate.h"
 #include "FakePlatform.h"
-#include "FakeVersionFeed.h"
 #include "core/AppConstants.h"
 #include "core/Keys.h"
 
@@ -32,31 +31,17 @@ struct FakeWelcome final : WelcomeWindow {
 class AppDelegateTest : public testing::Test {
 protected:
     fakes::FakePlatform fake;
-    fakes::FakeVersionFeed feed;
-    int settingsBuilt = 0;
-    std::vector<std::optional<SettingsPane>> settingsShown;
+    fakes::FakeVersionFeed& feed = fake.versionFeed;
+    std::vector<std::optional<SettingsPane>>& settingsShown = fake.settings.shown;
     int welcomesBuilt = 0;
     int welcomesShown = 0;
     std::function<void()> closeWelcome;
     std::function<void()> onWelcomeShown;
     std::unique_ptr<AppDelegate> delegate;
 
-    class Settings final : public SettingsPresenter {
-    public:
-        explicit Settings(std::vector<std::optional<SettingsPane>>& log) : log_(log) {}
-        void show(std::optional<SettingsPane> pane) override { log_.push_back(pane); }
-
-    private:
-        std::vector<std::optional<SettingsPane>>& log_;
-    };
-
     void start() {
-        WindowFactories windows{
-            [this]() -> std::unique_ptr<SettingsPresenter> {
-                ++settingsBuilt;
-                return std::make_unique<Settings>(settingsShown);
-            },
-            [this](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
+        delegate = std::make_unique<AppDelegate>(
+            fake.platform(), [this](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
                 ++welcomesBuilt;
                 closeWelcome = std::move(onClose);
                 auto window = std::make_unique<FakeWelcome>();
@@ -65,11 +50,7 @@ protected:
                     if (onWelcomeShown) onWelcomeShown();
                 };
                 return window;
-            },
-        };
-        delegate = std::make_unique<AppDelegate>(
-            AppServices{fake.workspace, fake.defaults, fake.scheduler, fake.scheduler, fake.play, fake.alerts, fake.bundle, feed},
-            std::move(windows));
+            });
         delegate->applicationDidFinishLaunching();
     }
 
@@ -93,18 +74,18 @@ protected:
 };
 
 TEST_F(AppDelegateTest, FirstLaunchShowsWelcomeAfterMenusAndBeforeTheRedirectorStarts) {
-    fake.workspace.install("com.spotify.client");
-    fake.workspace.startWithoutNotice(std::string("com.apple.Music"));
+    fake.applications.install("com.spotify.client");
+    fake.launches.startWithoutNotice(std::string("com.apple.Music"));
     onWelcomeShown = [this] {
         EXPECT_NE(delegate->mainMenu(), nullptr);
         EXPECT_NE(delegate->statusItem(), nullptr);
-        EXPECT_TRUE(fake.workspace.terminated.empty()) << "the redirector starts last";
+        EXPECT_TRUE(fake.launches.terminated.empty()) << "the redirector starts last";
     };
     start();
     EXPECT_EQ(welcomesBuilt, 1);
     EXPECT_EQ(welcomesShown, 1);
-    EXPECT_EQ(fake.workspace.terminated.size(), 1u) << "an Apple Music already running is handled at start";
-    EXPECT_EQ(settingsBuilt, 0) << "the settings window is built on first use only";
+    EXPECT_EQ(fake.launches.terminated.size(), 1u) << "an Apple Music already running is handled at start";
+    EXPECT_TRUE(settingsShown.empty());
 
     closeWelcome();
     EXPECT_TRUE(fake.defaults.boolForKey(Keys::onboarded));
@@ -201,16 +182,16 @@ TEST_F(AppDelegateTest, EveryWriteSchedulesOneRefreshThatRunsAfterTheWriter) {
 TEST_F(AppDelegateTest, AnyWriteRearmsTheNoPlayerWarning) {
     fake.defaults.setBool(Keys::onboarded, true);
     start();
-    fake.workspace.launch(std::string("com.apple.Music"));
-    fake.workspace.launch(std::string("com.apple.Music"));
+    fake.launches.launch(std::string("com.apple.Music"));
+    fake.launches.launch(std::string("com.apple.Music"));
     EXPECT_EQ(fake.alerts.shown.size(), 1u);
     fake.alerts.answer();
 
     fake.defaults.setInteger(Keys::settingsPane, 0);  // unrelated to the player
-    fake.workspace.launch(std::string("com.apple.Music"));
+    fake.launches.launch(std::string("com.apple.Music"));
     EXPECT_EQ(fake.alerts.shown.size(), 1u) << "re-armed only once the refresh has run";
     fake.scheduler.runDue();
-    fake.workspace.launch(std::string("com.apple.Music"));
+    fake.launches.launch(std::string("com.apple.Music"));
     EXPECT_EQ(fake.alerts.shown.size(), 2u);
 
     // "Open Settings" reaches the settings window on the Player pane.
@@ -225,7 +206,6 @@ TEST_F(AppDelegateTest, ReopenShowsTheSameSettingsWindowOnItsCurrentPane) {
     EXPECT_FALSE(delegate->applicationShouldHandleReopen());
     EXPECT_FALSE(delegate->applicationShouldHandleReopen());
     delegate->perform(MenuAction::showSettings, std::nullopt);
-    EXPECT_EQ(settingsBuilt, 1);
     EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsPane>>(3, std::nullopt)));
 }
 
@@ -235,8 +215,8 @@ TEST_F(AppDelegateTest, TrayMenuIsRenderedFromTheModelEachTimeItOpens) {
     image.fill(Qt::red);
     const QString iconFile = dir.filePath(QStringLiteral("tidal.png"));
     ASSERT_TRUE(image.save(iconFile));
-    fake.workspace.install("com.tidal.desktop", Icon{Icon::Source::file, iconFile.toStdString()});
-    fake.workspace.install("com.qobuz.desktop", std::nullopt);
+    fake.applications.install("com.tidal.desktop", Icon{Icon::Source::file, iconFile.toStdString()});
+    fake.applications.install("com.qobuz.desktop", std::nullopt);
     fake.defaults.setBool(Keys::onboarded, true);
     fake.defaults.setString(Keys::playerID, "com.qobuz.desktop");
     start();
@@ -264,10 +244,10 @@ TEST_F(AppDelegateTest, TrayMenuIsRenderedFromTheModelEachTimeItOpens) {
     action(menu, "Redirect Apple Music")->trigger();
     EXPECT_FALSE(fake.defaults.boolForKey(Keys::active));
     action(*players, "Get Spotify…")->trigger();
-    EXPECT_EQ(fake.workspace.openedURLs, std::vector<std::string>{Players::spotifyDownloadURL()});
+    EXPECT_EQ(fake.launcher.openedURLs, std::vector<std::string>{Players::spotifyDownloadURL()});
     fake.scheduler.runDue();
 
-    fake.workspace.install("com.spotify.client");
+    fake.applications.install("com.spotify.client");
     emit menu.aboutToShow();
     EXPECT_EQ(menu.actions()[0]->text(), "Paused");
     EXPECT_FALSE(action(menu, "Redirect Apple Music")->isChecked());
@@ -334,7 +314,7 @@ TEST_F(AppDelegateTest, AboutShowsNameVersionAndCentredCreditsWithTheWebsiteLink
     ASSERT_TRUE(link.hasMatch());
     EXPECT_EQ(link.captured(2).toStdString(), websiteHost());
     emit credits->linkActivated(link.captured(1));
-    EXPECT_EQ(fake.workspace.openedURLs, std::vector<std::string>{std::string(websiteURL())});
+    EXPECT_EQ(fake.launcher.openedURLs, std::vector<std::string>{std::string(websiteURL())});
 
     // Largest to smallest: the name, the version, the credits.
     EXPECT_GT(about->nameLabel()->font().pointSizeF(), about->versionLabel()->font().pointSizeF());

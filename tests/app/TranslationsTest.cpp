@@ -1,42 +1,42 @@
 #include "AppDelegate.h"
 #include "FakePlatform.h"
-#include "FakeVersionFeed.h"
 #include "core/AboutPanel.h"
 #include "core/AppConstants.h"
 #include "core/Keys.h"
 #include "linux/QtBundle.h"
 
 #include <QAction>
-#include <QDirIterator>
 #include <QFile>
 #include <QMenu>
-#include <QRegularExpression>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
+#include <vector>
 
 namespace kestrune {
 namespace {
 
 TEST(TranslationsTest, LocaleChoosesTheLanguageAndEnglishIsTheFallback) {
-    EXPECT_EQ(localized(QtBundle(QLocale(QStringLiteral("de_DE"))), "Redirect Apple Music"), "Apple Music umleiten");
-    EXPECT_EQ(localized(QtBundle(QLocale(QStringLiteral("fr_CA"))), "Redirect Apple Music"), "Rediriger Apple Music");
-    EXPECT_EQ(localized(QtBundle(QLocale(QStringLiteral("en_GB"))), "Redirect Apple Music"), "Redirect Apple Music");
-    EXPECT_EQ(localized(QtBundle(QLocale(QStringLiteral("ja_JP"))), "Redirect Apple Music"), "Redirect Apple Music");
-    EXPECT_EQ(localized(QtBundle(QLocale(QStringLiteral("de_DE"))), "No such text"), "No such text");
+    constexpr EnglishText redirect = Kestrune::tr("Redirect Apple Music");
+    EXPECT_EQ(localized(QtBundle(QLocale(QStringLiteral("de_DE"))), redirect), "Apple Music umleiten");
+    EXPECT_EQ(localized(QtBundle(QLocale(QStringLiteral("fr_CA"))), redirect), "Rediriger Apple Music");
+    EXPECT_EQ(localized(QtBundle(QLocale(QStringLiteral("en_GB"))), redirect), "Redirect Apple Music");
+    EXPECT_EQ(localized(QtBundle(QLocale(QStringLiteral("ja_JP"))), redirect), "Redirect Apple Music");
+    EXPECT_EQ(localized(QtBundle(QLocale(QStringLiteral("de_DE"))), Kestrune::tr("No such text")), "No such text");
     EXPECT_EQ(appVersion(QtBundle()), "1.0.0") << "the project version is compiled in";
 }
 
 TEST(TranslationsTest, MenusTranslateButNamesPrefixAndHostStay) {
     fakes::FakePlatform fake;
-    fakes::FakeVersionFeed feed;
     QtBundle french(QLocale(QStringLiteral("fr_FR")));
-    fake.workspace.install("com.spotify.client");
+    fake.applications.install("com.spotify.client");
     fake.defaults.setBool(Keys::onboarded, true);
-    AppDelegate delegate({fake.workspace, fake.defaults, fake.scheduler, fake.scheduler, fake.play, fake.alerts, french, feed}, {});
+    AppDelegate delegate(Platform{fake.launches, fake.applications, fake.launcher, fake.defaults, fake.scheduler,
+                                  fake.scheduler, fake.play, fake.alerts, french, fake.settings, fake.versionFeed},
+                         {});
     delegate.applicationDidFinishLaunching();
 
     QMenu& menu = delegate.statusItem()->menu();
@@ -58,48 +58,61 @@ TEST(TranslationsTest, MenusTranslateButNamesPrefixAndHostStay) {
     EXPECT_TRUE(about.credits[0].text.starts_with("Ferme Apple Music"));
 }
 
-// Every text the code passes to localized() has a finished German and French translation.
-TEST(TranslationsTest, TranslationsAreCompleteForEveryTextInTheSources) {
-    std::set<QString> used;
-    // localized(bundle, "…"), and the windows' shorthand text("…") for it.
-    const QRegularExpression call(
-        QStringLiteral(R"re((?:localized\(\s*[\w.\->*]+\s*,|\btext\()\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\))re"));
-    const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
-    QDirIterator sources(QStringLiteral(KESTRUNE_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
-                         QDirIterator::Subdirectories);
-    while (sources.hasNext()) {
-        QFile file(sources.next());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(file.readAll());
-        for (auto match = call.globalMatch(text); match.hasNext();) {
-            QString joined;
-            for (auto part = literal.globalMatch(match.next().captured(1)); part.hasNext();)
-                joined += part.next().captured(1).replace(QStringLiteral("\\\""), QStringLiteral("\""));
-            used.insert(joined);
-        }
+// lupdate, run over the sources as the update_translations target runs it, finds every marked
+// text; each has a finished German and French translation compiled in, in the context the
+// bundle looks texts up in, and no entry is left over from a text the sources no longer have.
+TEST(TranslationsTest, TranslationFilesAreCompleteForWhatLupdateFinds) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString sources = QStringLiteral(KESTRUNE_SOURCE_DIR "/src");
+    const std::vector<QString> languages{QStringLiteral("de"), QStringLiteral("fr")};
+    QStringList arguments = QString::fromUtf8(KESTRUNE_LUPDATE_OPTIONS).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    arguments << QStringLiteral("-I") << sources << QStringLiteral("-I") << sources + QStringLiteral("/app") << sources
+              << QStringLiteral("-ts");
+    for (const QString& language : languages) {
+        const QString name = QStringLiteral("kestrune_%1.ts").arg(language);
+        ASSERT_TRUE(QFile::copy(sources + QStringLiteral("/app/translations/") + name, dir.filePath(name)));
+        arguments << dir.filePath(name);
     }
-    EXPECT_GT(used.size(), 30u);
+    QProcess lupdate;
+    lupdate.setProcessChannelMode(QProcess::MergedChannels);
+    lupdate.start(QStringLiteral(KESTRUNE_LUPDATE), arguments);
+    ASSERT_TRUE(lupdate.waitForFinished(60000));
+    const std::string log = lupdate.readAll().toStdString();
+    ASSERT_EQ(lupdate.exitStatus(), QProcess::NormalExit) << log;
+    ASSERT_EQ(lupdate.exitCode(), 0) << log;
 
-    for (const char* language : {"de", "fr"}) {
-        QFile ts(QStringLiteral(KESTRUNE_SOURCE_DIR "/src/app/translations/kestrune_%1.ts").arg(QLatin1String(language)));
+    for (const QString& language : languages) {
+        QFile ts(dir.filePath(QStringLiteral("kestrune_%1.ts").arg(language)));
         ASSERT_TRUE(ts.open(QIODevice::ReadOnly));
-        std::map<QString, QString> translations;
-        QXmlStreamReader xml(&ts);
+        const QtBundle bundle{QLocale(language)};
+        const std::string lang = language.toStdString();
+        int messages = 0;
+        QString context;
         QString source;
+        QXmlStreamReader xml(&ts);
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            if (xml.name() == QLatin1String("name")) context = xml.readElementText();
             if (xml.name() == QLatin1String("source")) source = xml.readElementText();
-            if (xml.name() == QLatin1String("translation")) {
-                EXPECT_TRUE(xml.attributes().value(QLatin1String("type")).isEmpty()) << language << " " << source.toStdString();
-                translations[source] = xml.readElementText();
+            if (xml.name() != QLatin1String("translation")) continue;
+            ++messages;
+            const std::string english = source.toStdString();
+            const std::string type = xml.attributes().value(QLatin1String("type")).toString().toStdString();
+            const QString translation = xml.readElementText();
+            EXPECT_EQ(context.toStdString(), QtBundle::context) << lang << ": \"" << english << "\" is filed elsewhere";
+            if (type == "unfinished") {
+                ADD_FAILURE() << lang << ": no translation of \"" << english << '"';
+            } else if (!type.empty()) {
+                ADD_FAILURE() << lang << ": \"" << english << "\" is no longer in the sources (" << type
+                              << "); run the update_translations target";
+            } else {
+                EXPECT_FALSE(translation.isEmpty()) << lang << ": empty translation of \"" << english << '"';
+                EXPECT_TRUE(bundle.translation(english)) << lang << ": not compiled in: " << english;
             }
         }
         ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-        const QtBundle bundle{QLocale(QLatin1String(language))};
-        for (const QString& english : used) {
-            EXPECT_FALSE(translations[english].isEmpty()) << language << ": no translation of \"" << english.toStdString() << '"';
-            EXPECT_TRUE(bundle.translation(english.toStdString())) << language << ": not compiled in: " << english.toStdString();
-        }
+        EXPECT_GT(messages, 30) << lang << ": lupdate found too few texts:\n" << log;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "FakeWorkspace.h"
+#include "FakeApplicationCatalogue.h"
 #include "PlayerNames.h"
 #include "core/Player.h"
 
@@ -22,12 +22,12 @@ struct CatalogueCase {
 class CatalogueFiltering : public testing::TestWithParam<CatalogueCase> {};
 
 TEST_P(CatalogueFiltering, ListsInstalledPlayersInCatalogueOrder) {
-    fakes::FakeWorkspace workspace;
-    for (const auto& id : GetParam().installed) workspace.install(id);
+    fakes::FakeApplicationCatalogue applications;
+    for (const auto& id : GetParam().installed) applications.install(id);
 
-    EXPECT_THAT(fakes::playerNames(Players::available(workspace)), ElementsAreArray(GetParam().available));
-    EXPECT_THAT(fakes::playerNames(Players::unavailable(workspace)), ElementsAreArray(GetParam().unavailable));
-    EXPECT_EQ(Players::isSpotifyInstalled(workspace), GetParam().spotifyInstalled);
+    EXPECT_THAT(fakes::playerNames(Players::available(applications)), ElementsAreArray(GetParam().available));
+    EXPECT_THAT(fakes::playerNames(Players::unavailable(applications)), ElementsAreArray(GetParam().unavailable));
+    EXPECT_EQ(Players::isSpotifyInstalled(applications), GetParam().spotifyInstalled);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,22 +66,22 @@ TEST(Players, CatalogueIsFixed) {
 }
 
 TEST(Players, AvailabilityAndIconsAreAskedAtEveryAccess) {
-    fakes::FakeWorkspace workspace;
+    fakes::FakeApplicationCatalogue applications;
     const Player& tidal = Players::all()[1];
     const Player& web = Players::all()[5];
 
-    EXPECT_FALSE(tidal.isAvailable(workspace));
-    EXPECT_EQ(tidal.icon(workspace), std::nullopt);
-    EXPECT_EQ(web.icon(workspace), (Icon{Icon::Source::symbol, "globe"}));
-    EXPECT_TRUE(web.isAvailable(workspace));
+    EXPECT_FALSE(tidal.isAvailable(applications));
+    EXPECT_EQ(tidal.icon(applications), std::nullopt);
+    EXPECT_EQ(web.icon(applications), (Icon{Icon::Source::symbol, "globe"}));
+    EXPECT_TRUE(web.isAvailable(applications));
 
-    workspace.install("com.tidal.desktop", Icon{Icon::Source::file, "/opt/tidal/tidal.png"});
-    EXPECT_TRUE(tidal.isAvailable(workspace));
-    EXPECT_EQ(tidal.icon(workspace), (Icon{Icon::Source::file, "/opt/tidal/tidal.png"}));
+    applications.install("com.tidal.desktop", Icon{Icon::Source::file, "/opt/tidal/tidal.png"});
+    EXPECT_TRUE(tidal.isAvailable(applications));
+    EXPECT_EQ(tidal.icon(applications), (Icon{Icon::Source::file, "/opt/tidal/tidal.png"}));
 
-    workspace.install("com.tidal.desktop", std::nullopt);  // an entry without an icon
-    EXPECT_TRUE(tidal.isAvailable(workspace));
-    EXPECT_EQ(tidal.icon(workspace), std::nullopt);
+    applications.install("com.tidal.desktop", std::nullopt);  // an entry without an icon
+    EXPECT_TRUE(tidal.isAvailable(applications));
+    EXPECT_EQ(tidal.icon(applications), std::nullopt);
 }
 
 TEST(Player, EqualityAndHashingCoverAllFourFields) {

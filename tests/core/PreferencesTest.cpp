@@ -1,5 +1,5 @@
 #include "FakeServices.h"
-#include "FakeWorkspace.h"
+#include "FakeApplicationCatalogue.h"
 #include "core/AppConstants.h"
 #include "core/Keys.h"
 #include "core/Preferences.h"
@@ -11,9 +11,9 @@ namespace {
 
 class PreferencesTest : public testing::Test {
 protected:
-    fakes::FakeWorkspace workspace;
+    fakes::FakeApplicationCatalogue applications;
     fakes::MemoryDefaults defaults;
-    Preferences preferences{defaults, workspace};
+    Preferences preferences{defaults, applications};
 
     void SetUp() override { preferences.registerDefaults(); }
 };
@@ -40,7 +40,7 @@ class SelectedPlayer : public PreferencesTest, public testing::WithParamInterfac
 
 TEST_P(SelectedPlayer, ResolvesAgainstInstalledPlayers) {
     const auto& c = GetParam();
-    for (const auto& id : c.installed) workspace.install(id);
+    for (const auto& id : c.installed) applications.install(id);
     if (c.stored) defaults.stored[std::string(Keys::playerID)] = *c.stored;
 
     const auto player = preferences.selectedPlayer();
@@ -82,8 +82,8 @@ TEST_F(PreferencesTest, SelectStoresTheIdentifier) {
 TEST(AppConstants, LocalizedFallsBackToEnglishAndVersionToQuestionMark) {
     fakes::FakeBundle bundle;
     bundle.translations["Paused"] = "Pausiert";
-    EXPECT_EQ(localized(bundle, "Paused"), "Pausiert");
-    EXPECT_EQ(localized(bundle, "No player selected"), "No player selected");
+    EXPECT_EQ(localized(bundle, Kestrune::tr("Paused")), "Pausiert");
+    EXPECT_EQ(localized(bundle, Kestrune::tr("No player selected")), "No player selected");
 
     bundle.version = std::nullopt;
     EXPECT_EQ(appVersion(bundle), "?");

@@ -20,15 +20,15 @@ class RedirectorTest : public testing::Test {
 protected:
     fakes::FakePlatform fake;
     std::unique_ptr<Redirector> redirector = std::make_unique<Redirector>(fake.platform());
-    Preferences preferences{fake.defaults, fake.workspace};
+    Preferences preferences{fake.defaults, fake.applications};
 
     void SetUp() override { preferences.registerDefaults(); }
 
     void startWith(std::initializer_list<const char*> installed) {
-        for (const char* id : installed) fake.workspace.install(id);
+        for (const char* id : installed) fake.applications.install(id);
         redirector->start();
     }
-    RunningApplication launchMusic() { return fake.workspace.launch(std::string(music)); }
+    RunningApplication launchMusic() { return fake.launches.launch(std::string(music)); }
     std::vector<double> playTimes() const {
         std::vector<double> times;
         for (const auto& execution : fake.play.executions) times.push_back(execution.at);
@@ -40,12 +40,12 @@ TEST_F(RedirectorTest, OpensSpotifyAndPlaysTwoSecondsAfterTheOpenCompletes) {
     startWith({spotify, "com.tidal.desktop"});
     const auto app = launchMusic();
 
-    EXPECT_THAT(fake.workspace.terminated, ElementsAre(app.handle));
-    EXPECT_THAT(fake.workspace.openedApplications, ElementsAre(fakes::FakeWorkspace::urlFor(spotify)));
+    EXPECT_THAT(fake.launches.terminated, ElementsAre(app.handle));
+    EXPECT_THAT(fake.launcher.openedApplications, ElementsAre(fakes::FakeApplicationCatalogue::entryFor(spotify)));
 
     fake.scheduler.advance(Seconds{5});  // the player takes its time to start
     EXPECT_THAT(fake.play.executions, IsEmpty()) << "nothing plays before the open completes";
-    fake.workspace.completeOpen();
+    fake.launcher.completeOpen();
     fake.scheduler.advance(Seconds{1.999});
     EXPECT_THAT(fake.play.executions, IsEmpty());
     fake.scheduler.advance(Seconds{0.001});
@@ -56,10 +56,10 @@ TEST_F(RedirectorTest, OpensSpotifyAndPlaysTwoSecondsAfterTheOpenCompletes) {
 
 TEST_F(RedirectorTest, PlaysAtOnceThroughTheQueueWhenSpotifyAlreadyRuns) {
     startWith({spotify});
-    fake.workspace.startWithoutNotice(std::string(spotify));
+    fake.launches.startWithoutNotice(std::string(spotify));
     launchMusic();
 
-    fake.workspace.completeOpen();
+    fake.launcher.completeOpen();
     EXPECT_THAT(fake.play.executions, IsEmpty()) << "the play command goes through the main queue";
     fake.scheduler.runDue();
     EXPECT_THAT(playTimes(), ElementsAre(0.0));
@@ -77,7 +77,7 @@ TEST_P(PlayRetries, FollowTheErrorNumber) {
     fake.play.outcome = GetParam().outcome;
     startWith({spotify});
     launchMusic();
-    fake.workspace.completeOpen();
+    fake.launcher.completeOpen();
     fake.scheduler.advance(Seconds{60});
     EXPECT_EQ(playTimes(), GetParam().times);
     EXPECT_EQ(fake.scheduler.pending(), 0u);
@@ -115,8 +115,8 @@ TEST_P(ThreeSecondGuard, OpensOnlyWhenStrictlyMoreThanThreeSecondsPassed) {
         now = at;
         launchMusic();
     }
-    EXPECT_EQ(fake.workspace.terminated.size(), GetParam().launchTimes.size()) << "every launch is terminated";
-    EXPECT_EQ(fake.workspace.openedApplications.size(), GetParam().opens);
+    EXPECT_EQ(fake.launches.terminated.size(), GetParam().launchTimes.size()) << "every launch is terminated";
+    EXPECT_EQ(fake.launcher.openedApplications.size(), GetParam().opens);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ThreeSecondGuard,
@@ -125,60 +125,61 @@ INSTANTIATE_TEST_SUITE_P(Windows, ThreeSecondGuard,
                                          GuardCase{{0, 2.0, 3.5}, 2}, GuardCase{{0, 3.5, 6.5, 7.0}, 3}));
 
 TEST_F(RedirectorTest, HandlesEveryAppleMusicAlreadyRunningAtStart) {
-    fake.workspace.install("com.deezer.deezer-desktop");
-    const auto first = fake.workspace.startWithoutNotice(std::string(music));
-    fake.workspace.startWithoutNotice(std::nullopt);
-    fake.workspace.startWithoutNotice(std::string("org.gnome.Nautilus"));
-    const auto second = fake.workspace.startWithoutNotice(std::string(music));
+    fake.applications.install("com.deezer.deezer-desktop");
+    const auto first = fake.launches.startWithoutNotice(std::string(music));
+    fake.launches.startWithoutNotice(std::nullopt);
+    fake.launches.startWithoutNotice(std::string("org.gnome.Nautilus"));
+    const auto second = fake.launches.startWithoutNotice(std::string(music));
 
     redirector->start();
-    EXPECT_THAT(fake.workspace.terminated, ElementsAre(first.handle, second.handle));
-    EXPECT_EQ(fake.workspace.openedApplications.size(), 1u);
+    EXPECT_THAT(fake.launches.terminated, ElementsAre(first.handle, second.handle));
+    EXPECT_EQ(fake.launcher.openedApplications.size(), 1u);
 
     fake.scheduler.advance(Seconds{4});
     launchMusic();
-    EXPECT_EQ(fake.workspace.openedApplications.size(), 2u) << "launches are watched after the walk";
+    EXPECT_EQ(fake.launcher.openedApplications.size(), 2u)
+        << "launches are still watched after the report of those running";
 }
 
 TEST_F(RedirectorTest, LeavesAppleMusicAloneWhenRedirectionIsOff) {
     startWith({spotify});
     preferences.setActive(false);
     launchMusic();
-    EXPECT_THAT(fake.workspace.terminated, IsEmpty());
-    EXPECT_THAT(fake.workspace.openedApplications, IsEmpty());
+    EXPECT_THAT(fake.launches.terminated, IsEmpty());
+    EXPECT_THAT(fake.launcher.openedApplications, IsEmpty());
     EXPECT_THAT(fake.alerts.shown, IsEmpty());
 }
 
 TEST_F(RedirectorTest, PlayersWithoutAutoPlayAndTheWebPlayerGetNoPlayCommand) {
     startWith({"com.tidal.desktop"});
     launchMusic();
-    fake.workspace.completeOpen();
+    fake.launcher.completeOpen();
     fake.scheduler.advance(Seconds{30});
     EXPECT_THAT(fake.play.executions, IsEmpty());
 
     preferences.select(Players::all().back());
     launchMusic();
-    EXPECT_THAT(fake.workspace.openedURLs, ElementsAre(Players::all().back().kind.payload));
-    EXPECT_EQ(fake.workspace.openedApplications.size(), 1u);
-    EXPECT_THAT(fake.workspace.pendingOpens, IsEmpty());
+    EXPECT_THAT(fake.launcher.openedURLs, ElementsAre(Players::all().back().kind.payload));
+    EXPECT_EQ(fake.launcher.openedApplications.size(), 1u);
+    EXPECT_THAT(fake.launcher.pendingOpens, IsEmpty());
 }
 
 TEST_F(RedirectorTest, OtherLaunchesCostOneComparison) {
     startWith({spotify});
-    const int lookups = fake.workspace.lookups;
+    const int lookups = fake.applications.lookups + fake.launches.lookups;
     const int reads = fake.defaults.reads;
-    fake.workspace.launch(std::string("org.gnome.TextEditor"));
-    fake.workspace.launch(std::nullopt);
-    fake.workspace.launch(std::string("com.apple.music"));  // identifiers compare exactly
-    EXPECT_EQ(fake.workspace.lookups, lookups);
+    fake.launches.launch(std::string("org.gnome.TextEditor"));
+    fake.launches.launch(std::nullopt);
+    fake.launches.launch(std::string("com.apple.music"));  // identifiers compare exactly
+    EXPECT_EQ(fake.applications.lookups + fake.launches.lookups, lookups);
     EXPECT_EQ(fake.defaults.reads, reads);
-    EXPECT_THAT(fake.workspace.terminated, IsEmpty());
+    EXPECT_THAT(fake.launches.terminated, IsEmpty());
 }
 
 TEST_F(RedirectorTest, PendingPlaysDieWithTheRedirector) {
     startWith({spotify});
     launchMusic();
-    fake.workspace.completeOpen();
+    fake.launcher.completeOpen();
     redirector.reset();
     fake.scheduler.advance(Seconds{30});
     EXPECT_THAT(fake.play.executions, IsEmpty());
@@ -198,10 +199,10 @@ TEST_F(NoPlayerWarning, ShowsOnceUntilReArmedAndKeepsAppleMusicOpen) {
                      {"Open Settings", "Get Spotify", "Cancel"}}));
     EXPECT_EQ(fake.alerts.activations, 1);
     fake.alerts.answer(2);  // Cancel
-    EXPECT_THAT(fake.workspace.terminated, IsEmpty());
-    EXPECT_TRUE(fake.workspace.isRunning(music));
+    EXPECT_THAT(fake.launches.terminated, IsEmpty());
+    EXPECT_TRUE(fake.launches.isRunning(music));
     EXPECT_THAT(fake.settings.shown, IsEmpty());
-    EXPECT_THAT(fake.workspace.openedURLs, IsEmpty());
+    EXPECT_THAT(fake.launcher.openedURLs, IsEmpty());
 
     redirector->resetWarning();
     launchMusic();
@@ -218,18 +219,18 @@ TEST_F(NoPlayerWarning, AnswersOpenSettingsOnThePlayerPaneOrTheDownloadPage) {
     redirector->resetWarning();
     launchMusic();
     fake.alerts.answer(1);
-    EXPECT_THAT(fake.workspace.openedURLs, ElementsAre(Players::spotifyDownloadURL()));
+    EXPECT_THAT(fake.launcher.openedURLs, ElementsAre(Players::spotifyDownloadURL()));
 }
 
 TEST_F(NoPlayerWarning, SpotifyInstalledWhileTheAlertIsOpenMakesGetSpotifyOpenNothing) {
     startWith({});
-    fake.alerts.onShow = [&](const Alert&) { fake.workspace.install(spotify); };
+    fake.alerts.onShow = [&](const Alert&) { fake.applications.install(spotify); };
     launchMusic();
 
     ASSERT_EQ(fake.alerts.shown.size(), 1u);
     EXPECT_THAT(fake.alerts.shown[0].buttons, ElementsAre("Open Settings", "Get Spotify", "Cancel"));
     fake.alerts.answer(1);
-    EXPECT_THAT(fake.workspace.openedURLs, IsEmpty()) << "Spotify is there now";
+    EXPECT_THAT(fake.launcher.openedURLs, IsEmpty()) << "Spotify is there now";
 }
 
 TEST_F(NoPlayerWarning, NeverStacksAndLaunchesGoOnBeingServedWhileItIsOpen) {
@@ -243,10 +244,10 @@ TEST_F(NoPlayerWarning, NeverStacksAndLaunchesGoOnBeingServedWhileItIsOpen) {
     EXPECT_EQ(fake.alerts.shown.size(), 1u);
 
     // A player chosen meanwhile: the next launch is ended and the player opened, alert or not.
-    fake.workspace.install(spotify);
+    fake.applications.install(spotify);
     const auto second = launchMusic();
-    EXPECT_THAT(fake.workspace.terminated, ElementsAre(second.handle));
-    EXPECT_THAT(fake.workspace.openedApplications, ElementsAre(fakes::FakeWorkspace::urlFor(spotify)));
+    EXPECT_THAT(fake.launches.terminated, ElementsAre(second.handle));
+    EXPECT_THAT(fake.launcher.openedApplications, ElementsAre(fakes::FakeApplicationCatalogue::entryFor(spotify)));
     EXPECT_EQ(fake.alerts.shown.size(), 1u);
 
     fake.alerts.answer(0);

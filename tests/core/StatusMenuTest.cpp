@@ -1,5 +1,5 @@
 #include "FakeServices.h"
-#include "FakeWorkspace.h"
+#include "FakeApplicationCatalogue.h"
 #include "core/Keys.h"
 #include "core/MainMenu.h"
 #include "core/StatusMenu.h"
@@ -11,11 +11,11 @@ namespace {
 
 class StatusMenuTest : public testing::Test {
 protected:
-    fakes::FakeWorkspace workspace;
+    fakes::FakeApplicationCatalogue applications;
     fakes::MemoryDefaults defaults;
     fakes::FakeBundle bundle;
-    Preferences preferences{defaults, workspace};
-    StatusMenu menu{preferences, workspace, bundle};
+    Preferences preferences{defaults, applications};
+    StatusMenu menu{preferences, applications, bundle};
 
     void SetUp() override { preferences.registerDefaults(); }
 
@@ -45,7 +45,7 @@ class StatusState : public StatusMenuTest, public testing::WithParamInterface<St
 
 TEST_P(StatusState, TitleIconToolTipAndCheckMarksFollowThePreferences) {
     const auto& c = GetParam();
-    for (const auto& id : c.installed) workspace.install(id);
+    for (const auto& id : c.installed) applications.install(id);
     preferences.setActive(c.active);
     if (c.stored) defaults.setString(Keys::playerID, *c.stored);
 
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(StatusMenuTest, ItemsInOrderWithActionsAndKeys) {
-    workspace.install("com.spotify.client");
+    applications.install("com.spotify.client");
     const auto items = menu.items();
     EXPECT_EQ(titles(items), (std::vector<std::string>{"On: opens Spotify", "---", "Redirect Apple Music", "Player", "---",
                                                         "Settings…", "Check for Updates…", "About Kestrune", "---",
@@ -98,8 +98,8 @@ TEST_F(StatusMenuTest, ItemsInOrderWithActionsAndKeys) {
 }
 
 TEST_F(StatusMenuTest, PlayerMenuListsAvailablePlayersAndOffersSpotifyOnlyWhileMissing) {
-    workspace.install("com.qobuz.desktop", std::nullopt);  // an application without an icon
-    workspace.install("com.tidal.desktop");
+    applications.install("com.qobuz.desktop", std::nullopt);  // an application without an icon
+    applications.install("com.tidal.desktop");
     auto players = menu.makePlayerMenu();
     EXPECT_EQ(titles(players), (std::vector<std::string>{"TIDAL", "Qobuz", "YouTube Music (web)", "---", "Get Spotify…"}));
     EXPECT_EQ(players[0].image, (Icon{Icon::Source::theme, "icon"}));
@@ -109,14 +109,14 @@ TEST_F(StatusMenuTest, PlayerMenuListsAvailablePlayersAndOffersSpotifyOnlyWhileM
     EXPECT_EQ(players[2].action, MenuAction::selectPlayer);
     EXPECT_EQ(players[4].action, MenuAction::getSpotify);
 
-    workspace.install("com.spotify.client");
+    applications.install("com.spotify.client");
     players = menu.makePlayerMenu();
     EXPECT_EQ(titles(players), (std::vector<std::string>{"Spotify", "TIDAL", "Qobuz", "YouTube Music (web)"}));
 }
 
 TEST_F(StatusMenuTest, TranslatesEverythingButPlayerNamesAndThePrefix) {
     bundle.translations = {{"On: opens %@", "An: öffnet %@"}, {"Player", "Player-DE"}, {"Get Spotify…", "Spotify holen…"}};
-    workspace.install("com.tidal.desktop");
+    applications.install("com.tidal.desktop");
     EXPECT_EQ(menu.toolTip(), "Kestrune: An: öffnet TIDAL");
     const auto items = menu.items();
     const auto& players = find(items, "Player-DE").submenu;
@@ -124,13 +124,13 @@ TEST_F(StatusMenuTest, TranslatesEverythingButPlayerNamesAndThePrefix) {
 }
 
 TEST_F(StatusMenuTest, SelectPlayerStoresOnlyAnAvailablePlayer) {
-    workspace.install("com.tidal.desktop");
-    selectPlayer(preferences, workspace, std::nullopt);
-    selectPlayer(preferences, workspace, "com.deezer.deezer-desktop");  // uninstalled while the menu was open
-    selectPlayer(preferences, workspace, "nonsense");
+    applications.install("com.tidal.desktop");
+    selectPlayer(preferences, applications, std::nullopt);
+    selectPlayer(preferences, applications, "com.deezer.deezer-desktop");  // uninstalled while the menu was open
+    selectPlayer(preferences, applications, "nonsense");
     EXPECT_EQ(defaults.writes, 0);
 
-    selectPlayer(preferences, workspace, "web.youtube-music");
+    selectPlayer(preferences, applications, "web.youtube-music");
     EXPECT_EQ(defaults.stringForKey(Keys::playerID), "web.youtube-music");
 }
 

@@ -13,7 +13,7 @@ class UpdateCheckTest : public testing::Test {
 protected:
     fakes::FakePlatform fake;
     fakes::FakeVersionFeed feed;
-    UpdateCheck check{feed, fake.scheduler, fake.alerts, fake.workspace, fake.bundle};
+    UpdateCheck check{feed, fake.scheduler, fake.alerts, fake.launcher, fake.bundle};
 
     void SetUp() override { fake.bundle.version = "1.9.9"; }
 
@@ -26,7 +26,7 @@ protected:
         fake.scheduler.runDue();
         ASSERT_EQ(fake.alerts.shown.size(), 1u);
         EXPECT_EQ(fake.alerts.activations, 1);
-        EXPECT_TRUE(fake.workspace.openedURLs.empty()) << "nothing opens before the user answers";
+        EXPECT_TRUE(fake.launcher.openedURLs.empty()) << "nothing opens before the user answers";
         fake.alerts.answer(button);
     }
 };
@@ -34,12 +34,12 @@ protected:
 TEST_F(UpdateCheckTest, NewerVersionOffersItsDownloadPage) {
     run(VersionInfo{"2.0", "https://example.org/get"});
     EXPECT_EQ(fake.alerts.shown[0], (Alert{"Kestrune 2.0 is available", "You have version 1.9.9.", {"Download", "Later"}}));
-    EXPECT_EQ(fake.workspace.openedURLs, std::vector<std::string>{"https://example.org/get"});
+    EXPECT_EQ(fake.launcher.openedURLs, std::vector<std::string>{"https://example.org/get"});
 }
 
 TEST_F(UpdateCheckTest, LaterOpensNothing) {
     run(VersionInfo{"2.0", "https://example.org/get"}, 1);
-    EXPECT_TRUE(fake.workspace.openedURLs.empty());
+    EXPECT_TRUE(fake.launcher.openedURLs.empty());
 }
 
 TEST_F(UpdateCheckTest, UpToDateAndFailureAlerts) {
@@ -58,7 +58,7 @@ TEST_F(UpdateCheckTest, UpToDateAndFailureAlerts) {
     }
     run(std::nullopt);
     EXPECT_EQ(fake.alerts.shown[0], failure);
-    EXPECT_TRUE(fake.workspace.openedURLs.empty()) << "OK in the failure alert opens nothing";
+    EXPECT_TRUE(fake.launcher.openedURLs.empty()) << "OK in the failure alert opens nothing";
 }
 
 TEST_F(UpdateCheckTest, DownloadOpensOnlyWebPages) {
@@ -71,7 +71,7 @@ TEST_F(UpdateCheckTest, DownloadOpensOnlyWebPages) {
     }
     run(VersionInfo{"2.0", "file:///home/user/.bashrc"});
     EXPECT_EQ(fake.alerts.shown[0].buttons, (std::vector<std::string>{"Download", "Later"}));
-    EXPECT_TRUE(fake.workspace.openedURLs.empty());
+    EXPECT_TRUE(fake.launcher.openedURLs.empty());
 }
 
 TEST_F(UpdateCheckTest, OneUpdateAlertAtATime) {
@@ -82,7 +82,7 @@ TEST_F(UpdateCheckTest, OneUpdateAlertAtATime) {
     fake.scheduler.runDue();
     ASSERT_EQ(fake.alerts.shown.size(), 1u) << "the second answer does not stack on the first";
     fake.alerts.answer(0);
-    EXPECT_TRUE(fake.workspace.openedURLs.empty());
+    EXPECT_TRUE(fake.launcher.openedURLs.empty());
 
     // Once it is answered, the next check shows its alert again.
     check.checkForUpdates();
@@ -90,7 +90,7 @@ TEST_F(UpdateCheckTest, OneUpdateAlertAtATime) {
     fake.scheduler.runDue();
     ASSERT_EQ(fake.alerts.shown.size(), 2u);
     fake.alerts.answer(0);
-    EXPECT_EQ(fake.workspace.openedURLs, (std::vector<std::string>{"https://example.org"}));
+    EXPECT_EQ(fake.launcher.openedURLs, (std::vector<std::string>{"https://example.org"}));
 }
 
 TEST_F(UpdateCheckTest, TranslatedTextsKeepTheVersions) {
@@ -112,11 +112,9 @@ TEST(AboutPanelTest, NameVersionCreditsAndHostLink) {
     EXPECT_EQ(panel.credits[0].text,
               "Ferme.\n\nEvent-driven: it uses no CPU while idle and installs nothing outside the app. Quit it and nothing "
               "keeps running.\n\n");
-    EXPECT_TRUE(panel.credits[0].labelColour);
     EXPECT_FALSE(panel.credits[0].link);
     EXPECT_EQ(panel.credits[1].text, websiteHost());
     EXPECT_EQ(panel.credits[1].link, std::string(websiteURL()));
-    EXPECT_FALSE(panel.credits[1].labelColour);
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 //
 //   redirect_driver [--player ID] [--inactive] [--play-timeout-ms N]
 #include "FakeServices.h"
+#include "FakeVersionFeed.h"
 #include "core/Keys.h"
 #include "core/Preferences.h"
 #include "core/Redirector.h"
 #include "linux/MprisPlayCommand.h"
 #include "linux/QtMainQueue.h"
-#include "linux/SystemdWorkspace.h"
+#include "linux/DesktopEntries.h"
+#include "linux/DesktopLauncher.h"
+#include "linux/SystemdLaunchMonitor.h"
+#include "linux/SystemdUnits.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -28,21 +32,16 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
-// Passes everything to the real workspace and reports the calls that change something.
-class LoggingWorkspace final : public Workspace {
+// Passes everything to the real monitor and reports what it sees and ends.
+class LoggingLaunchMonitor final : public LaunchMonitor {
 public:
-    explicit LoggingWorkspace(Workspace& real) : real_(real) {}
+    explicit LoggingLaunchMonitor(LaunchMonitor& real) : real_(real) {}
 
     void observeLaunches(LaunchHandler handler) override {
         real_.observeLaunches([handler = std::move(handler)](const RunningApplication& app) {
             say("launch " + app.handle + " " + app.bundleID.value_or("-"));
             handler(app);
         });
-    }
-    std::vector<RunningApplication> runningApplications() override {
-        auto apps = real_.runningApplications();
-        for (const auto& app : apps) say("running " + app.handle + " " + app.bundleID.value_or("-"));
-        return apps;
     }
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override {
         auto apps = real_.runningApplications(bundleID);
@@ -53,13 +52,19 @@ public:
         say("terminate " + app.handle);
         real_.forceTerminate(app);
     }
-    std::optional<std::string> urlForApplication(std::string_view bundleID) override {
-        return real_.urlForApplication(bundleID);
-    }
-    std::optional<Icon> iconForApplication(std::string_view url) override { return real_.iconForApplication(url); }
-    void openApplication(std::string_view url, std::function<void()> completion) override {
-        say("open " + std::string(url));
-        real_.openApplication(url, [completion = std::move(completion)] {
+
+private:
+    LaunchMonitor& real_;
+};
+
+// Passes everything to the real launcher and reports each open and its completion.
+class LoggingLauncher final : public ApplicationLauncher {
+public:
+    explicit LoggingLauncher(ApplicationLauncher& real) : real_(real) {}
+
+    void openApplication(std::string_view desktopEntry, std::function<void()> completion) override {
+        say("open " + std::string(desktopEntry));
+        real_.openApplication(desktopEntry, [completion = std::move(completion)] {
             say("open-complete");
             completion();
         });
@@ -70,7 +75,7 @@ public:
     }
 
 private:
-    Workspace& real_;
+    ApplicationLauncher& real_;
 };
 
 class LoggingPlayCommand final : public PlayCommand {
@@ -114,10 +119,14 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    SystemdWorkspace systemdWorkspace(bus);
+    SystemdUnits units(bus);
+    SystemdLaunchMonitor systemdLaunches(units);
+    DesktopEntries applications;
+    DesktopLauncher desktopLauncher(units);
     MprisPlayCommand mpris(bus);
     if (parser.isSet("play-timeout-ms")) mpris.setCallTimeout(std::chrono::milliseconds(parser.value("play-timeout-ms").toInt()));
-    LoggingWorkspace workspace(systemdWorkspace);
+    LoggingLaunchMonitor launches(systemdLaunches);
+    LoggingLauncher launcher(desktopLauncher);
     LoggingPlayCommand play(mpris);
     QtMainQueue queue(&app);
     SteadyClock clock;
@@ -125,9 +134,10 @@ int main(int argc, char** argv) {
     PrintingAlerts alerts;
     fakes::FakeBundle bundle;
     fakes::RecordingSettingsPresenter settings;
+    fakes::FakeVersionFeed versionFeed;
 
-    const Platform platform{workspace, defaults, queue, clock, play, alerts, bundle, settings};
-    Preferences preferences(defaults, workspace);
+    const Platform platform{launches, applications, launcher, defaults, queue, clock, play, alerts, bundle, settings, versionFeed};
+    Preferences preferences(defaults, applications);
     preferences.registerDefaults();
     if (parser.isSet("player")) defaults.setString(Keys::playerID, parser.value("player").toStdString());
     if (parser.isSet("inactive")) defaults.setBool(Keys::active, false);

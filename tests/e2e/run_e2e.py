@@ -376,11 +376,11 @@ def music_running_at_start(s):
     proc = s.launch_music(6)
     check(wait_until(lambda: s.unit_active(MUSIC_UNIT.format(6)), 5), "Apple Music did not start")
     s.start_driver("--player", "com.spotify.client")
-    s.driver.wait_for(r"^running app-gnome-com\.apple\.Music-6\.scope com\.apple\.Music$")
+    s.driver.wait_for(r"^launch app-gnome-com\.apple\.Music-6\.scope com\.apple\.Music$")
     expect_redirected(s, proc, 6)
     s.driver.wait_for("^open-complete$")
     time.sleep(1.0)
-    check(not s.driver.events("^launch app-gnome"), "Apple Music was reported as launched as well:\n" + s.driver.dump())
+    check(len(s.driver.events("^launch app-gnome")) == 1, "Apple Music was reported twice:\n" + s.driver.dump())
     check(len(s.driver.events("^terminate ")) == 1, s.driver.dump())
 
 

@@ -1,23 +1,41 @@
 #pragma once
 
+#include "FakeApplicationCatalogue.h"
+#include "FakeApplicationLauncher.h"
+#include "FakeLaunchMonitor.h"
 #include "FakeServices.h"
-#include "FakeWorkspace.h"
+#include "FakeVersionFeed.h"
 #include "ManualScheduler.h"
 #include "platform/Platform.h"
 
 namespace kestrune::fakes {
 
-// Every fake in one place, wired into a Platform the code under test takes.
+// Every fake in one place, wired into a Platform the code under test takes. An opened
+// application that is installed runs once its open completes.
 struct FakePlatform {
-    FakeWorkspace workspace;
+    FakeLaunchMonitor launches;
+    FakeApplicationCatalogue applications;
+    FakeApplicationLauncher launcher;
     MemoryDefaults defaults;
     ManualScheduler scheduler;
     ScriptedPlayCommand play{scheduler};
     ScriptedAlerts alerts;
     FakeBundle bundle;
     RecordingSettingsPresenter settings;
+    FakeVersionFeed versionFeed;
 
-    Platform platform() { return {workspace, defaults, scheduler, scheduler, play, alerts, bundle, settings}; }
+    FakePlatform() {
+        launcher.onOpened = [this](const std::string& entry) {
+            if (const auto id = applications.bundleIDFor(entry); id && !launches.isRunning(*id))
+                launches.startWithoutNotice(*id);
+        };
+    }
+    FakePlatform(const FakePlatform&) = delete;
+    FakePlatform& operator=(const FakePlatform&) = delete;
+
+    Platform platform() {
+        return {launches, applications, launcher, defaults, scheduler, scheduler, play, alerts, bundle, settings, versionFeed};
+    }
 };
 
 }  // namespace kestrune::fakes

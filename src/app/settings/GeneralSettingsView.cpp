@@ -11,27 +11,30 @@
 
 namespace kestrune {
 
-GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, Workspace& workspace, const Bundle& bundle,
-                                         LoginItemService& loginItems, TrayPresence& tray, QWidget* parent)
-    : QWidget(parent), preferences_(defaults, workspace), model_(loginItems, workspace), tray_(tray) {
+GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCatalogue& applications,
+                                         const Bundle& bundle, LoginItemService& loginItems, TrayPresence& tray,
+                                         QWidget* parent)
+    : QWidget(parent), preferences_(defaults, applications), model_(loginItems, applications), tray_(tray) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new GroupedForm(this);
     layout->addWidget(form);
 
-    auto text = [&](std::string_view english) { return QString::fromStdString(localized(bundle, english)); };
+    auto text = [&](EnglishText english) { return QString::fromStdString(localized(bundle, english)); };
 
     FormSection* redirect = form->addSection();
-    active_ = redirect->addSwitchRow(text("Redirect Apple Music"));
-    QLabel* redirectNote = redirect->addTextRow(text("When Apple Music opens, Kestrune closes it and opens your player."));
+    active_ = redirect->addSwitchRow(text(Kestrune::tr("Redirect Apple Music")));
+    QLabel* redirectNote =
+        redirect->addTextRow(text(Kestrune::tr("When Apple Music opens, Kestrune closes it and opens your player.")));
     TextStyle::makeCallout(redirectNote);
     TextStyle::makeSecondary(redirectNote);
 
     FormSection* startup = form->addSection();
-    openAtLogin_ = startup->addSwitchRow(text("Open at Login"));
-    showMenuBarIcon_ = startup->addSwitchRow(text("Show in Menu Bar"));
-    iconNoteText_ = text("If you hide the icon, open Kestrune again to show these settings.");
-    noTrayText_ = text("This desktop shows no tray icons. To show these settings, open Kestrune from the applications menu.");
+    openAtLogin_ = startup->addSwitchRow(text(Kestrune::tr("Open at Login")));
+    showMenuBarIcon_ = startup->addSwitchRow(text(Kestrune::tr("Show in Menu Bar")));
+    iconNoteText_ = text(Kestrune::tr("If you hide the icon, open Kestrune again to show these settings."));
+    noTrayText_ = text(Kestrune::tr(
+        "This desktop shows no tray icons. To show these settings, open Kestrune from the applications menu."));
     iconNote_ = startup->addTextRow(iconNoteText_);
     TextStyle::makeCallout(iconNote_);
     TextStyle::makeSecondary(iconNote_);

@@ -6,7 +6,7 @@
 #include "platform/LoginItemService.h"
 #include "platform/TrayPresence.h"
 #include "platform/UserDefaults.h"
-#include "platform/Workspace.h"
+#include "platform/ApplicationCatalogue.h"
 
 #include <QWidget>
 
@@ -24,7 +24,7 @@ class GeneralSettingsView final : public QWidget {
 public:
     static constexpr int width = 460;
 
-    GeneralSettingsView(UserDefaults& defaults, Workspace& workspace, const Bundle& bundle,
+    GeneralSettingsView(UserDefaults& defaults, ApplicationCatalogue& applications, const Bundle& bundle,
                         LoginItemService& loginItems, TrayPresence& tray, QWidget* parent = nullptr);
     ~GeneralSettingsView() override;
 

@@ -7,9 +7,9 @@
 
 namespace kestrune {
 
-PlayerLabel::PlayerLabel(const Player& player, Workspace& workspace)
+PlayerLabel::PlayerLabel(const Player& player, ApplicationCatalogue& applications)
     : id_(QString::fromStdString(player.id)), title_(QString::fromStdString(player.name)) {
-    if (const auto icon = player.icon(workspace)) icon_ = IconLoader::load(*icon);
+    if (const auto icon = player.icon(applications)) icon_ = IconLoader::load(*icon);
 }
 
 void PlayerLabel::applyTo(QAbstractButton& button) const {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Player.h"
-#include "platform/Workspace.h"
+#include "platform/ApplicationCatalogue.h"
 
 #include <QIcon>
 #include <QSize>
@@ -18,7 +18,7 @@ class PlayerLabel {
 public:
     static constexpr QSize iconSize{16, 16};
 
-    PlayerLabel(const Player& player, Workspace& workspace);
+    PlayerLabel(const Player& player, ApplicationCatalogue& applications);
 
     const QString& title() const { return title_; }
     const QIcon& icon() const { return icon_; }  // null when the player has none

@@ -27,36 +27,38 @@ protected:
 
 }  // namespace
 
-PlayerSettingsView::PlayerSettingsView(UserDefaults& defaults, Workspace& workspace, const Bundle& bundle,
-                                       LoginItemService& loginItems, QWidget* parent)
+PlayerSettingsView::PlayerSettingsView(UserDefaults& defaults, ApplicationCatalogue& applications,
+                                       ApplicationLauncher& launcher, const Bundle& bundle, LoginItemService& loginItems,
+                                       QWidget* parent)
     : QWidget(parent),
       defaults_(defaults),
-      workspace_(workspace),
-      preferences_(defaults, workspace),
-      model_(loginItems, workspace),
+      applications_(applications),
+      launcher_(launcher),
+      preferences_(defaults, applications),
+      model_(loginItems, applications),
       picker_(new QButtonGroup(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new GroupedForm(this);
     layout->addWidget(form);
 
-    auto text = [&](std::string_view english) { return QString::fromStdString(localized(bundle, english)); };
+    auto text = [&](EnglishText english) { return QString::fromStdString(localized(bundle, english)); };
 
-    pickerSection_ = form->addSection(text("Open Instead of Apple Music"));
+    pickerSection_ = form->addSection(text(Kestrune::tr("Open Instead of Apple Music")));
     // The picker's own title is not shown; it names the rows for assistive technology.
-    pickerSection_->setAccessibleName(text("Player"));
+    pickerSection_->setAccessibleName(text(Kestrune::tr("Player")));
     QLabel* note = pickerSection_->addTextRow(
-        text("Spotify starts playing automatically. Other players open without starting playback."));
+        text(Kestrune::tr("Spotify starts playing automatically. Other players open without starting playback.")));
     TextStyle::makeCallout(note);
     TextStyle::makeSecondary(note);
 
     spotifySection_ = form->addSection();
-    getSpotify_ = new QPushButton(text("Get Spotify…"));
+    getSpotify_ = new QPushButton(text(Kestrune::tr("Get Spotify…")));
     // As a settings row: what it is about on the leading side, the action on the trailing side.
     spotifySection_->addLabeledRow(QStringLiteral("Spotify"), getSpotify_);
-    connect(getSpotify_, &QPushButton::clicked, this, [this] { workspace_.openURL(Players::spotifyDownloadURL()); });
+    connect(getSpotify_, &QPushButton::clicked, this, [this] { launcher_.openURL(Players::spotifyDownloadURL()); });
 
-    alsoSupportedSection_ = form->addSection(text("Also Supported"));
+    alsoSupportedSection_ = form->addSection(text(Kestrune::tr("Also Supported")));
     alsoSupported_ = alsoSupportedSection_->addTextRow({});
     TextStyle::makeSecondary(alsoSupported_);
 
@@ -107,7 +109,7 @@ void PlayerSettingsView::rebuildRows() {
     int index = 0;
     for (const Player& player : model_.available()) {
         auto* button = new PickerRow;
-        const PlayerLabel label(player, workspace_);
+        const PlayerLabel label(player, applications_);
         label.applyTo(*button);
         button->setProperty("playerID", label.playerID());
         picker_->addButton(button);
@@ -128,7 +130,7 @@ void PlayerSettingsView::sync() {
     for (QAbstractButton* row : picker_->buttons()) row->setChecked(row->property("playerID").toString() == selectedID);
     picker_->setExclusive(true);
 
-    spotifySection_->setVisible(!Players::isSpotifyInstalled(workspace_));
+    spotifySection_->setVisible(!Players::isSpotifyInstalled(applications_));
 
     QStringList missing;
     for (const Player& player : model_.unavailable()) missing.append(QString::fromStdString(player.name));

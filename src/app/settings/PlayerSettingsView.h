@@ -5,7 +5,8 @@
 #include "platform/Bundle.h"
 #include "platform/LoginItemService.h"
 #include "platform/UserDefaults.h"
-#include "platform/Workspace.h"
+#include "platform/ApplicationCatalogue.h"
+#include "platform/ApplicationLauncher.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -28,8 +29,8 @@ class PlayerSettingsView final : public QWidget {
 public:
     static constexpr int width = 460;
 
-    PlayerSettingsView(UserDefaults& defaults, Workspace& workspace, const Bundle& bundle,
-                       LoginItemService& loginItems, QWidget* parent = nullptr);
+    PlayerSettingsView(UserDefaults& defaults, ApplicationCatalogue& applications, ApplicationLauncher& launcher,
+                       const Bundle& bundle, LoginItemService& loginItems, QWidget* parent = nullptr);
     ~PlayerSettingsView() override;
 
     SettingsModel& model() { return model_; }
@@ -49,7 +50,8 @@ private:
     void rebuildRows();
 
     UserDefaults& defaults_;
-    Workspace& workspace_;
+    ApplicationCatalogue& applications_;
+    ApplicationLauncher& launcher_;
     Preferences preferences_;
     SettingsModel model_;
     FormSection* pickerSection_;

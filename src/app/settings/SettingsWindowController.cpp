@@ -12,9 +12,15 @@
 
 namespace kestrune {
 
-SettingsWindowController::SettingsWindowController(Workspace& workspace, UserDefaults& defaults, const Bundle& bundle,
+SettingsWindowController::SettingsWindowController(ApplicationCatalogue& applications, ApplicationLauncher& launcher,
+                                                   UserDefaults& defaults, const Bundle& bundle,
                                                    LoginItemService& loginItems, TrayPresence& tray)
-    : workspace_(workspace), defaults_(defaults), bundle_(bundle), loginItems_(loginItems), tray_(tray) {}
+    : applications_(applications),
+      launcher_(launcher),
+      defaults_(defaults),
+      bundle_(bundle),
+      loginItems_(loginItems),
+      tray_(tray) {}
 
 SettingsWindowController::~SettingsWindowController() = default;
 
@@ -24,10 +30,10 @@ void SettingsWindowController::build() {
     // selection is stored.
     const auto stored = defaults_.integerForKey(Keys::settingsPane);
 
-    const auto general = QString::fromStdString(localized(bundle_, "General"));
-    const auto player = QString::fromStdString(localized(bundle_, "Player"));
-    auto* generalPane = new GeneralSettingsView(defaults_, workspace_, bundle_, loginItems_, tray_);
-    auto* playerPane = new PlayerSettingsView(defaults_, workspace_, bundle_, loginItems_);
+    const auto general = QString::fromStdString(localized(bundle_, Kestrune::tr("General")));
+    const auto player = QString::fromStdString(localized(bundle_, Kestrune::tr("Player")));
+    auto* generalPane = new GeneralSettingsView(defaults_, applications_, bundle_, loginItems_, tray_);
+    auto* playerPane = new PlayerSettingsView(defaults_, applications_, launcher_, bundle_, loginItems_);
     window_->addTab(generalPane, general, IconLoader::symbol(QStringLiteral("gearshape")));
     window_->addTab(playerPane, player, IconLoader::symbol(QStringLiteral("music.note")));
     window_->tabAction(0)->setToolTip(general);

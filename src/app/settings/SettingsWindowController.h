@@ -13,7 +13,8 @@ class Bundle;
 class LoginItemService;
 class TrayPresence;
 class UserDefaults;
-class Workspace;
+class ApplicationCatalogue;
+class ApplicationLauncher;
 class SettingsWindow;
 
 // The one settings window of the process. Nothing is built until the first show();
@@ -21,8 +22,8 @@ class SettingsWindow;
 // as long as this controller.
 class SettingsWindowController final : public SettingsPresenter {
 public:
-    SettingsWindowController(Workspace& workspace, UserDefaults& defaults, const Bundle& bundle,
-                             LoginItemService& loginItems, TrayPresence& tray);
+    SettingsWindowController(ApplicationCatalogue& applications, ApplicationLauncher& launcher, UserDefaults& defaults,
+                             const Bundle& bundle, LoginItemService& loginItems, TrayPresence& tray);
     ~SettingsWindowController() override;
     SettingsWindowController(const SettingsWindowController&) = delete;
     SettingsWindowController& operator=(const SettingsWindowController&) = delete;
@@ -37,7 +38,8 @@ public:
 private:
     void build();
 
-    Workspace& workspace_;
+    ApplicationCatalogue& applications_;
+    ApplicationLauncher& launcher_;
     UserDefaults& defaults_;
     const Bundle& bundle_;
     LoginItemService& loginItems_;

@@ -104,7 +104,7 @@
         <translation>Später</translation>
     </message>
     <message>
-        <source>Couldn't check for updates</source>
+        <source>Couldn&apos;t check for updates</source>
         <translation>Suche nach Updates fehlgeschlagen</translation>
     </message>
     <message>

@@ -104,7 +104,7 @@
         <translation>Plus tard</translation>
     </message>
     <message>
-        <source>Couldn't check for updates</source>
+        <source>Couldn&apos;t check for updates</source>
         <translation>Impossible de rechercher des mises à jour</translation>
     </message>
     <message>

@@ -17,16 +17,16 @@
 
 namespace kestrune {
 
-WelcomeView::WelcomeView(UserDefaults& defaults, Workspace& workspace, const Bundle& bundle,
+WelcomeView::WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applications, const Bundle& bundle,
                          LoginItemService& loginItems, TrayPresence& tray, std::function<void()> onDone, QWidget* parent)
     : QWidget(parent),
       defaults_(defaults),
-      workspace_(workspace),
-      preferences_(defaults, workspace),
+      applications_(applications),
+      preferences_(defaults, applications),
       loginItems_(loginItems),
       onDone_(std::move(onDone)),
       tray_(tray) {
-    auto text = [&](std::string_view english) { return QString::fromStdString(localized(bundle, english)); };
+    auto text = [&](EnglishText english) { return QString::fromStdString(localized(bundle, english)); };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -38,7 +38,7 @@ WelcomeView::WelcomeView(UserDefaults& defaults, Workspace& workspace, const Bun
     icon->setScaledContents(true);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
 
-    auto* title = new QLabel(text("Welcome to Kestrune"), this);
+    auto* title = new QLabel(text(Kestrune::tr("Welcome to Kestrune")), this);
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     titleFont.setBold(true);
@@ -47,11 +47,11 @@ WelcomeView::WelcomeView(UserDefaults& defaults, Workspace& workspace, const Bun
     title->setWordWrap(true);
     layout->addWidget(title);
 
-    trayText_ = text("When Apple Music opens on its own, Kestrune closes it and opens your music player instead. "
-                     "It runs from the ♪ icon in the menu bar.");
+    trayText_ = text(Kestrune::tr("When Apple Music opens on its own, Kestrune closes it and opens your music player instead. "
+                                  "It runs from the ♪ icon in the menu bar."));
     // Without a tray there is no icon to point at: the way back is the applications menu.
-    noTrayText_ = text("When Apple Music opens on its own, Kestrune closes it and opens your music player instead. "
-                       "To change your choice later, open Kestrune from the applications menu.");
+    noTrayText_ = text(Kestrune::tr("When Apple Music opens on its own, Kestrune closes it and opens your music player instead. "
+                                    "To change your choice later, open Kestrune from the applications menu."));
     explanation_ = new QLabel(this);
     explanation_->setTextFormat(Qt::PlainText);
     explanation_->setWordWrap(true);
@@ -64,11 +64,11 @@ WelcomeView::WelcomeView(UserDefaults& defaults, Workspace& workspace, const Bun
     FormSection* section = form->addSection();
     picker_ = new QComboBox;
     // Shown while no player is chosen, so the picker is never an empty box.
-    picker_->setPlaceholderText(text("Choose a player"));
+    picker_->setPlaceholderText(text(Kestrune::tr("Choose a player")));
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    picker_->setAccessibleName(text("Player"));
-    section->addLabeledRow(text("Player"), picker_);
-    openAtLogin_ = section->addSwitchRow(text("Open at Login"));
+    picker_->setAccessibleName(text(Kestrune::tr("Player")));
+    section->addLabeledRow(text(Kestrune::tr("Player")), picker_);
+    openAtLogin_ = section->addSwitchRow(text(Kestrune::tr("Open at Login")));
     // A form of a fixed height, its rows in the middle.
     auto* formFrame = new QWidget(this);
     formFrame->setFixedHeight(120);
@@ -77,7 +77,7 @@ WelcomeView::WelcomeView(UserDefaults& defaults, Workspace& workspace, const Bun
     formLayout->addWidget(form, 0, Qt::AlignVCenter);
     layout->addWidget(formFrame);
 
-    getStarted_ = new QPushButton(text("Get Started"), this);
+    getStarted_ = new QPushButton(text(Kestrune::tr("Get Started")), this);
     getStarted_->setDefault(true);
     getStarted_->setAutoDefault(true);
     // The large control size: taller and wider than an ordinary button.
@@ -101,6 +101,8 @@ WelcomeView::WelcomeView(UserDefaults& defaults, Workspace& workspace, const Bun
     // A player picked elsewhere (the tray menu) shows here at once.
     defaultsObserver_ = defaults.addObserver([this] { sync(); });
     trayObserver_ = tray_.addObserver([this] { showTrayState(); });
+    // A player installed or removed while the window is open joins or leaves the picker.
+    applicationsObserver_ = applications_.observeChanges([this] { refreshPlayers(); });
     showTrayState();
     refreshPlayers();
 }
@@ -112,10 +114,12 @@ void WelcomeView::stopObserving() {
     defaultsObserver_.reset();
     if (trayObserver_) tray_.removeObserver(*trayObserver_);
     trayObserver_.reset();
+    if (applicationsObserver_) applications_.removeChangeObserver(*applicationsObserver_);
+    applicationsObserver_.reset();
 }
 
 void WelcomeView::refreshPlayers() {
-    auto available = Players::available(workspace_);
+    auto available = Players::available(applications_);
     std::vector<std::string> before, after;
     for (const Player& player : available_) before.push_back(player.id);
     for (const Player& player : available) after.push_back(player.id);
@@ -123,7 +127,7 @@ void WelcomeView::refreshPlayers() {
         available_ = std::move(available);
         const QSignalBlocker block(picker_);
         picker_->clear();
-        for (const Player& player : available_) PlayerLabel(player, workspace_).addTo(*picker_);
+        for (const Player& player : available_) PlayerLabel(player, applications_).addTo(*picker_);
     }
     sync();
 }

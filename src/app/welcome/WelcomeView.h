@@ -7,7 +7,7 @@
 #include "platform/LoginItemService.h"
 #include "platform/TrayPresence.h"
 #include "platform/UserDefaults.h"
-#include "platform/Workspace.h"
+#include "platform/ApplicationCatalogue.h"
 
 #include <QWidget>
 
@@ -30,8 +30,9 @@ class WelcomeView final : public QWidget {
 public:
     static constexpr int width = 420;
 
-    WelcomeView(UserDefaults& defaults, Workspace& workspace, const Bundle& bundle, LoginItemService& loginItems,
-                TrayPresence& tray, std::function<void()> onDone, QWidget* parent = nullptr);
+    WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applications, const Bundle& bundle,
+                LoginItemService& loginItems, TrayPresence& tray, std::function<void()> onDone,
+                QWidget* parent = nullptr);
     ~WelcomeView() override;
 
     // Stops following the defaults store and the tray: the window may outlive its controller
@@ -52,7 +53,7 @@ private:
     void showTrayState();
 
     UserDefaults& defaults_;
-    Workspace& workspace_;
+    ApplicationCatalogue& applications_;
     Preferences preferences_;
     LoginItemService& loginItems_;
     std::function<void()> onDone_;
@@ -67,6 +68,7 @@ private:
     QPushButton* getStarted_;
     std::optional<UserDefaults::ObserverID> defaultsObserver_;
     std::optional<TrayPresence::ObserverID> trayObserver_;
+    std::optional<ApplicationCatalogue::ObserverID> applicationsObserver_;
 };
 
 }  // namespace kestrune

@@ -8,8 +8,8 @@
 
 namespace kestrune {
 
-WelcomeWindowController::WelcomeWindowController(Workspace& workspace, UserDefaults& defaults, const Bundle& bundle,
-                                                 LoginItemService& loginItems, TrayPresence& tray,
+WelcomeWindowController::WelcomeWindowController(ApplicationCatalogue& applications, UserDefaults& defaults,
+                                                 const Bundle& bundle, LoginItemService& loginItems, TrayPresence& tray,
                                                  std::function<void()> onClose)
     : onClose_(std::move(onClose)),
       window_(new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -18,7 +18,7 @@ WelcomeWindowController::WelcomeWindowController(Workspace& workspace, UserDefau
     window_->setAttribute(Qt::WA_QuitOnClose, false);
 
     std::weak_ptr<WelcomeWindowController*> weak = self_;
-    view_ = new WelcomeView(defaults, workspace, bundle, loginItems, tray, [weak] {
+    view_ = new WelcomeView(defaults, applications, bundle, loginItems, tray, [weak] {
         if (auto self = weak.lock()) (*self)->close();
     });
     auto* layout = new QVBoxLayout(window_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WelcomeWindow.h"
+
 #include <functional>
 #include <memory>
 
@@ -12,22 +14,22 @@ class Bundle;
 class LoginItemService;
 class TrayPresence;
 class UserDefaults;
-class Workspace;
+class ApplicationCatalogue;
 class WelcomeView;
 
 // The window shown at start-up until the user has been through it once. `onClose`
 // runs at most once, however the window closes ("Get Started", the close button,
 // Escape). The owner may destroy the controller from inside `onClose`.
-class WelcomeWindowController final {
+class WelcomeWindowController final : public WelcomeWindow {
 public:
-    WelcomeWindowController(Workspace& workspace, UserDefaults& defaults, const Bundle& bundle,
+    WelcomeWindowController(ApplicationCatalogue& applications, UserDefaults& defaults, const Bundle& bundle,
                             LoginItemService& loginItems, TrayPresence& tray, std::function<void()> onClose);
-    ~WelcomeWindowController();
+    ~WelcomeWindowController() override;
     WelcomeWindowController(const WelcomeWindowController&) = delete;
     WelcomeWindowController& operator=(const WelcomeWindowController&) = delete;
 
     // Centres the window and brings it to the front with the application active.
-    void show();
+    void show() override;
     void close();
 
     QWidget* window() const;

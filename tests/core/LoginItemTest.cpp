@@ -53,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LoginItem, OnlyTheEnabledStatusCountsAsEnabled) {
     FakeLoginItemService service;
     LoginItem item(service);
-    for (auto [status, enabled] : {std::pair{Status::notRegistered, false}, {Status::enabled, true},
-                                   {Status::requiresApproval, false}, {Status::notFound, false}}) {
+    for (auto [status, enabled] :
+         {std::pair{Status::notRegistered, false}, {Status::enabled, true}, {Status::requiresApproval, false}}) {
         service.current = status;
         EXPECT_EQ(item.isEnabled(), enabled) << static_cast<int>(status);
     }

@@ -2,6 +2,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include "BuildConfig.h"
 #include "core/LoginItem.h"
 #include "linux/AutostartLoginItem.h"
 

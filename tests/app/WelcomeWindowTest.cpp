@@ -1,8 +1,8 @@
 #include "welcome/WelcomeView.h"
 #include "welcome/WelcomeWindowController.h"
 
+#include "FakeApplicationCatalogue.h"
 #include "FakeServices.h"
-#include "FakeWorkspace.h"
 #include "common/Switch.h"
 #include "core/Keys.h"
 #include "core/Preferences.h"
@@ -21,9 +21,9 @@
 namespace kestrune {
 namespace {
 
+using fakes::FakeApplicationCatalogue;
 using fakes::FakeBundle;
 using fakes::FakeLoginItemService;
-using fakes::FakeWorkspace;
 using fakes::MemoryDefaults;
 
 void settle() {
@@ -33,12 +33,12 @@ void settle() {
 
 class WelcomeWindowTest : public testing::Test {
 protected:
-    WelcomeWindowTest() { Preferences(defaults, workspace).registerDefaults(); }
+    WelcomeWindowTest() { Preferences(defaults, applications).registerDefaults(); }
 
     // Opens the window the way the application does: the close callback marks the
     // welcome as seen and lets go of the controller.
     void open() {
-        controller = std::make_unique<WelcomeWindowController>(workspace, defaults, bundle, loginItems, tray, [this] {
+        controller = std::make_unique<WelcomeWindowController>(applications, defaults, bundle, loginItems, tray, [this] {
             ++closes;
             defaults.setBool(Keys::onboarded, true);
             controller.reset();
@@ -59,7 +59,7 @@ protected:
         emit view->playerPicker()->activated(index);
     }
 
-    FakeWorkspace workspace;
+    FakeApplicationCatalogue applications;
     MemoryDefaults defaults;
     FakeBundle bundle;
     FakeLoginItemService loginItems;
@@ -71,7 +71,7 @@ protected:
 };
 
 TEST_F(WelcomeWindowTest, ShowsCentred420WideWithTheSwitchOff) {
-    workspace.install("com.spotify.client");
+    applications.install("com.spotify.client");
     open();
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->width(), 420);
@@ -113,8 +113,8 @@ TEST_F(WelcomeWindowTest, LongTextsWrapAndTheWindowGrowsInHeightOnly) {
 }
 
 TEST_F(WelcomeWindowTest, PickerShowsTheFallbackAndStoresOnlyWhatTheUserPicks) {
-    workspace.install("com.tidal.desktop");
-    workspace.install("com.deezer.deezer-desktop");
+    applications.install("com.tidal.desktop");
+    applications.install("com.deezer.deezer-desktop");
     defaults.setString(Keys::playerID, "com.qobuz.desktop");  // not installed
     open();
     EXPECT_EQ(view->playerPicker()->currentText(), "TIDAL");
@@ -163,8 +163,8 @@ TEST_F(WelcomeWindowTest, GetStartedWithTheSwitchOffLeavesTheLoginItemAlone) {
 }
 
 TEST_F(WelcomeWindowTest, TheCloseButtonKeepsTheChoiceMarksTheWelcomeSeenAndLeavesTheLoginItem) {
-    workspace.install("com.tidal.desktop");
-    workspace.install("com.qobuz.desktop");
+    applications.install("com.tidal.desktop");
+    applications.install("com.qobuz.desktop");
     open();
     pick(1);
     QTest::mouseClick(view->openAtLoginSwitch(), Qt::LeftButton);
@@ -181,7 +181,7 @@ TEST_F(WelcomeWindowTest, TheCloseButtonKeepsTheChoiceMarksTheWelcomeSeenAndLeav
 
 TEST_F(WelcomeWindowTest, OnCloseRunsAtMostOnce) {
     int calls = 0;
-    WelcomeWindowController kept(workspace, defaults, bundle, loginItems, tray, [&] { ++calls; });
+    WelcomeWindowController kept(applications, defaults, bundle, loginItems, tray, [&] { ++calls; });
     kept.show();
     settle();
     kept.close();
@@ -194,7 +194,7 @@ TEST_F(WelcomeWindowTest, OnCloseRunsAtMostOnce) {
 
 TEST_F(WelcomeWindowTest, GetStartedAfterTheControllerIsGoneOnlyRegistersTheLoginItem) {
     int calls = 0;
-    auto gone = std::make_unique<WelcomeWindowController>(workspace, defaults, bundle, loginItems, tray, [&] { ++calls; });
+    auto gone = std::make_unique<WelcomeWindowController>(applications, defaults, bundle, loginItems, tray, [&] { ++calls; });
     QPointer<WelcomeView> orphan = gone->view();
     orphan->state().setOpenAtLogin(true);
     gone.reset();
@@ -208,18 +208,17 @@ TEST_F(WelcomeWindowTest, GetStartedAfterTheControllerIsGoneOnlyRegistersTheLogi
 }
 
 TEST_F(WelcomeWindowTest, ThePlayerChosenElsewhereShowsAtOnce) {
-    workspace.install("com.tidal.desktop");
-    workspace.install("com.deezer.deezer-desktop");
+    applications.install("com.tidal.desktop");
+    applications.install("com.deezer.deezer-desktop");
     open();
-    Preferences(defaults, workspace).select(Players::all()[2]);
+    Preferences(defaults, applications).select(Players::all()[2]);
     EXPECT_EQ(view->playerPicker()->currentText(), "Deezer");
 }
 
 TEST_F(WelcomeWindowTest, APlayerInstalledWhileOpenJoinsThePicker) {
     open();
     EXPECT_EQ(view->playerPicker()->currentIndex(), -1);
-    workspace.install("com.tidal.desktop");
-    view->refreshPlayers();
+    applications.install("com.tidal.desktop");  // the catalogue announces it
     EXPECT_EQ(pickerTitles(), (QStringList{"TIDAL", "YouTube Music (web)"}));
     EXPECT_EQ(view->playerPicker()->currentText(), "TIDAL") << "the fallback player, shown";
     EXPECT_EQ(defaults.stringForKey(Keys::playerID), std::nullopt) << "and not stored";

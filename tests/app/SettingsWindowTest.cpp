@@ -3,8 +3,9 @@
 #include "settings/SettingsWindow.h"
 #include "settings/SettingsWindowController.h"
 
+#include "FakeApplicationCatalogue.h"
+#include "FakeApplicationLauncher.h"
 #include "FakeServices.h"
-#include "FakeWorkspace.h"
 #include "common/Switch.h"
 #include "core/Keys.h"
 #include "core/Preferences.h"
@@ -25,9 +26,10 @@
 namespace kestrune {
 namespace {
 
+using fakes::FakeApplicationCatalogue;
+using fakes::FakeApplicationLauncher;
 using fakes::FakeBundle;
 using fakes::FakeLoginItemService;
-using fakes::FakeWorkspace;
 using fakes::MemoryDefaults;
 
 constexpr auto spotify = "com.spotify.client";
@@ -40,7 +42,7 @@ void settle() { QApplication::processEvents(); }
 
 class SettingsWindowTest : public testing::Test {
 protected:
-    SettingsWindowTest() { Preferences(defaults, workspace).registerDefaults(); }
+    SettingsWindowTest() { Preferences(defaults, applications).registerDefaults(); }
 
     SettingsWindow& window() { return *controller.settingsWindow(); }
     GeneralSettingsView& general() { return *static_cast<GeneralSettingsView*>(window().pane(0)); }
@@ -70,12 +72,13 @@ protected:
         return {};
     }
 
-    FakeWorkspace workspace;
+    FakeApplicationCatalogue applications;
+    FakeApplicationLauncher launcher;
     MemoryDefaults defaults;
     FakeBundle bundle;
     FakeLoginItemService loginItems;
     fakes::FakeTrayPresence tray;
-    SettingsWindowController controller{workspace, defaults, bundle, loginItems, tray};
+    SettingsWindowController controller{applications, launcher, defaults, bundle, loginItems, tray};
 };
 
 TEST_F(SettingsWindowTest, NothingIsBuiltBeforeTheFirstShow) {
@@ -120,7 +123,7 @@ TEST_F(SettingsWindowTest, TheStoredPaneChoosesTheFirstPaneShown) {
                          Case{-1, 0, "General"}}) {
         MemoryDefaults stored;
         stored.stored[std::string(Keys::settingsPane)] = c.stored;
-        SettingsWindowController fresh(workspace, stored, bundle, loginItems, tray);
+        SettingsWindowController fresh(applications, launcher, stored, bundle, loginItems, tray);
         fresh.show(std::nullopt);
         EXPECT_EQ(fresh.settingsWindow()->selectedIndex(), c.pane) << c.stored;
         EXPECT_EQ(fresh.window()->windowTitle(), c.title) << c.stored;
@@ -222,7 +225,7 @@ TEST_F(SettingsWindowTest, GeneralTogglesFollowChangesMadeElsewhereAndWriteTheir
     EXPECT_TRUE(icon->isChecked());
 
     // The tray menu turns redirection off; another process hides the icon.
-    Preferences(defaults, workspace).setActive(false);
+    Preferences(defaults, applications).setActive(false);
     EXPECT_FALSE(active->isChecked());
     defaults.changeExternally(std::string(Keys::showMenuBarIcon), false);
     EXPECT_FALSE(icon->isChecked());
@@ -258,8 +261,8 @@ TEST_F(SettingsWindowTest, OpenAtLoginSpringsBackToWhatTheSystemReports) {
 }
 
 TEST_F(SettingsWindowTest, PickerShowsTheFallbackPlayerWithoutStoringIt) {
-    workspace.install(tidal);
-    workspace.install(deezer);
+    applications.install(tidal);
+    applications.install(deezer);
     controller.show(SettingsPane::player);
     settle();
 
@@ -297,8 +300,8 @@ TEST_F(SettingsWindowTest, RowsShowIconsAt16PointsAndNoneWhenThePlayerHasNone) {
     QImage image(32, 32, QImage::Format_ARGB32);
     image.fill(Qt::green);
     ASSERT_TRUE(image.save(png));
-    workspace.install(spotify, Icon{Icon::Source::file, png.toStdString()});
-    workspace.install(tidal, std::nullopt);
+    applications.install(spotify, Icon{Icon::Source::file, png.toStdString()});
+    applications.install(tidal, std::nullopt);
     controller.show(SettingsPane::player);
     settle();
 
@@ -310,9 +313,9 @@ TEST_F(SettingsWindowTest, RowsShowIconsAt16PointsAndNoneWhenThePlayerHasNone) {
 }
 
 TEST_F(SettingsWindowTest, SectionsComeAndGoAsPlayersAreInstalled) {
-    workspace.install(tidal);
-    workspace.install(deezer);
-    workspace.install(amazon);
+    applications.install(tidal);
+    applications.install(deezer);
+    applications.install(amazon);
     controller.show(SettingsPane::player);
     settle();
     EXPECT_TRUE(player().getSpotifySection()->isVisible());
@@ -321,10 +324,10 @@ TEST_F(SettingsWindowTest, SectionsComeAndGoAsPlayersAreInstalled) {
     const int tall = controller.window()->height();
 
     QTest::mouseClick(player().getSpotifyButton(), Qt::LeftButton);
-    EXPECT_EQ(workspace.openedURLs, std::vector<std::string>{Players::spotifyDownloadURL()});
+    EXPECT_EQ(launcher.openedURLs, std::vector<std::string>{Players::spotifyDownloadURL()});
 
-    workspace.install(spotify);
-    workspace.install(qobuz);
+    applications.install(spotify);
+    applications.install(qobuz);
     // The picker and "Also Supported" wait until the pane comes on screen again.
     controller.show(SettingsPane::general);
     controller.show(SettingsPane::player);
@@ -334,7 +337,7 @@ TEST_F(SettingsWindowTest, SectionsComeAndGoAsPlayersAreInstalled) {
     EXPECT_EQ(rowTitles().size(), 6);
     EXPECT_LT(controller.window()->height(), tall);
 
-    workspace.uninstall(qobuz);
+    applications.uninstall(qobuz);
     controller.show(SettingsPane::general);
     controller.show(SettingsPane::player);
     settle();

@@ -1,3 +1,4 @@
+#include "BuildConfig.h"
 #include "PrivateBus.h"
 #include "linux/SingleInstance.h"
 

@@ -1,7 +1,7 @@
 #include "core/SettingsModel.h"
 
 #include "FakeServices.h"
-#include "FakeWorkspace.h"
+#include "FakeApplicationCatalogue.h"
 #include "PlayerNames.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 namespace kestrune {
 namespace {
 
+using fakes::FakeApplicationCatalogue;
 using fakes::FakeLoginItemService;
-using fakes::FakeWorkspace;
 
 struct Snapshot {
     bool openAtLogin;
@@ -24,7 +24,7 @@ struct Snapshot {
 
 class SettingsModelTest : public testing::Test {
 protected:
-    FakeWorkspace workspace;
+    FakeApplicationCatalogue applications;
     FakeLoginItemService loginItems;
 
     // What the model holds at each announcement, i.e. just before each assignment.
@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(SettingsModelTest, StartsFromTheSystemWithNothingInstalled) {
-    SettingsModel model(loginItems, workspace);
+    SettingsModel model(loginItems, applications);
     EXPECT_FALSE(model.openAtLogin());
     EXPECT_EQ(fakes::playerNames(model.available()), std::vector<std::string>{"YouTube Music (web)"});
     EXPECT_EQ(fakes::playerNames(model.unavailable()),
@@ -45,11 +45,11 @@ TEST_F(SettingsModelTest, StartsFromTheSystemWithNothingInstalled) {
 }
 
 TEST_F(SettingsModelTest, RefreshAnnouncesEachAssignmentBeforeItHappensInOrder) {
-    SettingsModel model(loginItems, workspace);
+    SettingsModel model(loginItems, applications);
     watch(model);
 
     loginItems.current = LoginItemService::Status::enabled;
-    workspace.install("com.qobuz.desktop");
+    applications.install("com.qobuz.desktop");
     model.refresh();
 
     // Login item first, then the installed players, then the missing ones.
@@ -60,7 +60,7 @@ TEST_F(SettingsModelTest, RefreshAnnouncesEachAssignmentBeforeItHappensInOrder) 
 }
 
 TEST_F(SettingsModelTest, RefreshWithNothingChangedStillAnnouncesThreeChanges) {
-    SettingsModel model(loginItems, workspace);
+    SettingsModel model(loginItems, applications);
     watch(model);
     model.refresh();
     EXPECT_EQ(seen.size(), 3u);
@@ -82,7 +82,7 @@ TEST_F(SettingsModelTest, OpenAtLoginEndsWithWhatTheSystemReports) {
         service.current = c.before;
         service.needsApproval = c.needsApproval;
         service.failUnregister = c.failUnregister;
-        SettingsModel model(service, workspace);
+        SettingsModel model(service, applications);
         int announcements = 0;
         model.addWillChangeObserver([&] { ++announcements; });
 
@@ -95,7 +95,7 @@ TEST_F(SettingsModelTest, OpenAtLoginEndsWithWhatTheSystemReports) {
 }
 
 TEST_F(SettingsModelTest, RemovedObserverHearsNothing) {
-    SettingsModel model(loginItems, workspace);
+    SettingsModel model(loginItems, applications);
     int calls = 0;
     const auto id = model.addWillChangeObserver([&] { ++calls; });
     model.removeWillChangeObserver(id);

@@ -9,10 +9,11 @@
 #include "welcome/WelcomeWindowController.h"
 
 #include "AboutDialog.h"
+#include "FakeApplicationCatalogue.h"
+#include "FakeApplicationLauncher.h"
 #include "FakeServices.h"
 #include "QtAlerts.h"
 #include "core/AboutPanel.h"
-#include "FakeWorkspace.h"
 #include "core/Preferences.h"
 #include "linux/QtBundle.h"
 
@@ -63,7 +64,8 @@ QString makeIcon(const QTemporaryDir& dir, const QString& name, QColor colour) {
 }
 
 struct Scene {
-    fakes::FakeWorkspace workspace;
+    fakes::FakeApplicationCatalogue applications;
+    fakes::FakeApplicationLauncher launcher;
     fakes::MemoryDefaults defaults;
     fakes::FakeLoginItemService loginItems;
     fakes::FakeTrayPresence tray;
@@ -71,13 +73,13 @@ struct Scene {
 
     Scene(const QTemporaryDir& icons, std::initializer_list<const char*> installed, const Bundle& texts)
         : bundle(texts) {
-        Preferences(defaults, workspace).registerDefaults();
+        Preferences(defaults, applications).registerDefaults();
         for (const char* id : installed) {
             for (const Player& player : Players::all()) {
                 if (player.id != id) continue;
                 const QString name = QString::fromStdString(player.name);
                 const QColor colour = QColor::fromHsv(static_cast<int>(qHash(name) % 360), 170, 190);
-                workspace.install(id, Icon{Icon::Source::file, makeIcon(icons, name, colour).toStdString()});
+                applications.install(id, Icon{Icon::Source::file, makeIcon(icons, name, colour).toStdString()});
             }
         }
     }
@@ -139,7 +141,8 @@ int main(int argc, char** argv) {
             Scene scene(icons, {"com.tidal.desktop", "com.deezer.deezer-desktop"}, texts);
             QElapsedTimer timer;
             timer.start();
-            SettingsWindowController settings(scene.workspace, scene.defaults, scene.bundle, scene.loginItems, scene.tray);
+            SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle,
+                                              scene.loginItems, scene.tray);
             settings.show(SettingsPane::general);
             settle();
             std::printf("settings window built and shown in %.1f ms\n", static_cast<double>(timer.nsecsElapsed()) / 1e6);
@@ -149,20 +152,22 @@ int main(int argc, char** argv) {
         }
         {
             Scene scene(icons, {"com.spotify.client", "com.qobuz.desktop"}, texts);
-            SettingsWindowController settings(scene.workspace, scene.defaults, scene.bundle, scene.loginItems, scene.tray);
+            SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle,
+                                              scene.loginItems, scene.tray);
             settings.show(SettingsPane::player);
             ok &= save(settings.window(), out + "/settings-player-with-spotify" + suffix + ".png");
         }
         {
             Scene scene(icons, {"com.spotify.client", "com.tidal.desktop", "com.deezer.deezer-desktop",
                                 "com.amazon.music", "com.qobuz.desktop"}, texts);
-            SettingsWindowController settings(scene.workspace, scene.defaults, scene.bundle, scene.loginItems, scene.tray);
+            SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle,
+                                              scene.loginItems, scene.tray);
             settings.show(SettingsPane::player);
             ok &= save(settings.window(), out + "/settings-player-all-installed" + suffix + ".png");
         }
         {
             Scene scene(icons, {"com.spotify.client", "com.deezer.deezer-desktop"}, texts);
-            WelcomeWindowController welcome(scene.workspace, scene.defaults, scene.bundle, scene.loginItems, scene.tray, [] {});
+            WelcomeWindowController welcome(scene.applications, scene.defaults, scene.bundle, scene.loginItems, scene.tray, [] {});
             welcome.show();
             ok &= save(welcome.window(), out + "/welcome" + suffix + ".png");
         }
@@ -173,7 +178,8 @@ int main(int argc, char** argv) {
     {
         Scene scene(icons, {"com.tidal.desktop"}, english);
         scene.tray.set(false);
-        SettingsWindowController settings(scene.workspace, scene.defaults, scene.bundle, scene.loginItems, scene.tray);
+        SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle, scene.loginItems,
+                                          scene.tray);
         settings.show(SettingsPane::general);
         settle();
         ok &= save(settings.window(), out + "/settings-general-no-tray.png");
@@ -181,7 +187,7 @@ int main(int argc, char** argv) {
     {
         Scene scene(icons, {}, english);
         scene.tray.set(false);
-        WelcomeWindowController welcome(scene.workspace, scene.defaults, scene.bundle, scene.loginItems, scene.tray, [] {});
+        WelcomeWindowController welcome(scene.applications, scene.defaults, scene.bundle, scene.loginItems, scene.tray, [] {});
         welcome.show();
         ok &= save(welcome.window(), out + "/welcome-no-tray-nothing-chosen.png");
     }

@@ -1,6 +1,6 @@
 #include "core/Keys.h"
 #include "core/Preferences.h"
-#include "FakeWorkspace.h"
+#include "FakeApplicationCatalogue.h"
 #include "linux/FileUserDefaults.h"
 
 #include <QDir>
@@ -40,8 +40,8 @@ protected:
 TEST_F(FileUserDefaultsTest, ValuesRoundTripThroughTheFileWithRegisteredDefaultsKeptInMemory) {
     {
         FileUserDefaults defaults(path);
-        fakes::FakeWorkspace workspace;
-        Preferences(defaults, workspace).registerDefaults();
+        fakes::FakeApplicationCatalogue applications;
+        Preferences(defaults, applications).registerDefaults();
         EXPECT_TRUE(defaults.boolForKey(Keys::active));
         EXPECT_FALSE(QFile::exists(path)) << "registering writes nothing";
 

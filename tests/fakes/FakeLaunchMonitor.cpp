@@ -1,0 +1,46 @@
+#include "FakeLaunchMonitor.h"
+
+#include <algorithm>
+
+namespace kestrune::fakes {
+
+RunningApplication FakeLaunchMonitor::startWithoutNotice(const std::optional<std::string>& bundleID) {
+    RunningApplication app{"app-" + std::to_string(nextHandle_++), bundleID};
+    running_.push_back(app);
+    return app;
+}
+
+RunningApplication FakeLaunchMonitor::launch(const std::optional<std::string>& bundleID) {
+    auto app = startWithoutNotice(bundleID);
+    for (const auto& handler : std::vector(handlers_)) handler(app);
+    return app;
+}
+
+void FakeLaunchMonitor::quit(const std::string& handle) {
+    std::erase_if(running_, [&](const RunningApplication& app) { return app.handle == handle; });
+}
+
+bool FakeLaunchMonitor::isRunning(const std::string& bundleID) const {
+    return std::ranges::any_of(running_, [&](const RunningApplication& app) { return app.bundleID == bundleID; });
+}
+
+void FakeLaunchMonitor::observeLaunches(LaunchHandler handler) {
+    handlers_.push_back(handler);
+    // A copy: the handler may end what it is told about.
+    for (const auto& app : std::vector(running_)) handler(app);
+}
+
+std::vector<RunningApplication> FakeLaunchMonitor::runningApplications(std::string_view bundleID) {
+    ++lookups;
+    std::vector<RunningApplication> result;
+    std::ranges::copy_if(running_, std::back_inserter(result),
+                         [&](const RunningApplication& app) { return app.bundleID == bundleID; });
+    return result;
+}
+
+void FakeLaunchMonitor::forceTerminate(const RunningApplication& app) {
+    terminated.push_back(app.handle);
+    quit(app.handle);
+}
+
+}  // namespace kestrune::fakes

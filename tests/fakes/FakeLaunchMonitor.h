@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/LaunchMonitor.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrune::fakes {
+
+// Applications the test starts and quits; launches reach the observers at once.
+class FakeLaunchMonitor final : public LaunchMonitor {
+public:
+    // Test side.
+    RunningApplication launch(const std::optional<std::string>& bundleID);  // notifies observers
+    RunningApplication startWithoutNotice(const std::optional<std::string>& bundleID);
+    void quit(const std::string& handle);
+    bool isRunning(const std::string& bundleID) const;
+
+    std::vector<std::string> terminated;  // handles, in order
+    int lookups = 0;                      // runningApplications calls
+
+    // LaunchMonitor. Watching begins with a report of everything already running, as the
+    // real monitor does once it has the first unit list.
+    void observeLaunches(LaunchHandler handler) override;
+    std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
+    void forceTerminate(const RunningApplication& app) override;
+
+private:
+    std::vector<RunningApplication> running_;
+    std::vector<LaunchHandler> handlers_;
+    int nextHandle_ = 1;
+};
+
+}  // namespace kestrune::fakes
