@@ -1,13 +1,23 @@
 #include "AboutDialog.h"
 
-#include "StatusItem.h"
+#include "common/IconLoader.h"
 #include "core/AppConstants.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrune {
+
+namespace {
+
+constexpr int iconSize = 64;
+
+}  // namespace
 
 QString AboutDialog::creditsHtml(const AboutPanel& panel) {
     QString html;
@@ -29,20 +39,27 @@ AboutDialog::AboutDialog(const AboutPanel& panel, const std::string& versionForm
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(StatusItem::icon(false).pixmap(64, 64));
+    icon->setPixmap(IconLoader::application().pixmap(iconSize, iconSize));
     icon->setAlignment(Qt::AlignHCenter);
+    icon->setAccessibleName(QString::fromStdString(panel.applicationName));
+
+    // Sizes from largest to smallest: the name, the version, the credits, whatever the
+    // desktop's base font. The credits keep their fixed size.
+    QFont versionFont = QApplication::font();
+    versionFont.setPointSizeF(std::max<qreal>(versionFont.pointSizeF(), AboutPanel::creditsPointSize));
+    QFont nameFont = versionFont;
+    nameFont.setBold(true);
+    nameFont.setPointSizeF(versionFont.pointSizeF() * 1.4);
 
     name_ = new QLabel(QString::fromStdString(panel.applicationName), this);
-    QFont bold = name_->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    name_->setFont(bold);
+    name_->setFont(nameFont);
     name_->setAlignment(Qt::AlignHCenter);
 
     // The version alone, without a build number after it.
     QString version = QString::fromStdString(formatted(versionFormat, panel.applicationVersion));
     if (!panel.version.empty()) version += QStringLiteral(" (%1)").arg(QString::fromStdString(panel.version));
     version_ = new QLabel(version, this);
+    version_->setFont(versionFont);
     version_->setAlignment(Qt::AlignHCenter);
     version_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -69,6 +86,12 @@ AboutDialog::AboutDialog(const AboutPanel& panel, const std::string& versionForm
     layout->addWidget(version_);
     layout->addSpacing(6);
     layout->addWidget(credits_, 0, Qt::AlignHCenter);
+    layout->addSpacing(6);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    close_ = buttons->button(QDialogButtonBox::Close);
+    close_->setDefault(true);
+    layout->addWidget(buttons, 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -8,10 +8,11 @@
 #include <string>
 
 class QLabel;
+class QPushButton;
 
 namespace kestrune {
 
-// The About panel: the application's name, its version and the centred credits, whose
+// The About panel: the application's icon and name, its version and the centred credits, whose
 // link opens through `openURL` (the desktop's default handler).
 class AboutDialog final : public QDialog {
     Q_OBJECT
@@ -21,6 +22,7 @@ public:
     QLabel* nameLabel() const { return name_; }
     QLabel* versionLabel() const { return version_; }
     QLabel* creditsLabel() const { return credits_; }
+    QPushButton* closeButton() const { return close_; }
 
     static QString creditsHtml(const AboutPanel& panel);
 
@@ -28,6 +30,7 @@ private:
     QLabel* name_;
     QLabel* version_;
     QLabel* credits_;
+    QPushButton* close_;
 };
 
 }  // namespace kestrune

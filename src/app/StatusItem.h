@@ -23,9 +23,12 @@ public:
     QSystemTrayIcon& tray() { return tray_; }
     QMenu& menu() { return menu_; }
 
-    // Our music-note symbol, drawn light with a dark rim so that it reads on light and
-    // dark panels alike; the dimmed variant is the same at reduced opacity. Null if the
-    // build left out the drawn images.
+    // Named "<application ID>-symbolic", or "<application ID>-paused-symbolic" when dimmed,
+    // so panels draw the theme's symbolic icon in their own colours; empty without an ID.
+    static QString iconName(bool dimmed);
+    // That name over our music-note symbol as drawn at build time, light with a dark rim so
+    // that it reads on light and dark panels alike; the dimmed variant at reduced opacity.
+    // Null if the build left out the drawn images.
     static QIcon icon(bool dimmed);
 
 private:

@@ -6,6 +6,7 @@
 #include "WindowIcon.h"
 #include "linux/ActivationToken.h"
 #include "linux/AutostartLoginItem.h"
+#include "linux/DesktopTrayPresence.h"
 #include "linux/FileUserDefaults.h"
 #include "linux/LazyVersionFeed.h"
 #include "linux/MprisPlayCommand.h"
@@ -76,8 +77,8 @@ int main(int argc, char** argv) {
     DisplayGuard displayGuard;
     QApplication app(argc, argv);
     displayGuard.disarm();
-    QApplication::setApplicationName(QStringLiteral("kestrune"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kestrune"));
+    // The tray item's title. No display name: Qt would append it to every window title.
+    QApplication::setApplicationName(QStringLiteral("Kestrune"));
     QApplication::setDesktopFileName(QStringLiteral(KESTRUNE_APP_ID));
     QApplication::setOrganizationName(QString());
     // A tray application: closing its last window leaves it running.
@@ -133,14 +134,15 @@ int main(int argc, char** argv) {
     QtAlerts alerts;
     LazyVersionFeed feed(QUrl(QString::fromUtf8(versionFeedURL().data(), static_cast<qsizetype>(versionFeedURL().size()))),
                          LazyVersionFeed::modulePaths(QApplication::applicationDirPath()));
+    DesktopTrayPresence tray(bus);
     AutostartLoginItem loginItem(QApplication::applicationFilePath(), AutostartLoginItem::defaultConfigHome());
 
-    SettingsWindowController settings(applications, launcher, defaults, bundle, loginItem);
+    SettingsWindowController settings(applications, launcher, defaults, bundle, loginItem, tray);
 
     AppDelegate appDelegate({launches, applications, launcher, defaults, queue, clock, play, alerts, bundle, settings, feed},
                             [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
                                 return std::make_unique<WelcomeWindowController>(applications, defaults, bundle, loginItem,
-                                                                                 std::move(onClose));
+                                                                                 tray, std::move(onClose));
                             });
     delegate = &appDelegate;
     queue.async([&appDelegate] { appDelegate.applicationDidFinishLaunching(); });

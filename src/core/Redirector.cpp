@@ -56,6 +56,8 @@ void Redirector::redirect(const RunningApplication& app) {
 void Redirector::warnNoPlayer() {
     if (warnedNoPlayer_) return;
     warnedNoPlayer_ = true;
+    // The alert on screen already tells the user; a second one would only stack on it.
+    if (noPlayerAlertOpen_) return;
 
     const Bundle& bundle = platform_.bundle;
     Alert alert{localized(bundle, Kestrune::tr("No music player selected")),
@@ -66,11 +68,20 @@ void Redirector::warnNoPlayer() {
         alert.buttons.push_back(localized(bundle, Kestrune::tr("Get Spotify")));
     alert.buttons.push_back(localized(bundle, Kestrune::tr("Cancel")));
 
+    noPlayerAlertOpen_ = true;
     platform_.alerts.activateApplication();
-    const int answer = platform_.alerts.runModal(alert);
+    std::weak_ptr<Redirector*> weak = self_;
+    platform_.alerts.show(alert, [weak](int answer) {
+        if (auto self = weak.lock()) (*self)->noPlayerAnswered(answer);
+    });
+}
+
+void Redirector::noPlayerAnswered(int answer) {
+    noPlayerAlertOpen_ = false;
     if (answer == alertFirstButtonReturn) {
         platform_.settings.show(SettingsPane::player);
     } else if (answer == alertFirstButtonReturn + 1 && !Players::isSpotifyInstalled(platform_.applications)) {
+        // Asked again: Spotify may have been installed while the alert was on screen.
         platform_.launcher.openURL(Players::spotifyDownloadURL());
     }
 }

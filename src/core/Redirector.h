@@ -27,6 +27,7 @@ public:
 private:
     void redirect(const RunningApplication& app);
     void warnNoPlayer();
+    void noPlayerAnswered(int answer);
     void open(const Player& player);
     void play(const std::string& bundleID, int attempt);
 
@@ -34,6 +35,7 @@ private:
     Preferences preferences_;
     std::optional<Clock::TimePoint> lastRedirect_;  // none: the distant past
     bool warnedNoPlayer_ = false;
+    bool noPlayerAlertOpen_ = false;
     // Blocks scheduled for later hold this weakly, so none runs after the redirector is gone.
     std::shared_ptr<Redirector*> self_;
 };

@@ -18,7 +18,6 @@ public:
     StatusMenu(const Preferences& preferences, ApplicationCatalogue& applications, const Bundle& bundle)
         : preferences_(preferences), applications_(applications), bundle_(bundle) {}
 
-    static constexpr std::string_view accessibilityDescription = "Kestrune";
     static constexpr std::string_view toolTipPrefix = "Kestrune: ";
 
     // What an Apple Music launch would lead to right now.

@@ -52,10 +52,17 @@ void UpdateCheck::checkForUpdates() {
 }
 
 void UpdateCheck::present(const std::optional<VersionInfo>& answer) {
+    if (alertOpen_) return;
     const auto decision = decideUpdate(answer, bundle_);
+    alertOpen_ = true;
     alerts_.activateApplication();
-    const int result = alerts_.runModal(decision.alert);
-    if (result == alertFirstButtonReturn && decision.downloadURL) launcher_.openURL(*decision.downloadURL);
+    std::weak_ptr<UpdateCheck*> weak = self_;
+    alerts_.show(decision.alert, [weak, downloadURL = decision.downloadURL](int result) {
+        auto self = weak.lock();
+        if (!self) return;
+        (*self)->alertOpen_ = false;
+        if (result == alertFirstButtonReturn && downloadURL) (*self)->launcher_.openURL(*downloadURL);
+    });
 }
 
 }  // namespace kestrune

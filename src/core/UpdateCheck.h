@@ -6,6 +6,7 @@
 #include "platform/VersionFeed.h"
 #include "platform/ApplicationLauncher.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,11 +27,19 @@ UpdateDecision decideUpdate(const std::optional<VersionInfo>& answer, const Bund
 bool isWebURL(std::string_view url);
 
 // "Check for Updates…": fetches the feed, then shows the alert on the main queue.
-// Nothing guards against a check already running; each answer shows its own alert.
+// Checks may overlap, but only one update alert is on screen at a time: an answer that
+// arrives while one is shown is dropped rather than stacked on it.
 class UpdateCheck {
 public:
     UpdateCheck(VersionFeed& feed, MainQueue& queue, Alerts& alerts, ApplicationLauncher& launcher, const Bundle& bundle)
-        : feed_(feed), queue_(queue), alerts_(alerts), launcher_(launcher), bundle_(bundle) {}
+        : feed_(feed),
+          queue_(queue),
+          alerts_(alerts),
+          launcher_(launcher),
+          bundle_(bundle),
+          self_(std::make_shared<UpdateCheck*>(this)) {}
+    UpdateCheck(const UpdateCheck&) = delete;
+    UpdateCheck& operator=(const UpdateCheck&) = delete;
 
     void checkForUpdates();
     void present(const std::optional<VersionInfo>& answer);
@@ -41,6 +50,9 @@ private:
     Alerts& alerts_;
     ApplicationLauncher& launcher_;
     const Bundle& bundle_;
+    bool alertOpen_ = false;
+    // The alert's completion holds this weakly, so it does nothing once we are gone.
+    std::shared_ptr<UpdateCheck*> self_;
 };
 
 }  // namespace kestrune

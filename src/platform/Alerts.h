@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,18 @@ struct Alert {
 
 inline constexpr int alertFirstButtonReturn = 1000;
 
-// Modal alerts and bringing this application to the front.
+// Alerts and bringing this application to the front.
 class Alerts {
 public:
+    // Gets 1000 + the index of the chosen button.
+    using Completion = std::function<void(int answer)>;
+
     virtual ~Alerts() = default;
     virtual void activateApplication() = 0;
-    // Blocks until the user answers; returns 1000 + the index of the chosen button.
-    virtual int runModal(const Alert& alert) = 0;
+    // Puts the alert on screen and returns at once: nothing waits for the user, so launches,
+    // the tray and its menu go on being served meanwhile. `completion` runs once, on the
+    // main thread, when the user answers; never if the application ends first.
+    virtual void show(const Alert& alert, Completion completion) = 0;
 };
 
 }  // namespace kestrune

@@ -5,10 +5,13 @@
 #include "core/Keys.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,6 +144,19 @@ TEST(StatusItemTest, TrayIconIsDrawnAtEverySizeWithAFainterDimmedVariant) {
     EXPECT_LT(opacity(dimmed) * 2, opacity(normal));
 }
 
+TEST(StatusItemTest, IconNamesTheThemesSymbolicIconOverTheDrawnPictures) {
+    const QString id = QGuiApplication::desktopFileName();
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Kestrune"));
+    for (const bool dimmed : {false, true}) {
+        const QIcon icon = StatusItem::icon(dimmed);
+        EXPECT_EQ(icon.name(), dimmed ? "org.example.Kestrune-paused-symbolic" : "org.example.Kestrune-symbolic");
+        EXPECT_FALSE(icon.pixmap(22, 22).isNull()) << "the drawn picture stays for panels without the theme icon";
+    }
+    QGuiApplication::setDesktopFileName(QString());
+    EXPECT_TRUE(StatusItem::icon(false).name().isEmpty()) << "no ID, no name";
+    QGuiApplication::setDesktopFileName(id);
+}
+
 TEST_F(AppDelegateTest, EveryWriteSchedulesOneRefreshThatRunsAfterTheWriter) {
     fake.defaults.setBool(Keys::onboarded, true);
     start();
@@ -169,6 +185,7 @@ TEST_F(AppDelegateTest, AnyWriteRearmsTheNoPlayerWarning) {
     fake.launches.launch(std::string("com.apple.Music"));
     fake.launches.launch(std::string("com.apple.Music"));
     EXPECT_EQ(fake.alerts.shown.size(), 1u);
+    fake.alerts.answer();
 
     fake.defaults.setInteger(Keys::settingsPane, 0);  // unrelated to the player
     fake.launches.launch(std::string("com.apple.Music"));
@@ -178,10 +195,7 @@ TEST_F(AppDelegateTest, AnyWriteRearmsTheNoPlayerWarning) {
     EXPECT_EQ(fake.alerts.shown.size(), 2u);
 
     // "Open Settings" reaches the settings window on the Player pane.
-    fake.alerts.answers.push_back(alertFirstButtonReturn);
-    fake.defaults.setInteger(Keys::settingsPane, 0);
-    fake.scheduler.runDue();
-    fake.launches.launch(std::string("com.apple.Music"));
+    fake.alerts.answer(0);
     EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsPane>>{SettingsPane::player}));
 }
 
@@ -314,9 +328,16 @@ TEST_F(AppDelegateTest, AboutShowsNameVersionAndCentredCreditsWithTheWebsiteLink
     emit credits->linkActivated(link.captured(1));
     EXPECT_EQ(fake.launcher.openedURLs, std::vector<std::string>{std::string(websiteURL())});
 
+    // Largest to smallest: the name, the version, the credits.
+    EXPECT_GT(about->nameLabel()->font().pointSizeF(), about->versionLabel()->font().pointSizeF());
+    EXPECT_GE(about->versionLabel()->font().pointSizeF(), credits->font().pointSizeF());
+
     // From either menu it is the same panel, built anew.
     delegate->perform(MenuAction::showAbout, std::nullopt);
-    EXPECT_NE(delegate->aboutDialog(), nullptr);
+    ASSERT_NE(delegate->aboutDialog(), nullptr);
+    QPointer<AboutDialog> again = delegate->aboutDialog();
+    again->closeButton()->click();
+    EXPECT_FALSE(again->isVisible());
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 #include "QtAlerts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace kestrune {
 namespace {
@@ -19,30 +24,79 @@ std::vector<QAbstractButton*> visualOrder(QMessageBox& box) {
     return result;
 }
 
-TEST(QtAlertsTest, ShowsTheTextsAndButtonsInOrderAndAnswersWithTheButtonIndex) {
+QString plain(const QString& html) { return QTextDocumentFragment::fromHtml(html).toPlainText(); }
+
+TEST(QtAlertsTest, ShowsABoldHeadingTheBodyAnIconAndButtonsInOrder) {
     QtAlerts alerts;
-    const Alert alert{"No music player selected", "Kestrune left Apple Music open.", {"Open Settings", "Get Spotify", "Cancel"}};
+    const Alert alert{"No music <player> selected", "Kestrune left Apple Music open.",
+                      {"Open Settings", "Get Spotify", "Cancel"}};
     for (int chosen = 0; chosen < 3; ++chosen) {
-        QStringList seen;
-        alerts.onShown = [&](QMessageBox& box) {
-            EXPECT_EQ(box.text(), "No music player selected");
-            EXPECT_EQ(box.informativeText(), "Kestrune left Apple Music open.");
-            for (auto* button : visualOrder(box)) seen << button->text();
-            visualOrder(box)[static_cast<std::size_t>(chosen)]->click();
-        };
+        QPointer<QMessageBox> shown;
+        alerts.onShown = [&](QMessageBox& box) { shown = &box; };
+        std::optional<int> answer;
         alerts.activateApplication();
-        EXPECT_EQ(alerts.runModal(alert), alertFirstButtonReturn + chosen);
+        alerts.show(alert, [&](int result) { answer = result; });
+
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_FALSE(answer) << "show() returns before the user answers";
+        EXPECT_TRUE(shown->text().startsWith("<b>"));
+        EXPECT_EQ(plain(shown->text()), "No music <player> selected") << "the heading is escaped, not markup";
+        EXPECT_EQ(shown->informativeText(), "Kestrune left Apple Music open.");
+        EXPECT_FALSE(shown->iconPixmap().isNull());
+        QStringList seen;
+        for (auto* button : visualOrder(*shown)) seen << button->text();
         EXPECT_EQ(seen, (QStringList{"Open Settings", "Get Spotify", "Cancel"}));
+
+        visualOrder(*shown)[static_cast<std::size_t>(chosen)]->click();
+        EXPECT_EQ(answer, alertFirstButtonReturn + chosen);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(shown) << "a closed alert is freed";
     }
 }
 
-TEST(QtAlertsTest, EscapeAnswersWithTheLastButtonAndReturnTheFirst) {
+TEST(QtAlertsTest, EscapeAndTheCloseButtonAnswerWithTheLastButtonAndReturnTheFirst) {
     QtAlerts alerts;
     const Alert alert{"Kestrune 2.0 is available", "You have version 1.0.", {"Download", "Later"}};
-    alerts.onShown = [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); };
-    EXPECT_EQ(alerts.runModal(alert), alertFirstButtonReturn + 1);
-    alerts.onShown = [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); };
-    EXPECT_EQ(alerts.runModal(alert), alertFirstButtonReturn);
+    struct Case {
+        const char* name;
+        std::function<void(QMessageBox&)> act;
+        int expected;
+    };
+    const Case cases[] = {
+        {"escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, 1},
+        {"close", [](QMessageBox& box) { box.close(); }, 1},
+        {"return", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, 0},
+    };
+    for (const auto& c : cases) {
+        std::optional<int> answer;
+        alerts.onShown = c.act;
+        alerts.show(alert, [&](int result) { answer = result; });
+        EXPECT_EQ(answer, alertFirstButtonReturn + c.expected) << c.name;
+    }
+}
+
+TEST(QtAlertsTest, AnOpenAlertBlocksNoOtherWindow) {
+    QtAlerts alerts;
+    QPointer<QMessageBox> shown;
+    alerts.onShown = [&](QMessageBox& box) { shown = &box; };
+    alerts.show({"Heading", "Body", {"OK"}}, [](int) {});
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(QtAlertsTest, AlertsStillOpenWhenItGoesAwayAreClosedUnanswered) {
+    QPointer<QMessageBox> shown;
+    int answers = 0;
+    {
+        QtAlerts alerts;
+        alerts.onShown = [&](QMessageBox& box) { shown = &box; };
+        alerts.show({"Heading", "Body", {"OK"}}, [&](int) { ++answers; });
+        ASSERT_TRUE(shown);
+    }
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(answers, 0);
 }
 
 }  // namespace

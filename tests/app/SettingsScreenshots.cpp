@@ -1,5 +1,6 @@
 // Renders the settings window (both panes, with and without Spotify) and the welcome
-// window to PNG files, in a light and a dark palette and in German, for a person to look at.
+// window to PNG files, in a light and a dark palette and in German, for a person to look at;
+// then both without a tray, an alert and the About panel.
 // Usage: settings_screenshots <output folder>
 
 #include "settings/PlayerSettingsView.h"
@@ -7,9 +8,12 @@
 #include "settings/SettingsWindowController.h"
 #include "welcome/WelcomeWindowController.h"
 
+#include "AboutDialog.h"
 #include "FakeApplicationCatalogue.h"
 #include "FakeApplicationLauncher.h"
 #include "FakeServices.h"
+#include "QtAlerts.h"
+#include "core/AboutPanel.h"
 #include "core/Preferences.h"
 #include "linux/QtBundle.h"
 
@@ -17,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -63,6 +68,7 @@ struct Scene {
     fakes::FakeApplicationLauncher launcher;
     fakes::MemoryDefaults defaults;
     fakes::FakeLoginItemService loginItems;
+    fakes::FakeTrayPresence tray;
     const Bundle& bundle;
 
     Scene(const QTemporaryDir& icons, std::initializer_list<const char*> installed, const Bundle& texts)
@@ -136,7 +142,7 @@ int main(int argc, char** argv) {
             QElapsedTimer timer;
             timer.start();
             SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle,
-                                              scene.loginItems);
+                                              scene.loginItems, scene.tray);
             settings.show(SettingsPane::general);
             settle();
             std::printf("settings window built and shown in %.1f ms\n", static_cast<double>(timer.nsecsElapsed()) / 1e6);
@@ -147,7 +153,7 @@ int main(int argc, char** argv) {
         {
             Scene scene(icons, {"com.spotify.client", "com.qobuz.desktop"}, texts);
             SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle,
-                                              scene.loginItems);
+                                              scene.loginItems, scene.tray);
             settings.show(SettingsPane::player);
             ok &= save(settings.window(), out + "/settings-player-with-spotify" + suffix + ".png");
         }
@@ -155,16 +161,53 @@ int main(int argc, char** argv) {
             Scene scene(icons, {"com.spotify.client", "com.tidal.desktop", "com.deezer.deezer-desktop",
                                 "com.amazon.music", "com.qobuz.desktop"}, texts);
             SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle,
-                                              scene.loginItems);
+                                              scene.loginItems, scene.tray);
             settings.show(SettingsPane::player);
             ok &= save(settings.window(), out + "/settings-player-all-installed" + suffix + ".png");
         }
         {
             Scene scene(icons, {"com.spotify.client", "com.deezer.deezer-desktop"}, texts);
-            WelcomeWindowController welcome(scene.applications, scene.defaults, scene.bundle, scene.loginItems, [] {});
+            WelcomeWindowController welcome(scene.applications, scene.defaults, scene.bundle, scene.loginItems, scene.tray, [] {});
             welcome.show();
             ok &= save(welcome.window(), out + "/welcome" + suffix + ".png");
         }
+    }
+
+    // Without a tray, an alert, and the About panel: light, in English.
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    {
+        Scene scene(icons, {"com.tidal.desktop"}, english);
+        scene.tray.set(false);
+        SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle, scene.loginItems,
+                                          scene.tray);
+        settings.show(SettingsPane::general);
+        settle();
+        ok &= save(settings.window(), out + "/settings-general-no-tray.png");
+    }
+    {
+        Scene scene(icons, {}, english);
+        scene.tray.set(false);
+        WelcomeWindowController welcome(scene.applications, scene.defaults, scene.bundle, scene.loginItems, scene.tray, [] {});
+        welcome.show();
+        ok &= save(welcome.window(), out + "/welcome-no-tray-nothing-chosen.png");
+    }
+    {
+        QtAlerts alerts;
+        alerts.onShown = [&](QMessageBox& box) {
+            settle();
+            ok &= save(&box, out + "/alert-no-player.png");
+            box.close();
+        };
+        alerts.show({"No music player selected",
+                     "Kestrune left Apple Music open. Choose a player in Kestrune Settings, or get Spotify.",
+                     {"Open Settings", "Get Spotify", "Cancel"}},
+                    [](int) {});
+    }
+    {
+        AboutDialog about(aboutPanel(english), "Version %@", [](const std::string&) {});
+        about.show();
+        settle();
+        ok &= save(&about, out + "/about.png");
     }
     return ok ? 0 : 1;
 }

@@ -77,7 +77,8 @@ protected:
     MemoryDefaults defaults;
     FakeBundle bundle;
     FakeLoginItemService loginItems;
-    SettingsWindowController controller{applications, launcher, defaults, bundle, loginItems};
+    fakes::FakeTrayPresence tray;
+    SettingsWindowController controller{applications, launcher, defaults, bundle, loginItems, tray};
 };
 
 TEST_F(SettingsWindowTest, NothingIsBuiltBeforeTheFirstShow) {
@@ -122,7 +123,7 @@ TEST_F(SettingsWindowTest, TheStoredPaneChoosesTheFirstPaneShown) {
                          Case{-1, 0, "General"}}) {
         MemoryDefaults stored;
         stored.stored[std::string(Keys::settingsPane)] = c.stored;
-        SettingsWindowController fresh(applications, launcher, stored, bundle, loginItems);
+        SettingsWindowController fresh(applications, launcher, stored, bundle, loginItems, tray);
         fresh.show(std::nullopt);
         EXPECT_EQ(fresh.settingsWindow()->selectedIndex(), c.pane) << c.stored;
         EXPECT_EQ(fresh.window()->windowTitle(), c.title) << c.stored;
@@ -177,6 +178,42 @@ TEST_F(SettingsWindowTest, ClosingOnlyHidesTheSameWindowAndPanesComeBackCentred)
     QTest::keyClick(first, Qt::Key_Escape);
     EXPECT_FALSE(first->isVisible());
     EXPECT_EQ(controller.window(), first);
+}
+
+TEST_F(SettingsWindowTest, TabsAreReachableByKeyboard) {
+    controller.show(SettingsPane::general);
+    settle();
+    QWidget* w = controller.window();
+    struct Step {
+        QKeyCombination keys;
+        const char* title;
+    };
+    // Forward and back, wrapping at either end.
+    for (const auto& step : {Step{Qt::ControlModifier | Qt::Key_Tab, "Player"},
+                             Step{Qt::ControlModifier | Qt::Key_Tab, "General"},
+                             Step{Qt::ControlModifier | Qt::Key_PageDown, "Player"},
+                             Step{Qt::ControlModifier | Qt::Key_PageUp, "General"},
+                             Step{Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Backtab, "Player"},
+                             Step{Qt::ControlModifier | Qt::Key_2, "Player"}}) {
+        QTest::keyClick(w, step.keys.key(), step.keys.keyboardModifiers());
+        EXPECT_EQ(w->windowTitle(), step.title) << QKeySequence(step.keys).toString().toStdString();
+    }
+    EXPECT_EQ(storedPane(), 1);
+    // Tab moves the focus onto the tab buttons too.
+    for (QAction* tab : {window().tabAction(0), window().tabAction(1)})
+        EXPECT_EQ(window().toolBar()->widgetForAction(tab)->focusPolicy(), Qt::TabFocus);
+}
+
+TEST_F(SettingsWindowTest, WithoutATrayTheIconRowSaysSoAndHowToComeBack) {
+    tray.set(false);
+    controller.show(SettingsPane::general);
+    settle();
+    const QString note = general().iconNote()->text();
+    EXPECT_TRUE(note.contains("This desktop shows no tray icons")) << note.toStdString();
+    EXPECT_TRUE(note.contains("open Kestrune from the applications menu"));
+
+    tray.set(true);
+    EXPECT_EQ(general().iconNote()->text(), "If you hide the icon, open Kestrune again to show these settings.");
 }
 
 TEST_F(SettingsWindowTest, GeneralTogglesFollowChangesMadeElsewhereAndWriteTheirKeys) {

@@ -13,6 +13,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -127,6 +128,9 @@ TEST(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
     const ToolTip tip = readToolTip(property(sni, QStringLiteral("ToolTip")).value<QDBusArgument>());
     EXPECT_EQ(tip.title, "Kestrune: Paused");
     EXPECT_GT(property(sni, QStringLiteral("IconPixmap")).value<QDBusArgument>().currentType(), -1);
+    EXPECT_EQ(property(sni, QStringLiteral("Title")).toString(), "Kestrune");
+    // Paused: the theme's dimmed symbolic icon, which the panel draws in its own colours.
+    EXPECT_EQ(property(sni, QStringLiteral("IconName")).toString(), KESTRUNE_APP_ID "-paused-symbolic");
 
     const QString menuPath = property(sni, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
     ASSERT_FALSE(menuPath.isEmpty());
@@ -154,6 +158,22 @@ TEST(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
     connection.call(event, QDBus::Block, 5000);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return readToolTip(property(sni, QStringLiteral("ToolTip")).value<QDBusArgument>()).title != tip.title; }, 10000));
+
+    // A second start brings the settings window up, titled with the pane's label alone.
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(KESTRUNE_BINARY), QStringList());
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    auto windowNamed = [](const QString& pattern) {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                  QStringLiteral("--name"), pattern});
+        search.waitForFinished(5000);
+        return search.exitCode() == 0;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowNamed(QStringLiteral("^General$")); }, 10000));
+    EXPECT_FALSE(windowNamed(QStringLiteral("General .")));
 
     kestrune.terminate();
     kestrune.waitForFinished(5000);

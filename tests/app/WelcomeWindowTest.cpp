@@ -38,7 +38,7 @@ protected:
     // Opens the window the way the application does: the close callback marks the
     // welcome as seen and lets go of the controller.
     void open() {
-        controller = std::make_unique<WelcomeWindowController>(applications, defaults, bundle, loginItems, [this] {
+        controller = std::make_unique<WelcomeWindowController>(applications, defaults, bundle, loginItems, tray, [this] {
             ++closes;
             defaults.setBool(Keys::onboarded, true);
             controller.reset();
@@ -63,6 +63,7 @@ protected:
     MemoryDefaults defaults;
     FakeBundle bundle;
     FakeLoginItemService loginItems;
+    fakes::FakeTrayPresence tray;
     std::unique_ptr<WelcomeWindowController> controller;
     QPointer<QWidget> window;
     WelcomeView* view = nullptr;
@@ -128,6 +129,7 @@ TEST_F(WelcomeWindowTest, WithOnlyTheWebPlayerNothingIsChosenUntilPicked) {
     open();
     EXPECT_EQ(pickerTitles(), QStringList{"YouTube Music (web)"});
     EXPECT_EQ(view->playerPicker()->currentIndex(), -1);
+    EXPECT_EQ(view->playerPicker()->placeholderText(), "Choose a player") << "never a blank box";
     EXPECT_EQ(defaults.stringForKey(Keys::playerID), std::nullopt);
     pick(0);
     EXPECT_EQ(defaults.stringForKey(Keys::playerID), "web.youtube-music");
@@ -179,7 +181,7 @@ TEST_F(WelcomeWindowTest, TheCloseButtonKeepsTheChoiceMarksTheWelcomeSeenAndLeav
 
 TEST_F(WelcomeWindowTest, OnCloseRunsAtMostOnce) {
     int calls = 0;
-    WelcomeWindowController kept(applications, defaults, bundle, loginItems, [&] { ++calls; });
+    WelcomeWindowController kept(applications, defaults, bundle, loginItems, tray, [&] { ++calls; });
     kept.show();
     settle();
     kept.close();
@@ -192,7 +194,7 @@ TEST_F(WelcomeWindowTest, OnCloseRunsAtMostOnce) {
 
 TEST_F(WelcomeWindowTest, GetStartedAfterTheControllerIsGoneOnlyRegistersTheLoginItem) {
     int calls = 0;
-    auto gone = std::make_unique<WelcomeWindowController>(applications, defaults, bundle, loginItems, [&] { ++calls; });
+    auto gone = std::make_unique<WelcomeWindowController>(applications, defaults, bundle, loginItems, tray, [&] { ++calls; });
     QPointer<WelcomeView> orphan = gone->view();
     orphan->state().setOpenAtLogin(true);
     gone.reset();
@@ -226,6 +228,28 @@ TEST_F(WelcomeWindowTest, ThePlayerChosenElsewhereShowsAtOnce) {
     open();
     Preferences(defaults, applications).select(Players::all()[2]);
     EXPECT_EQ(view->playerPicker()->currentText(), "Deezer");
+}
+
+TEST_F(WelcomeWindowTest, APlayerInstalledWhileOpenJoinsThePicker) {
+    open();
+    EXPECT_EQ(view->playerPicker()->currentIndex(), -1);
+    applications.install("com.tidal.desktop");  // the catalogue announces it
+    EXPECT_EQ(pickerTitles(), (QStringList{"TIDAL", "YouTube Music (web)"}));
+    EXPECT_EQ(view->playerPicker()->currentText(), "TIDAL") << "the fallback player, shown";
+    EXPECT_EQ(defaults.stringForKey(Keys::playerID), std::nullopt) << "and not stored";
+}
+
+TEST_F(WelcomeWindowTest, WithoutATrayItPointsAtTheApplicationsMenuAndFollowsTheTray) {
+    tray.set(false);
+    open();
+    EXPECT_TRUE(view->explanation()->text().contains("open Kestrune from the applications menu"));
+    EXPECT_FALSE(view->explanation()->text().contains("icon"));
+    tray.set(true);
+    EXPECT_TRUE(view->explanation()->text().contains("♪ icon"));
+
+    controller->close();
+    settle();
+    EXPECT_EQ(tray.observerCount(), 0u) << "a closed window stops following the tray";
 }
 
 }  // namespace

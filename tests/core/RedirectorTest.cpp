@@ -188,7 +188,6 @@ TEST_F(RedirectorTest, PendingPlaysDieWithTheRedirector) {
 class NoPlayerWarning : public RedirectorTest {};
 
 TEST_F(NoPlayerWarning, ShowsOnceUntilReArmedAndKeepsAppleMusicOpen) {
-    fake.alerts.answers = {1002};
     startWith({});
     launchMusic();
     launchMusic();
@@ -199,6 +198,7 @@ TEST_F(NoPlayerWarning, ShowsOnceUntilReArmedAndKeepsAppleMusicOpen) {
                      "Kestrune left Apple Music open. Choose a player in Kestrune Settings, or get Spotify.",
                      {"Open Settings", "Get Spotify", "Cancel"}}));
     EXPECT_EQ(fake.alerts.activations, 1);
+    fake.alerts.answer(2);  // Cancel
     EXPECT_THAT(fake.launches.terminated, IsEmpty());
     EXPECT_TRUE(fake.launches.isRunning(music));
     EXPECT_THAT(fake.settings.shown, IsEmpty());
@@ -210,29 +210,56 @@ TEST_F(NoPlayerWarning, ShowsOnceUntilReArmedAndKeepsAppleMusicOpen) {
 }
 
 TEST_F(NoPlayerWarning, AnswersOpenSettingsOnThePlayerPaneOrTheDownloadPage) {
-    fake.alerts.answers = {1000, 1001};
     startWith({});
     launchMusic();
+    EXPECT_THAT(fake.settings.shown, IsEmpty()) << "nothing happens before the user answers";
+    fake.alerts.answer(0);
     EXPECT_THAT(fake.settings.shown, ElementsAre(SettingsPane::player));
 
     redirector->resetWarning();
     launchMusic();
+    fake.alerts.answer(1);
     EXPECT_THAT(fake.launcher.openedURLs, ElementsAre(Players::spotifyDownloadURL()));
 }
 
-TEST_F(NoPlayerWarning, SpotifyInstalledMeanwhileMakesTheSecondButtonCancel) {
+TEST_F(NoPlayerWarning, SpotifyInstalledWhileTheAlertIsOpenMakesGetSpotifyOpenNothing) {
     startWith({});
-    int spotifyLookups = 0;
-    // Spotify lands after the player was resolved and before the alert is built.
-    fake.applications.onLookup = [&](std::string_view id) {
-        if (id == spotify && ++spotifyLookups == 2) fake.applications.install(spotify);
-    };
-    fake.alerts.answers = {1001};
+    fake.alerts.onShow = [&](const Alert&) { fake.applications.install(spotify); };
     launchMusic();
 
     ASSERT_EQ(fake.alerts.shown.size(), 1u);
-    EXPECT_THAT(fake.alerts.shown[0].buttons, ElementsAre("Open Settings", "Cancel"));
-    EXPECT_THAT(fake.launcher.openedURLs, IsEmpty()) << "the second button was Cancel";
+    EXPECT_THAT(fake.alerts.shown[0].buttons, ElementsAre("Open Settings", "Get Spotify", "Cancel"));
+    fake.alerts.answer(1);
+    EXPECT_THAT(fake.launcher.openedURLs, IsEmpty()) << "Spotify is there now";
+}
+
+TEST_F(NoPlayerWarning, NeverStacksAndLaunchesGoOnBeingServedWhileItIsOpen) {
+    startWith({});
+    launchMusic();
+    ASSERT_EQ(fake.alerts.onScreen(), 1u);
+
+    // Re-armed while the alert is still open: a launch now still shows no second one.
+    redirector->resetWarning();
+    launchMusic();
+    EXPECT_EQ(fake.alerts.shown.size(), 1u);
+
+    // A player chosen meanwhile: the next launch is ended and the player opened, alert or not.
+    fake.applications.install(spotify);
+    const auto second = launchMusic();
+    EXPECT_THAT(fake.launches.terminated, ElementsAre(second.handle));
+    EXPECT_THAT(fake.launcher.openedApplications, ElementsAre(fakes::FakeApplicationCatalogue::entryFor(spotify)));
+    EXPECT_EQ(fake.alerts.shown.size(), 1u);
+
+    fake.alerts.answer(0);
+    EXPECT_THAT(fake.settings.shown, ElementsAre(SettingsPane::player));
+}
+
+TEST_F(NoPlayerWarning, AnAnswerAfterTheRedirectorIsGoneDoesNothing) {
+    startWith({});
+    launchMusic();
+    redirector.reset();
+    fake.alerts.answer(0);
+    EXPECT_THAT(fake.settings.shown, IsEmpty());
 }
 
 TEST_F(NoPlayerWarning, TextsAreLocalized) {

@@ -18,8 +18,7 @@ protected:
     void SetUp() override { fake.bundle.version = "1.9.9"; }
 
     // Runs a check to its end with the feed's answer and the user's button.
-    void run(std::optional<VersionInfo> answer, int button = alertFirstButtonReturn) {
-        fake.alerts.answers.push_back(button);
+    void run(std::optional<VersionInfo> answer, int button = 0) {
         check.checkForUpdates();
         ASSERT_EQ(feed.pending.size(), 1u);
         feed.answer(std::move(answer));
@@ -27,6 +26,8 @@ protected:
         fake.scheduler.runDue();
         ASSERT_EQ(fake.alerts.shown.size(), 1u);
         EXPECT_EQ(fake.alerts.activations, 1);
+        EXPECT_TRUE(fake.launcher.openedURLs.empty()) << "nothing opens before the user answers";
+        fake.alerts.answer(button);
     }
 };
 
@@ -37,7 +38,7 @@ TEST_F(UpdateCheckTest, NewerVersionOffersItsDownloadPage) {
 }
 
 TEST_F(UpdateCheckTest, LaterOpensNothing) {
-    run(VersionInfo{"2.0", "https://example.org/get"}, alertFirstButtonReturn + 1);
+    run(VersionInfo{"2.0", "https://example.org/get"}, 1);
     EXPECT_TRUE(fake.launcher.openedURLs.empty());
 }
 
@@ -73,13 +74,23 @@ TEST_F(UpdateCheckTest, DownloadOpensOnlyWebPages) {
     EXPECT_TRUE(fake.launcher.openedURLs.empty());
 }
 
-TEST_F(UpdateCheckTest, EveryCheckShowsItsOwnAlert) {
+TEST_F(UpdateCheckTest, OneUpdateAlertAtATime) {
     check.checkForUpdates();
     check.checkForUpdates();
     feed.answer(std::nullopt);
-    feed.answer(VersionInfo{"1.0", "https://example.org"});
+    feed.answer(VersionInfo{"2.0", "https://example.org"});
     fake.scheduler.runDue();
-    EXPECT_EQ(fake.alerts.shown.size(), 2u);
+    ASSERT_EQ(fake.alerts.shown.size(), 1u) << "the second answer does not stack on the first";
+    fake.alerts.answer(0);
+    EXPECT_TRUE(fake.launcher.openedURLs.empty());
+
+    // Once it is answered, the next check shows its alert again.
+    check.checkForUpdates();
+    feed.answer(VersionInfo{"2.0", "https://example.org"});
+    fake.scheduler.runDue();
+    ASSERT_EQ(fake.alerts.shown.size(), 2u);
+    fake.alerts.answer(0);
+    EXPECT_EQ(fake.launcher.openedURLs, (std::vector<std::string>{"https://example.org"}));
 }
 
 TEST_F(UpdateCheckTest, TranslatedTextsKeepTheVersions) {

@@ -12,11 +12,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from panel_session import BAR, WIDTH, PanelSession, missing_tools, wait_for  # noqa: E402
 from virtual_pointer import BTN_LEFT, BTN_RIGHT  # noqa: E402
 
-# What the desktop must show. The item's title and icon name come from the tray code, the
-# window title from the settings window; these follow that code.
-ITEM_TITLE = "kestrune"
-ITEM_ICON_NAME = ""  # empty: the item carries only its drawn picture
-SETTINGS_TITLE = "General — Kestrune"
+# What the desktop must show: the item's title, a theme icon name the panel can recolour
+# (the application ID's symbolic icon), and the settings window titled with its pane alone.
+ITEM_TITLE = "Kestrune"
+# No player is installed in this session, so the item shows its paused state.
+ITEM_ICON_SUFFIX = "-paused-symbolic"
+SETTINGS_TITLE = "General"
 
 failures = []
 
@@ -48,7 +49,9 @@ def main():
         check(len(items) == 1, f"one item is registered with the panel's watcher: {items}")
         item = items[0]
         check(session.item_property(item, "Title") == ITEM_TITLE, f"the item's title is {ITEM_TITLE!r}")
-        check(session.item_property(item, "IconName") == ITEM_ICON_NAME, f"the item's icon name is {ITEM_ICON_NAME!r}")
+        icon_name = app_id + ITEM_ICON_SUFFIX
+        got_icon = session.item_property(item, "IconName")
+        check(got_icon == icon_name, f"the item's icon name is {icon_name!r} (got {got_icon!r})")
 
         code = session.run_kestrune()
         check(code == 0, f"a second start hands over and exits 0 (got {code})")

@@ -110,9 +110,9 @@ private:
 class PrintingAlerts final : public Alerts {
 public:
     void activateApplication() override {}
-    int runModal(const Alert& alert) override {
+    void show(const Alert& alert, Completion completion) override {
         say("alert " + alert.messageText);
-        return alertFirstButtonReturn + static_cast<int>(alert.buttons.size()) - 1;  // Cancel
+        completion(alertFirstButtonReturn + static_cast<int>(alert.buttons.size()) - 1);  // Cancel
     }
 };
 

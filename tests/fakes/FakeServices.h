@@ -6,13 +6,16 @@
 #include "platform/LoginItemService.h"
 #include "platform/PlayCommand.h"
 #include "platform/SettingsPresenter.h"
+#include "platform/TrayPresence.h"
 #include "platform/UserDefaults.h"
 
 #include <deque>
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrune::fakes {
@@ -43,23 +46,32 @@ protected:
     }
 };
 
-// Answers alerts from a script; with nothing scripted it picks the last button.
+// Keeps every alert on screen until the test answers it, as a user would, later.
 class ScriptedAlerts final : public Alerts {
 public:
-    std::deque<int> answers;
     std::vector<Alert> shown;
     int activations = 0;
-    std::function<void(const Alert&)> onShow;  // runs while the alert is "on screen"
+    std::function<void(const Alert&)> onShow;  // runs once the alert is on screen
 
     void activateApplication() override { ++activations; }
-    int runModal(const Alert& alert) override {
+    void show(const Alert& alert, Completion completion) override {
         shown.push_back(alert);
+        open_.push_back({alert, std::move(completion)});
         if (onShow) onShow(alert);
-        if (answers.empty()) return alertFirstButtonReturn + static_cast<int>(alert.buttons.size()) - 1;
-        const int answer = answers.front();
-        answers.pop_front();
-        return answer;
     }
+
+    std::size_t onScreen() const { return open_.size(); }
+    // Answers the oldest alert still on screen with 1000 + `button`; -1 is its last button.
+    void answer(int button = -1) {
+        if (open_.empty()) throw std::logic_error("no alert on screen");
+        auto [alert, completion] = std::move(open_.front());
+        open_.pop_front();
+        if (button < 0) button = static_cast<int>(alert.buttons.size()) - 1;
+        completion(alertFirstButtonReturn + button);
+    }
+
+private:
+    std::deque<std::pair<Alert, Completion>> open_;
 };
 
 // Records every play script with the time it ran, and answers from a script on the
@@ -128,6 +140,32 @@ public:
     }
     Status status() const override { return current; }
     void openLoginItemsSettings() override { ++settingsOpened; }
+};
+
+// A tray the test puts up and takes away.
+class FakeTrayPresence final : public TrayPresence {
+public:
+    explicit FakeTrayPresence(bool present = true) : present_(present) {}
+
+    void set(bool present) {
+        if (present == present_) return;
+        present_ = present;
+        const auto observers = observers_;
+        for (const auto& [id, observer] : observers) observer();
+    }
+
+    bool available() const override { return present_; }
+    ObserverID addObserver(std::function<void()> observer) override {
+        observers_.emplace(nextID_, std::move(observer));
+        return nextID_++;
+    }
+    void removeObserver(ObserverID id) override { observers_.erase(id); }
+    std::size_t observerCount() const { return observers_.size(); }
+
+private:
+    bool present_;
+    std::map<ObserverID, std::function<void()>> observers_;
+    ObserverID nextID_ = 1;
 };
 
 }  // namespace kestrune::fakes

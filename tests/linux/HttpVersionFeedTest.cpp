@@ -149,12 +149,12 @@ TEST(HttpVersionFeedTest, CheckForUpdatesAgainstTheServer) {
         fakes::FakePlatform fake;
         HttpVersionFeed feed(server.url());
         UpdateCheck check(feed, fake.scheduler, fake.alerts, fake.launcher, fake.bundle);
-        fake.alerts.answers.push_back(alertFirstButtonReturn);  // "Download" where there is one
         check.checkForUpdates();
         ASSERT_TRUE(QTest::qWaitFor([&] { return fake.scheduler.pending() > 0; }, 10000));
         fake.scheduler.runDue();
         ASSERT_EQ(fake.alerts.shown.size(), 1u);
         EXPECT_EQ(fake.alerts.shown[0].messageText, c.message);
+        fake.alerts.answer(0);  // "Download" where there is one
         EXPECT_EQ(fake.launcher.openedURLs, c.opened);
     }
 }

@@ -78,6 +78,12 @@ QIcon IconLoader::symbol(const QString& name) {
     return QIcon(new SymbolIconEngine(path));
 }
 
+QIcon IconLoader::application() {
+    const QIcon bundled(QStringLiteral(":/icons/app.svg"));
+    const QString id = QGuiApplication::desktopFileName();
+    return id.isEmpty() ? bundled : QIcon::fromTheme(id, bundled);
+}
+
 QIcon IconLoader::load(const Icon& icon) {
     const QString name = QString::fromStdString(icon.name);
     if (name.isEmpty()) return {};

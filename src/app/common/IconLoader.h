@@ -17,6 +17,9 @@ public:
     static QIcon load(const Icon& icon);
     static QIcon symbol(const QString& name);
     static QString symbolPath(const QString& name);
+    // Kestrune's own icon: the theme's under the application ID once installed, else the
+    // copy compiled in, so windows show it from the build tree too.
+    static QIcon application();
 };
 
 }  // namespace kestrune

@@ -12,8 +12,9 @@
 namespace kestrune {
 
 GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCatalogue& applications,
-                                         const Bundle& bundle, LoginItemService& loginItems, QWidget* parent)
-    : QWidget(parent), preferences_(defaults, applications), model_(loginItems, applications) {
+                                         const Bundle& bundle, LoginItemService& loginItems, TrayPresence& tray,
+                                         QWidget* parent)
+    : QWidget(parent), preferences_(defaults, applications), model_(loginItems, applications), tray_(tray) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new GroupedForm(this);
@@ -31,10 +32,12 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCata
     FormSection* startup = form->addSection();
     openAtLogin_ = startup->addSwitchRow(text(Kestrune::tr("Open at Login")));
     showMenuBarIcon_ = startup->addSwitchRow(text(Kestrune::tr("Show in Menu Bar")));
-    QLabel* iconNote =
-        startup->addTextRow(text(Kestrune::tr("If you hide the icon, open Kestrune again to show these settings.")));
-    TextStyle::makeCallout(iconNote);
-    TextStyle::makeSecondary(iconNote);
+    iconNoteText_ = text(Kestrune::tr("If you hide the icon, open Kestrune again to show these settings."));
+    noTrayText_ = text(Kestrune::tr(
+        "This desktop shows no tray icons. To show these settings, open Kestrune from the applications menu."));
+    iconNote_ = startup->addTextRow(iconNoteText_);
+    TextStyle::makeCallout(iconNote_);
+    TextStyle::makeSecondary(iconNote_);
 
     // Shown only while the preferences cannot be saved, so that a change that will not
     // outlive this run does not pass for a saved one.
@@ -53,12 +56,14 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCata
     defaultsObserver_ = defaults.addObserver([this] { sync(); });
     // The model announces a change before it makes it, so read it once the change is done.
     modelObserver_ = model_.addWillChangeObserver([this] { scheduleSync(); });
+    trayObserver_ = tray_.addObserver([this] { sync(); });
     sync();
 }
 
 GeneralSettingsView::~GeneralSettingsView() {
     preferences_.defaults().removeObserver(defaultsObserver_);
     model_.removeWillChangeObserver(modelObserver_);
+    tray_.removeObserver(trayObserver_);
 }
 
 void GeneralSettingsView::showEvent(QShowEvent* event) {
@@ -81,6 +86,7 @@ void GeneralSettingsView::sync() {
     openAtLogin_->setChecked(model_.openAtLogin());
     showMenuBarIcon_->setChecked(preferences_.showMenuBarIcon());
     saveWarning_->setVisible(preferences_.defaults().lastWriteFailed());
+    iconNote_->setText(tray_.available() ? iconNoteText_ : noTrayText_);
 }
 
 }  // namespace kestrune

@@ -4,6 +4,7 @@
 #include "core/SettingsModel.h"
 #include "platform/Bundle.h"
 #include "platform/LoginItemService.h"
+#include "platform/TrayPresence.h"
 #include "platform/UserDefaults.h"
 #include "platform/ApplicationCatalogue.h"
 
@@ -24,7 +25,7 @@ public:
     static constexpr int width = 460;
 
     GeneralSettingsView(UserDefaults& defaults, ApplicationCatalogue& applications, const Bundle& bundle,
-                        LoginItemService& loginItems, QWidget* parent = nullptr);
+                        LoginItemService& loginItems, TrayPresence& tray, QWidget* parent = nullptr);
     ~GeneralSettingsView() override;
 
     SettingsModel& model() { return model_; }
@@ -32,6 +33,8 @@ public:
     Switch* openAtLoginSwitch() const { return openAtLogin_; }
     Switch* showMenuBarIconSwitch() const { return showMenuBarIcon_; }
     QLabel* saveWarning() const { return saveWarning_; }
+    // Under the icon switch: how to come back to these settings, and whether a tray exists.
+    QLabel* iconNote() const { return iconNote_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -46,6 +49,11 @@ private:
     Switch* openAtLogin_;
     Switch* showMenuBarIcon_;
     QLabel* saveWarning_;
+    QLabel* iconNote_;
+    TrayPresence& tray_;
+    QString iconNoteText_;
+    QString noTrayText_;
+    TrayPresence::ObserverID trayObserver_;
     UserDefaults::ObserverID defaultsObserver_;
     SettingsModel::ObserverID modelObserver_;
     bool syncScheduled_ = false;

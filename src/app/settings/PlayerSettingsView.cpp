@@ -54,7 +54,8 @@ PlayerSettingsView::PlayerSettingsView(UserDefaults& defaults, ApplicationCatalo
 
     spotifySection_ = form->addSection();
     getSpotify_ = new QPushButton(text(Kestrune::tr("Get Spotify…")));
-    spotifySection_->addWidgetRow(getSpotify_);
+    // As a settings row: what it is about on the leading side, the action on the trailing side.
+    spotifySection_->addLabeledRow(QStringLiteral("Spotify"), getSpotify_);
     connect(getSpotify_, &QPushButton::clicked, this, [this] { launcher_.openURL(Players::spotifyDownloadURL()); });
 
     alsoSupportedSection_ = form->addSection(text(Kestrune::tr("Also Supported")));

@@ -47,6 +47,17 @@ SettingsWindow::SettingsWindow(UserDefaults& defaults)
     // As in other settings windows on the desktop, Escape closes it.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
+    // The keys that move between tabs elsewhere on the desktop, wrapping at either end.
+    const auto step = [this](QKeyCombination keys, int delta) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        connect(shortcut, &QShortcut::activated, this, [this, delta] {
+            if (tabCount() > 0) select((selected_ + delta + tabCount()) % tabCount());
+        });
+    };
+    step(Qt::ControlModifier | Qt::Key_Tab, 1);
+    step(Qt::ControlModifier | Qt::Key_PageDown, 1);
+    step(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Backtab, -1);
+    step(Qt::ControlModifier | Qt::Key_PageUp, -1);
 
     toolBar_->setMovable(false);
     toolBar_->setFloatable(false);
@@ -74,10 +85,12 @@ void SettingsWindow::addTab(QWidget* pane, const QString& label, const QIcon& ic
     action->setCheckable(true);
     const int index = tabCount();
     connect(action, &QAction::triggered, this, [this, index] { select(index); });
-    // Toolbar buttons take no keyboard focus, so each tab has a shortcut: Ctrl+1, Ctrl+2.
+    // Ctrl+1, Ctrl+2, … pick a tab directly.
     action->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier, static_cast<Qt::Key>(Qt::Key_1 + index))));
     // Before the trailing spacer.
     toolBar_->insertAction(toolBar_->actions().last(), action);
+    // Toolbar buttons take no focus by default; these are the window's tabs, so Tab reaches them.
+    if (QWidget* button = toolBar_->widgetForAction(action)) button->setFocusPolicy(Qt::TabFocus);
 
     pane->setParent(this);
     pane->setVisible(false);

@@ -4,31 +4,23 @@
 #include "PlayerSettingsView.h"
 #include "SettingsWindow.h"
 #include "common/IconLoader.h"
+#include "common/WindowPlacement.h"
 #include "core/AppConstants.h"
 #include "core/Keys.h"
 
 #include <QAction>
-#include <QCursor>
-#include <QGuiApplication>
-#include <QLayout>
-#include <QScreen>
 
 namespace kestrune {
 
-namespace {
-
-// The frame's size is known once the window has been on screen; before that, its content's.
-void centre(QWidget& window, const QScreen& screen) {
-    const QSize size = window.frameGeometry().size();
-    window.move(screen.availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
-}
-
-}  // namespace
-
 SettingsWindowController::SettingsWindowController(ApplicationCatalogue& applications, ApplicationLauncher& launcher,
                                                    UserDefaults& defaults, const Bundle& bundle,
-                                                   LoginItemService& loginItems)
-    : applications_(applications), launcher_(launcher), defaults_(defaults), bundle_(bundle), loginItems_(loginItems) {}
+                                                   LoginItemService& loginItems, TrayPresence& tray)
+    : applications_(applications),
+      launcher_(launcher),
+      defaults_(defaults),
+      bundle_(bundle),
+      loginItems_(loginItems),
+      tray_(tray) {}
 
 SettingsWindowController::~SettingsWindowController() = default;
 
@@ -40,7 +32,7 @@ void SettingsWindowController::build() {
 
     const auto general = QString::fromStdString(localized(bundle_, Kestrune::tr("General")));
     const auto player = QString::fromStdString(localized(bundle_, Kestrune::tr("Player")));
-    auto* generalPane = new GeneralSettingsView(defaults_, applications_, bundle_, loginItems_);
+    auto* generalPane = new GeneralSettingsView(defaults_, applications_, bundle_, loginItems_, tray_);
     auto* playerPane = new PlayerSettingsView(defaults_, applications_, launcher_, bundle_, loginItems_);
     window_->addTab(generalPane, general, IconLoader::symbol(QStringLiteral("gearshape")));
     window_->addTab(playerPane, player, IconLoader::symbol(QStringLiteral("music.note")));
@@ -56,13 +48,8 @@ void SettingsWindowController::show(std::optional<SettingsPane> pane) {
     if (pane) window_->select(static_cast<int>(*pane));
     window_->updateTitle();
 
-    if (!window_->isVisible()) {
-        // Take the selected pane's size now, so the window is centred at the size it shows with.
-        window_->layout()->activate();
-        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-        if (!screen) screen = QGuiApplication::primaryScreen();
-        if (screen) centre(*window_, *screen);
-    }
+    // At the selected pane's size, so the window is centred at the size it shows with.
+    if (!window_->isVisible()) centreOnScreen(*window_);
     window_->show();
     window_->raise();
     window_->activateWindow();

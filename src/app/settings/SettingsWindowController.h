@@ -11,6 +11,7 @@ namespace kestrune {
 
 class Bundle;
 class LoginItemService;
+class TrayPresence;
 class UserDefaults;
 class ApplicationCatalogue;
 class ApplicationLauncher;
@@ -22,7 +23,7 @@ class SettingsWindow;
 class SettingsWindowController final : public SettingsPresenter {
 public:
     SettingsWindowController(ApplicationCatalogue& applications, ApplicationLauncher& launcher, UserDefaults& defaults,
-                             const Bundle& bundle, LoginItemService& loginItems);
+                             const Bundle& bundle, LoginItemService& loginItems, TrayPresence& tray);
     ~SettingsWindowController() override;
     SettingsWindowController(const SettingsWindowController&) = delete;
     SettingsWindowController& operator=(const SettingsWindowController&) = delete;
@@ -42,6 +43,7 @@ private:
     UserDefaults& defaults_;
     const Bundle& bundle_;
     LoginItemService& loginItems_;
+    TrayPresence& tray_;
     std::unique_ptr<SettingsWindow> window_;
 };
 

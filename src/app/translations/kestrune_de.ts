@@ -183,5 +183,17 @@
         <source>Get Started</source>
         <translation>Los geht’s</translation>
     </message>
+    <message>
+        <source>This desktop shows no tray icons. To show these settings, open Kestrune from the applications menu.</source>
+        <translation>Diese Arbeitsumgebung zeigt keine Symbole im Systembereich an. Öffnen Sie Kestrune über das Anwendungsmenü, um diese Einstellungen anzuzeigen.</translation>
+    </message>
+    <message>
+        <source>When Apple Music opens on its own, Kestrune closes it and opens your music player instead. To change your choice later, open Kestrune from the applications menu.</source>
+        <translation>Wenn sich Apple Music von selbst öffnet, schließt Kestrune es und öffnet stattdessen Ihren Musik-Player. Um Ihre Wahl später zu ändern, öffnen Sie Kestrune über das Anwendungsmenü.</translation>
+    </message>
+    <message>
+        <source>Choose a player</source>
+        <translation>Player auswählen</translation>
+    </message>
 </context>
 </TS>

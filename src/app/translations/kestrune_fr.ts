@@ -183,5 +183,17 @@
         <source>Get Started</source>
         <translation>Commencer</translation>
     </message>
+    <message>
+        <source>This desktop shows no tray icons. To show these settings, open Kestrune from the applications menu.</source>
+        <translation>Ce bureau n’affiche pas d’icônes dans la zone de notification. Pour afficher ces réglages, ouvrez Kestrune depuis le menu des applications.</translation>
+    </message>
+    <message>
+        <source>When Apple Music opens on its own, Kestrune closes it and opens your music player instead. To change your choice later, open Kestrune from the applications menu.</source>
+        <translation>Quand Apple Music s’ouvre tout seul, Kestrune le ferme et ouvre votre lecteur de musique à la place. Pour changer votre choix plus tard, ouvrez Kestrune depuis le menu des applications.</translation>
+    </message>
+    <message>
+        <source>Choose a player</source>
+        <translation>Choisir un lecteur</translation>
+    </message>
 </context>
 </TS>

@@ -17,28 +17,15 @@
 
 namespace kestrune {
 
-namespace {
-
-// The icon the application was given, else the one the icon theme has under its
-// application ID, else our note symbol.
-QIcon applicationIcon() {
-    QIcon icon = QApplication::windowIcon();
-    if (icon.isNull() && !QGuiApplication::desktopFileName().isEmpty())
-        icon = QIcon::fromTheme(QGuiApplication::desktopFileName());
-    if (icon.isNull()) icon = IconLoader::symbol(QStringLiteral("music.note"));
-    return icon;
-}
-
-}  // namespace
-
 WelcomeView::WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applications, const Bundle& bundle,
-                         LoginItemService& loginItems, std::function<void()> onDone, QWidget* parent)
+                         LoginItemService& loginItems, TrayPresence& tray, std::function<void()> onDone, QWidget* parent)
     : QWidget(parent),
       defaults_(defaults),
       applications_(applications),
       preferences_(defaults, applications),
       loginItems_(loginItems),
-      onDone_(std::move(onDone)) {
+      onDone_(std::move(onDone)),
+      tray_(tray) {
     auto text = [&](EnglishText english) { return QString::fromStdString(localized(bundle, english)); };
 
     auto* layout = new QVBoxLayout(this);
@@ -46,7 +33,7 @@ WelcomeView::WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applicati
     layout->setSpacing(16);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(applicationIcon().pixmap(QSize(72, 72)));
+    icon->setPixmap(IconLoader::application().pixmap(QSize(72, 72)));
     icon->setFixedSize(72, 72);
     icon->setScaledContents(true);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
@@ -60,20 +47,24 @@ WelcomeView::WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applicati
     title->setWordWrap(true);
     layout->addWidget(title);
 
-    auto* explanation = new QLabel(
-        text(Kestrune::tr("When Apple Music opens on its own, Kestrune closes it and opens your music player instead. "
-             "It runs from the ♪ icon in the menu bar.")),
-        this);
-    explanation->setTextFormat(Qt::PlainText);
-    explanation->setWordWrap(true);
-    explanation->setAlignment(Qt::AlignHCenter);
-    TextStyle::makeSecondary(explanation);
-    layout->addWidget(explanation);
+    trayText_ = text(Kestrune::tr("When Apple Music opens on its own, Kestrune closes it and opens your music player instead. "
+                                  "It runs from the ♪ icon in the menu bar."));
+    // Without a tray there is no icon to point at: the way back is the applications menu.
+    noTrayText_ = text(Kestrune::tr("When Apple Music opens on its own, Kestrune closes it and opens your music player instead. "
+                                    "To change your choice later, open Kestrune from the applications menu."));
+    explanation_ = new QLabel(this);
+    explanation_->setTextFormat(Qt::PlainText);
+    explanation_->setWordWrap(true);
+    explanation_->setAlignment(Qt::AlignHCenter);
+    TextStyle::makeSecondary(explanation_);
+    layout->addWidget(explanation_);
 
     auto* form = new GroupedForm(this);
     form->layout()->setContentsMargins(0, 0, 0, 0);
     FormSection* section = form->addSection();
     picker_ = new QComboBox;
+    // Shown while no player is chosen, so the picker is never an empty box.
+    picker_->setPlaceholderText(text(Kestrune::tr("Choose a player")));
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     picker_->setAccessibleName(text(Kestrune::tr("Player")));
     section->addLabeledRow(text(Kestrune::tr("Player")), picker_);
@@ -109,9 +100,11 @@ WelcomeView::WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applicati
 
     // A player picked elsewhere (the tray menu) shows here at once.
     defaultsObserver_ = defaults.addObserver([this] { sync(); });
-    // So does a player installed or removed while the window is open.
-    catalogueObserver_ = applications.observeChanges([this] { fillPicker(); });
-    fillPicker();
+    trayObserver_ = tray_.addObserver([this] { showTrayState(); });
+    // A player installed or removed while the window is open joins or leaves the picker.
+    applicationsObserver_ = applications_.observeChanges([this] { refreshPlayers(); });
+    showTrayState();
+    refreshPlayers();
 }
 
 WelcomeView::~WelcomeView() { stopObserving(); }
@@ -119,24 +112,32 @@ WelcomeView::~WelcomeView() { stopObserving(); }
 void WelcomeView::stopObserving() {
     if (defaultsObserver_) defaults_.removeObserver(*defaultsObserver_);
     defaultsObserver_.reset();
-    if (catalogueObserver_) applications_.removeChangeObserver(*catalogueObserver_);
-    catalogueObserver_.reset();
+    if (trayObserver_) tray_.removeObserver(*trayObserver_);
+    trayObserver_.reset();
+    if (applicationsObserver_) applications_.removeChangeObserver(*applicationsObserver_);
+    applicationsObserver_.reset();
 }
+
+void WelcomeView::refreshPlayers() {
+    auto available = Players::available(applications_);
+    std::vector<std::string> before, after;
+    for (const Player& player : available_) before.push_back(player.id);
+    for (const Player& player : available) after.push_back(player.id);
+    if (before != after || picker_->count() == 0) {
+        available_ = std::move(available);
+        const QSignalBlocker block(picker_);
+        picker_->clear();
+        for (const Player& player : available_) PlayerLabel(player, applications_).addTo(*picker_);
+    }
+    sync();
+}
+
+void WelcomeView::showTrayState() { explanation_->setText(tray_.available() ? trayText_ : noTrayText_); }
 
 void WelcomeView::getStarted() {
     // Only ever switched on here: leaving the switch off keeps whatever is registered.
     if (state_.openAtLogin()) LoginItem(loginItems_).set(true);
     if (onDone_) onDone_();
-}
-
-void WelcomeView::fillPicker() {
-    {
-        const QSignalBlocker block(picker_);
-        picker_->clear();
-        for (const Player& player : Players::available(applications_))
-            PlayerLabel(player, applications_).addTo(*picker_);
-    }
-    sync();
 }
 
 void WelcomeView::sync() {

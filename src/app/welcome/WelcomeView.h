@@ -5,6 +5,7 @@
 #include "core/Preferences.h"
 #include "platform/Bundle.h"
 #include "platform/LoginItemService.h"
+#include "platform/TrayPresence.h"
 #include "platform/UserDefaults.h"
 #include "platform/ApplicationCatalogue.h"
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace kestrune {
@@ -29,22 +31,26 @@ public:
     static constexpr int width = 420;
 
     WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applications, const Bundle& bundle,
-                LoginItemService& loginItems, std::function<void()> onDone, QWidget* parent = nullptr);
+                LoginItemService& loginItems, TrayPresence& tray, std::function<void()> onDone,
+                QWidget* parent = nullptr);
     ~WelcomeView() override;
 
-    // Stops following the defaults store and the catalogue: the window may outlive its
-    // controller for a turn of the event loop, and they need not outlive the controller.
+    // Stops following the defaults store and the tray: the window may outlive its controller
+    // for a turn of the event loop, and neither need outlive the controller.
     void stopObserving();
+    // Lists the players installed now, keeping the picker's selection in step.
+    void refreshPlayers();
 
     WelcomeState& state() { return state_; }
     QComboBox* playerPicker() const { return picker_; }
+    QLabel* explanation() const { return explanation_; }
     Switch* openAtLoginSwitch() const { return openAtLogin_; }
     QPushButton* getStartedButton() const { return getStarted_; }
 
 private:
     void getStarted();
     void sync();
-    void fillPicker();
+    void showTrayState();
 
     UserDefaults& defaults_;
     ApplicationCatalogue& applications_;
@@ -52,11 +58,17 @@ private:
     LoginItemService& loginItems_;
     std::function<void()> onDone_;
     WelcomeState state_;
+    TrayPresence& tray_;
+    std::vector<Player> available_;
+    QLabel* explanation_;
+    QString trayText_;
+    QString noTrayText_;
     QComboBox* picker_;
     Switch* openAtLogin_;
     QPushButton* getStarted_;
     std::optional<UserDefaults::ObserverID> defaultsObserver_;
-    std::optional<ApplicationCatalogue::ObserverID> catalogueObserver_;
+    std::optional<TrayPresence::ObserverID> trayObserver_;
+    std::optional<ApplicationCatalogue::ObserverID> applicationsObserver_;
 };
 
 }  // namespace kestrune

@@ -1,17 +1,15 @@
 #include "WelcomeWindowController.h"
 
 #include "WelcomeView.h"
+#include "common/WindowPlacement.h"
 
-#include <QCursor>
 #include <QDialog>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace kestrune {
 
 WelcomeWindowController::WelcomeWindowController(ApplicationCatalogue& applications, UserDefaults& defaults,
-                                                 const Bundle& bundle, LoginItemService& loginItems,
+                                                 const Bundle& bundle, LoginItemService& loginItems, TrayPresence& tray,
                                                  std::function<void()> onClose)
     : onClose_(std::move(onClose)),
       window_(new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -20,7 +18,7 @@ WelcomeWindowController::WelcomeWindowController(ApplicationCatalogue& applicati
     window_->setAttribute(Qt::WA_QuitOnClose, false);
 
     std::weak_ptr<WelcomeWindowController*> weak = self_;
-    view_ = new WelcomeView(defaults, applications, bundle, loginItems, [weak] {
+    view_ = new WelcomeView(defaults, applications, bundle, loginItems, tray, [weak] {
         if (auto self = weak.lock()) (*self)->close();
     });
     auto* layout = new QVBoxLayout(window_);
@@ -42,14 +40,7 @@ WelcomeWindowController::~WelcomeWindowController() {
 }
 
 void WelcomeWindowController::show() {
-    window_->layout()->activate();
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        // The frame's size is known once the window has been on screen; before that, its content's.
-        const QSize size = window_->frameGeometry().size();
-        window_->move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
-    }
+    centreOnScreen(*window_);
     window_->show();
     window_->raise();
     window_->activateWindow();

@@ -12,6 +12,7 @@ namespace kestrune {
 
 class Bundle;
 class LoginItemService;
+class TrayPresence;
 class UserDefaults;
 class ApplicationCatalogue;
 class WelcomeView;
@@ -22,7 +23,7 @@ class WelcomeView;
 class WelcomeWindowController final : public WelcomeWindow {
 public:
     WelcomeWindowController(ApplicationCatalogue& applications, UserDefaults& defaults, const Bundle& bundle,
-                            LoginItemService& loginItems, std::function<void()> onClose);
+                            LoginItemService& loginItems, TrayPresence& tray, std::function<void()> onClose);
     ~WelcomeWindowController() override;
     WelcomeWindowController(const WelcomeWindowController&) = delete;
     WelcomeWindowController& operator=(const WelcomeWindowController&) = delete;
