@@ -336,6 +336,9 @@ TEST_F(SettingsWindowTest, SectionsComeAndGoAsPlayersAreInstalled) {
     EXPECT_TRUE(player().getSpotifySection()->isVisible());
     EXPECT_TRUE(player().alsoSupportedSection()->isVisible());
     EXPECT_EQ(player().alsoSupportedLabel()->text(), "Spotify, Qobuz");
+    // The Player pane is as wide as General whatever its sections hold, and the window takes it.
+    EXPECT_EQ(player().geometry().width(), 460);
+    EXPECT_EQ(controller.window()->width(), 460);
     const int tall = controller.window()->height();
 
     QTest::mouseClick(player().getSpotifyButton(), Qt::LeftButton);
@@ -350,6 +353,7 @@ TEST_F(SettingsWindowTest, SectionsComeAndGoAsPlayersAreInstalled) {
     EXPECT_EQ(rowTitles().size(), 6);
     // The window takes the pane's new size a few turns of the event loop later.
     EXPECT_TRUE(QTest::qWaitFor([&] { return controller.window()->height() < tall; }, 2000));
+    EXPECT_EQ(controller.window()->width(), 460);
 
     applications.uninstall(qobuz);
     settle();
