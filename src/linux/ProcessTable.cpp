@@ -28,6 +28,20 @@ std::optional<pid_t> pidOf(std::string_view name) {
     return pid;
 }
 
+// The parent PID from /proc/PID/stat, whose second field may hold spaces and parentheses.
+std::optional<pid_t> parentOf(const fs::path& process) {
+    std::ifstream in(process / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    if (!(fields >> state >> parent)) return std::nullopt;
+    return parent;
+}
+
 std::vector<std::string> commandLine(const fs::path& process) {
     std::ifstream in(process / "cmdline", std::ios::binary);
     std::vector<std::string> args;
@@ -112,6 +126,50 @@ bool ProcessTable::kill(pid_t pid, const ProgramFile& program) const {
     if (pidfd < 0) return false;
     const bool sent = runs(pid, program) && pidfdSendSignal(pidfd, SIGKILL) == 0;
     ::close(pidfd);
+    return sent;
+}
+
+std::vector<pid_t> ProcessTable::children(pid_t parent) const {
+    std::vector<pid_t> pids;
+    std::error_code error;
+    for (fs::directory_iterator it(procRoot_, error), end; !error && it != end; it.increment(error)) {
+        const auto pid = pidOf(it->path().filename().native());
+        if (pid && *pid != self_ && parentOf(it->path()) == parent && ownedByUser(it->path())) pids.push_back(*pid);
+    }
+    return pids;
+}
+
+bool ProcessTable::killWithDescendants(pid_t pid, const ProgramFile& program) const {
+    const int pidfd = pidfdOpen(pid);
+    if (pidfd < 0) return false;
+    if (!runs(pid, program) || pidfdSendSignal(pidfd, SIGSTOP) != 0) {
+        ::close(pidfd);
+        return false;
+    }
+    // A stopped parent starts nothing and keeps its children: they are found, each pinned by
+    // a pidfd and checked to be still the parent's, before anything is killed.
+    std::vector<int> descendants;
+    std::vector<pid_t> parents{pid};
+    while (!parents.empty()) {
+        const pid_t parent = parents.back();
+        parents.pop_back();
+        for (const pid_t child : children(parent)) {
+            const int fd = pidfdOpen(child);
+            if (fd < 0) continue;
+            if (parentOf(procRoot_ / std::to_string(child)) != parent) {
+                ::close(fd);
+                continue;
+            }
+            descendants.push_back(fd);
+            parents.push_back(child);
+        }
+    }
+    const bool sent = pidfdSendSignal(pidfd, SIGKILL) == 0;
+    ::close(pidfd);
+    for (const int fd : descendants) {
+        pidfdSendSignal(fd, SIGKILL);
+        ::close(fd);
+    }
     return sent;
 }
 

@@ -38,9 +38,13 @@ public:
     // process, that it still runs `program`: a PID reused meanwhile is never hit. False when
     // nothing was sent.
     bool kill(pid_t pid, const ProgramFile& program) const;
+    // The same for a script, and then every process of the user it started, however deep:
+    // the script is stopped first so that it starts nothing more meanwhile.
+    bool killWithDescendants(pid_t pid, const ProgramFile& program) const;
 
 private:
     bool ownedByUser(const std::filesystem::path& process) const;
+    std::vector<pid_t> children(pid_t parent) const;
     bool runsScript(const std::filesystem::path& process, const ProgramFile& program) const;
 
     std::filesystem::path procRoot_;

@@ -1,4 +1,5 @@
 #include "linux/EntryProgram.h"
+#include "linux/ExecLaunchMonitor.h"
 #include "linux/ExecutableWatch.h"
 #include "linux/ProcessTable.h"
 
@@ -250,6 +251,78 @@ TEST(ExecutableWatchTest, FollowsAReplacedFileAndOneInstalledLater) {
     EXPECT_TRUE(waitUntil([&] { return watch.programs().empty(); }));
     reap(first);
     reap(second);
+}
+
+// The launch source ----------------------------------------------------------------
+
+std::string handle(pid_t pid) { return "pid:" + std::to_string(pid); }
+
+struct Launches {
+    std::vector<std::string> handles;
+    std::size_t count(pid_t pid) const { return static_cast<std::size_t>(std::count(handles.begin(), handles.end(), handle(pid))); }
+};
+
+TEST(ExecLaunchMonitorTest, ReportsEachLaunchOnceLeavesWhatOthersReportAndEndsOnlyWatchedProcesses) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    const auto other = installProgram(dir.path() / "other");
+    const pid_t before = spawn(music);
+    pid_t leftToUnits = -1;
+    ExecLaunchMonitor monitor("com.apple.Music", [&] { return std::vector<std::string>{music.string()}; },
+                              [&](pid_t pid) { return pid == leftToUnits; });
+    ASSERT_TRUE(monitor.available());
+    ASSERT_TRUE(waitUntil([&] { return !monitor.runningApplications("com.apple.Music").empty(); }));
+    Launches launches;
+    monitor.observeLaunches([&](const RunningApplication& app) {
+        EXPECT_EQ(app.bundleID, "com.apple.Music");
+        launches.handles.push_back(app.handle);
+    });
+    EXPECT_TRUE(waitUntil([&] { return launches.count(before) == 1; })) << "what ran before is reported too";
+
+    const pid_t bystander = spawn(other);
+    const pid_t launched = spawn(music);
+    EXPECT_TRUE(waitUntil([&] { return launches.count(launched) == 1; }));
+    leftToUnits = spawn(music);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+    EXPECT_EQ(launches.count(before), 1u);
+    EXPECT_EQ(launches.count(launched), 1u);
+    EXPECT_EQ(launches.count(leftToUnits), 0u);
+    EXPECT_EQ(launches.count(bystander), 0u);
+    EXPECT_TRUE(monitor.runningApplications("com.spotify.client").empty());
+
+    for (const auto& wrong : {handle(bystander), std::string("pid:x"), std::to_string(launched), std::string("pid:-1")}) {
+        monitor.forceTerminate({wrong, "com.apple.Music"});
+    }
+    EXPECT_EQ(::kill(bystander, 0), 0);
+    EXPECT_EQ(::kill(launched, 0), 0);
+    for (const pid_t pid : {before, launched}) {
+        monitor.forceTerminate({handle(pid), "com.apple.Music"});
+        const int status = reap(pid, false);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+    reap(leftToUnits);
+    reap(bystander);
+}
+
+TEST(ExecLaunchMonitorTest, EndsAScriptAndWhatItStarted) {
+    TempDir dir;
+    const auto child = installProgram(dir.path() / "music-bin");
+    const auto script = dir.path() / "music";
+    writeFile(script, "#!/bin/sh\n" + child.string() + " 30\n");
+    fs::permissions(script, fs::perms::owner_all);
+    ExecLaunchMonitor monitor("com.apple.Music", [&] { return std::vector<std::string>{script.string()}; }, nullptr);
+    Launches launches;
+    monitor.observeLaunches([&](const RunningApplication& app) { launches.handles.push_back(app.handle); });
+    const pid_t launcher = spawn(script, {});
+    ASSERT_TRUE(waitUntil([&] { return launches.count(launcher) == 1; }));
+    const ProcessTable table;
+    const auto started = ProgramFile::at(child.string());
+    ASSERT_TRUE(waitUntil([&] { return !table.running(*started).empty(); }));
+
+    monitor.forceTerminate({handle(launcher), "com.apple.Music"});
+    const int status = reap(launcher, false);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_TRUE(waitUntil([&] { return table.running(*started).empty(); })) << "what the script started still runs";
 }
 
 }  // namespace
