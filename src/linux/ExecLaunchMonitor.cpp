@@ -1,5 +1,8 @@
 #include "ExecLaunchMonitor.h"
 
+#include "ApplicationIds.h"
+#include "UnitName.h"
+
 #include <QMetaObject>
 
 #include <array>
@@ -52,6 +55,16 @@ ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Reso
       watch_(std::move(programs), [this](const ProgramFile&) { opened(); }, this) {
     again_.setSingleShot(true);
     connect(&again_, &QTimer::timeout, this, &ExecLaunchMonitor::look);
+}
+
+ExecLaunchMonitor::Filter ExecLaunchMonitor::leaveToApplicationUnits(std::string bundleID,
+                                                                      std::function<bool()> unitsWatched) {
+    return [bundleID = std::move(bundleID), unitsWatched = std::move(unitsWatched), table = ProcessTable()](pid_t pid) {
+        if (!unitsWatched()) return false;
+        const auto unit = table.unitOf(pid);
+        const auto parsed = unit ? parseApplicationUnit(*unit) : std::nullopt;
+        return parsed && matchesApplication(bundleID, parsed->applicationID);
+    };
 }
 
 void ExecLaunchMonitor::observeLaunches(LaunchHandler handler) {

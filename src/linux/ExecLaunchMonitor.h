@@ -29,6 +29,10 @@ public:
     ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, Filter leaveToOthers,
                       ProcessTable table, QObject* parent = nullptr);
 
+    // Leaves to the unit source a process in an application unit of `bundleID`, while
+    // `unitsWatched` says that source is watching.
+    static Filter leaveToApplicationUnits(std::string bundleID, std::function<bool()> unitsWatched);
+
     // False when no program can be watched here (no inotify).
     bool available() const { return watch_.available(); }
     // Resolves the programs again: the application's entries changed.

@@ -129,6 +129,18 @@ bool ProcessTable::kill(pid_t pid, const ProgramFile& program) const {
     return sent;
 }
 
+std::optional<std::string> ProcessTable::unitOf(pid_t pid) const {
+    // The unified hierarchy's line, "0::/user.slice/…/app-gnome-com.apple.Music-4242.scope".
+    std::ifstream in(procRoot_ / std::to_string(pid) / "cgroup");
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("0::/")) continue;
+        const auto unit = line.substr(line.rfind('/') + 1);
+        if (unit.empty()) return std::nullopt;
+        return unit;
+    }
+    return std::nullopt;
+}
+
 std::vector<pid_t> ProcessTable::children(pid_t parent) const {
     std::vector<pid_t> pids;
     std::error_code error;

@@ -34,6 +34,9 @@ public:
     std::vector<pid_t> running(const ProgramFile& program) const;
     bool runs(pid_t pid, const ProgramFile& program) const;
 
+    // The systemd unit the process runs in (the last part of its cgroup), or none.
+    std::optional<std::string> unitOf(pid_t pid) const;
+
     // Ends `pid` with SIGKILL through a pidfd, after checking again, through that pidfd's
     // process, that it still runs `program`: a PID reused meanwhile is never hit. False when
     // nothing was sent.

@@ -125,6 +125,8 @@ struct FakeProc {
         writeFile(dir / "cmdline", args);
         fs::create_symlink(exe, dir / "exe");
         fs::create_symlink(cwd, dir / "cwd");
+        writeFile(dir / "cgroup", "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-" +
+                                      std::to_string(pid) + ".scope\n");
     }
 };
 
@@ -160,6 +162,8 @@ TEST(ProcessTableTest, ListsOnlyTheUsersOwnProcessesRunningTheFile) {
     auto pids = table.running(*launcher);
     std::sort(pids.begin(), pids.end());
     EXPECT_EQ(pids, (std::vector<pid_t>{110, 111}));
+    EXPECT_EQ(table.unitOf(100), "app-100.scope");
+    EXPECT_EQ(table.unitOf(999), std::nullopt);
     EXPECT_FALSE(ProgramFile::at((dir.path() / "gone").string()));
     EXPECT_FALSE(ProgramFile::at(dir.path().string()));
 }
