@@ -19,7 +19,23 @@ void collectPid(GDesktopAppInfo*, GPid pid, gpointer data) {
     static_cast<std::vector<long long>*>(data)->push_back(pid);
 }
 
+// Entries from a file know no ID of their own; the file name without ".desktop" is it.
+std::string applicationIDOf(GDesktopAppInfo* info, const std::string& path) {
+    const char* id = g_app_info_get_id(G_APP_INFO(info));
+    std::string applicationID = id != nullptr ? id : std::filesystem::path(path).filename().string();
+    if (applicationID.ends_with(".desktop")) applicationID.resize(applicationID.size() - 8);
+    return applicationID;
+}
+
 }  // namespace
+
+std::optional<DesktopLauncher::Entry> DesktopLauncher::describe(std::string_view desktopFile) const {
+    const std::string path(desktopFile);
+    GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path.c_str()));
+    if (!info) return std::nullopt;
+    return Entry{applicationIDOf(info.get(), path),
+                 g_desktop_app_info_get_boolean(info.get(), G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE) != FALSE};
+}
 
 std::optional<DesktopLauncher::Launched> DesktopLauncher::launch(std::string_view desktopFile) const {
     const std::string path(desktopFile);
@@ -27,10 +43,7 @@ std::optional<DesktopLauncher::Launched> DesktopLauncher::launch(std::string_vie
     if (!info) return std::nullopt;
 
     Launched launched;
-    // Entries from a file know no ID of their own; the file name without ".desktop" is it.
-    const char* id = g_app_info_get_id(G_APP_INFO(info.get()));
-    launched.applicationID = id != nullptr ? id : std::filesystem::path(path).filename().string();
-    if (launched.applicationID.ends_with(".desktop")) launched.applicationID.resize(launched.applicationID.size() - 8);
+    launched.applicationID = applicationIDOf(info.get(), path);
 
     GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
     GError* error = nullptr;

@@ -16,6 +16,13 @@ public:
         std::vector<long long> pids;  // the processes started; none for D-Bus activation
     };
 
+    struct Entry {
+        std::string applicationID;  // the desktop ID without ".desktop"
+        bool dbusActivatable = false;
+    };
+    // None when the entry cannot be read.
+    std::optional<Entry> describe(std::string_view desktopFile) const;
+
     // None when the entry cannot be read or GIO could not start it.
     std::optional<Launched> launch(std::string_view desktopFile) const;
 

@@ -46,6 +46,8 @@ struct MprisPlayCommand::Request {
         bool namesEntry = false;  // its DesktopEntry is the application
     };
     std::string applicationID;
+    bool raise = false;   // bring the player forward instead of playing
+    bool chosen = false;  // a player of the application was found
     std::function<void(PlayOutcome)> done;
     std::vector<Candidate> candidates;
     int pending = 0;
@@ -93,6 +95,21 @@ void MprisPlayCommand::execute(std::string_view script, std::function<void(PlayO
         return;
     }
     request->applicationID = *applicationID;
+    find(request);
+}
+
+void MprisPlayCommand::raise(std::string_view applicationID, std::function<void(bool running, bool raised)> done) {
+    auto request = std::make_shared<Request>();
+    request->applicationID = applicationID;
+    request->raise = true;
+    request->done = [request = std::weak_ptr<Request>(request), done = std::move(done)](PlayOutcome outcome) {
+        const auto alive = request.lock();
+        done(alive && alive->chosen, outcome.status == PlayOutcome::Status::success);
+    };
+    find(request);
+}
+
+void MprisPlayCommand::find(const std::shared_ptr<Request>& request) {
     call(busCall(QStringLiteral("ListNames")), [this, request](const QDBusMessage& reply) {
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             return request->finish(PlayOutcome::failed(errorNumber(reply.errorName())));
@@ -153,7 +170,24 @@ void MprisPlayCommand::choose(const std::shared_ptr<Request>& request) {
     auto chosen = std::ranges::find_if(candidates, &Request::Candidate::inUnit);
     if (chosen == candidates.end()) chosen = std::ranges::find_if(candidates, &Request::Candidate::namesEntry);
     if (chosen == candidates.end()) return request->finish(PlayOutcome::failed(PlayError::notRunning));
+    request->chosen = true;
+    if (request->raise) return raise(request, chosen->name);
     play(request, chosen->name);
+}
+
+void MprisPlayCommand::raise(const std::shared_ptr<Request>& request, const QString& name) {
+    auto canRaise = methodCall(name, mprisPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    canRaise << QStringLiteral("org.mpris.MediaPlayer2") << QStringLiteral("CanRaise");
+    call(canRaise, [this, request, name](const QDBusMessage& reply) {
+        const bool can = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                         reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+        if (!can) return request->finish(PlayOutcome::failed(PlayError::otherFailure));
+        call(methodCall(name, mprisPath, QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Raise")),
+             [request](const QDBusMessage& raised) {
+                 request->finish(raised.type() == QDBusMessage::ReplyMessage ? PlayOutcome::succeeded()
+                                                                             : PlayOutcome::failed(PlayError::otherFailure));
+             });
+    });
 }
 
 void MprisPlayCommand::play(const std::shared_ptr<Request>& request, const QString& name) {

@@ -14,7 +14,8 @@ namespace kestrune {
 
 // Sends `tell application id "B" to play` as an MPRIS Play call to B's player on the
 // session bus: the player whose process runs in B's application unit, else the one whose
-// DesktopEntry names B. The answer always arrives later, on this object's thread.
+// DesktopEntry names B. The answer always arrives later, on this object's thread. The same
+// player is the one raised to bring B forward.
 class MprisPlayCommand final : public QObject, public PlayCommand {
     Q_OBJECT
 public:
@@ -25,6 +26,10 @@ public:
 
     void execute(std::string_view script, std::function<void(PlayOutcome)> done) override;
 
+    // Brings the application's player forward with Raise when it says it can. `done` runs
+    // once, later: whether a player of the application runs, and whether it was raised.
+    void raise(std::string_view applicationID, std::function<void(bool running, bool raised)> done);
+
     // The error number for a failed bus call, as the retry rule reads it.
     static int errorNumber(const QString& dbusErrorName);
 
@@ -34,6 +39,8 @@ private:
     void findPlayers(const std::shared_ptr<Request>& request, const QStringList& names);
     void choose(const std::shared_ptr<Request>& request);
     void play(const std::shared_ptr<Request>& request, const QString& name);
+    void find(const std::shared_ptr<Request>& request);
+    void raise(const std::shared_ptr<Request>& request, const QString& name);
 
     QDBusConnection bus_;
     std::chrono::milliseconds timeout_{3000};

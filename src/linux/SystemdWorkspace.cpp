@@ -18,7 +18,7 @@ RunningApplication toRunningApplication(const SystemdUnits::Running& running) {
 }  // namespace
 
 SystemdWorkspace::SystemdWorkspace(QDBusConnection bus, QObject* parent)
-    : QObject(parent), units_(std::make_unique<SystemdUnits>(std::move(bus))) {}
+    : QObject(parent), units_(std::make_unique<SystemdUnits>(bus)), players_(bus) {}
 
 SystemdWorkspace::~SystemdWorkspace() = default;
 
@@ -57,6 +57,19 @@ std::optional<Icon> SystemdWorkspace::iconForApplication(std::string_view applic
 }
 
 void SystemdWorkspace::openApplication(std::string_view applicationURL, std::function<void()> completion) {
+    const auto entry = launcher_.describe(applicationURL);
+    // Activation of a D-Bus activatable entry brings a running application forward by itself.
+    if (!entry || entry->dbusActivatable) return launch(std::string(applicationURL), std::move(completion));
+    // Anything else would start a second copy: a running player is raised instead, or left as it is.
+    const auto id = catalogueIDFor(entry->applicationID).value_or(entry->applicationID);
+    players_.raise(id, [this, url = std::string(applicationURL), id, completion = std::move(completion)](bool running,
+                                                                                                        bool) mutable {
+        if (running || !runningApplications(id).empty()) return completion();
+        launch(url, std::move(completion));
+    });
+}
+
+void SystemdWorkspace::launch(const std::string& applicationURL, std::function<void()> completion) {
     const auto launched = launcher_.launch(applicationURL);
     if (!launched || launched->pids.empty()) {
         QMetaObject::invokeMethod(this, std::move(completion), Qt::QueuedConnection);

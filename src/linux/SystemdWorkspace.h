@@ -2,6 +2,7 @@
 
 #include "DesktopEntries.h"
 #include "DesktopLauncher.h"
+#include "MprisPlayCommand.h"
 #include "platform/Workspace.h"
 
 #include <QDBusConnection>
@@ -34,7 +35,10 @@ public:
     void openURL(std::string_view url) override;
 
 private:
+    void launch(const std::string& applicationURL, std::function<void()> completion);
+
     std::unique_ptr<SystemdUnits> units_;
+    MprisPlayCommand players_;
     DesktopEntries entries_;
     DesktopLauncher launcher_;
 };

@@ -486,7 +486,7 @@ def plain_exec(s):
     proc = s.start_plain(s.music_program(), "300")
     expect_killed_in_no_unit(s, proc)
     time.sleep(1.0)
-    check(len(s.driver.events("^launch ")) == 1, "the launch was reported more than once:\n" + s.driver.dump())
+    check(len(s.driver.events(r"^launch .* com\.apple\.Music$")) == 1, "the launch was reported more than once:\n" + s.driver.dump())
 
 
 def script_launcher(s):
