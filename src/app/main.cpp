@@ -1,11 +1,13 @@
 #include "AppDelegate.h"
 #include "QtAlerts.h"
 #include "linux/AutostartLoginItem.h"
+#include "linux/DesktopLaunches.h"
 #include "linux/FileUserDefaults.h"
 #include "linux/LazyVersionFeed.h"
 #include "linux/MprisPlayCommand.h"
 #include "linux/QtBundle.h"
 #include "linux/QtMainQueue.h"
+#include "linux/RoutedWorkspace.h"
 #include "linux/SingleInstance.h"
 #include "linux/SystemdWorkspace.h"
 #include "settings/SettingsWindowController.h"
@@ -107,7 +109,9 @@ int main(int argc, char** argv) {
 
     QtMainQueue queue(&app);
     SteadyClock clock;
-    SystemdWorkspace workspace(bus);
+    SystemdWorkspace desktop(bus);
+    DesktopLaunches launches(desktop);
+    RoutedWorkspace workspace(desktop, launches.monitor());
     MprisPlayCommand play(bus);
     FileUserDefaults defaults;
     QtBundle bundle;

@@ -1,6 +1,11 @@
+// GIO before Qt: Qt's `signals` keyword would clash with a GIO struct member.
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
 #include "ExecLaunchMonitor.h"
 
 #include "ApplicationIds.h"
+#include "EntryProgram.h"
 #include "UnitName.h"
 
 #include <QMetaObject>
@@ -15,8 +20,6 @@ namespace {
 
 // When to look again after an exec, in ms from the previous look: about 200 ms in all.
 constexpr std::array<int, 5> lookAgainAfter{5, 15, 30, 50, 100};
-
-constexpr std::string_view handlePrefix = "pid:";
 
 // The process's start time in clock ticks since boot: with the PID it names one process.
 unsigned long long startTime(pid_t pid) {
@@ -35,8 +38,8 @@ unsigned long long startTime(pid_t pid) {
 }
 
 std::optional<pid_t> pidOfHandle(std::string_view handle) {
-    if (!handle.starts_with(handlePrefix)) return std::nullopt;
-    handle.remove_prefix(handlePrefix.size());
+    if (!handle.starts_with(ExecLaunchMonitor::handlePrefix)) return std::nullopt;
+    handle.remove_prefix(ExecLaunchMonitor::handlePrefix.size());
     pid_t pid = 0;
     const auto [end, error] = std::from_chars(handle.data(), handle.data() + handle.size(), pid);
     if (error != std::errc() || end != handle.data() + handle.size() || pid <= 0) return std::nullopt;
@@ -55,6 +58,32 @@ ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Reso
       watch_(std::move(programs), [this](const ProgramFile&) { opened(); }, this) {
     again_.setSingleShot(true);
     connect(&again_, &QTimer::timeout, this, &ExecLaunchMonitor::look);
+}
+
+std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntry(std::string bundleID,
+                                                             std::function<std::optional<std::string>()> desktopEntry,
+                                                             Filter leaveToOthers, QObject* parent) {
+    auto programs = [desktopEntry = std::move(desktopEntry), lookup = systemProgramLookup()] {
+        std::vector<std::string> paths;
+        if (const auto entry = desktopEntry()) {
+            if (auto program = entryProgram(*entry, lookup)) paths.push_back(std::move(*program));
+        }
+        return paths;
+    };
+    // GIO watches the applications folders once it has read them, and says when they change.
+    if (GDesktopAppInfo* none = g_desktop_app_info_new("kestrune-none.desktop")) g_object_unref(none);
+    auto monitor = std::make_unique<ExecLaunchMonitor>(std::move(bundleID), std::move(programs), std::move(leaveToOthers),
+                                                       parent);
+    monitor->appMonitor_ = g_app_info_monitor_get();
+    monitor->changedHandler_ = g_signal_connect_swapped(
+        monitor->appMonitor_, "changed", G_CALLBACK(+[](ExecLaunchMonitor* self) { self->rearm(); }), monitor.get());
+    return monitor;
+}
+
+ExecLaunchMonitor::~ExecLaunchMonitor() {
+    if (appMonitor_ == nullptr) return;
+    g_signal_handler_disconnect(appMonitor_, changedHandler_);
+    g_object_unref(appMonitor_);
 }
 
 ExecLaunchMonitor::Filter ExecLaunchMonitor::leaveToApplicationUnits(std::string bundleID,

@@ -9,8 +9,11 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace kestrune {
@@ -21,6 +24,9 @@ namespace kestrune {
 // "pid:<PID>"; ending one goes through a pidfd, and for a script also ends what it started.
 class ExecLaunchMonitor final : public QObject, public LaunchMonitor {
 public:
+    // Every handle starts with it.
+    static constexpr std::string_view handlePrefix = "pid:";
+
     // Whether a process is left to another source, for one launch to be reported once.
     using Filter = std::function<bool(pid_t)>;
 
@@ -28,10 +34,17 @@ public:
                       QObject* parent = nullptr);
     ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, Filter leaveToOthers,
                       ProcessTable table, QObject* parent = nullptr);
+    ~ExecLaunchMonitor() override;
 
     // Leaves to the unit source a process in an application unit of `bundleID`, while
     // `unitsWatched` says that source is watching.
     static Filter leaveToApplicationUnits(std::string bundleID, std::function<bool()> unitsWatched);
+
+    // The monitor of one application's installed entry: `desktopEntry` names its file, or none
+    // while it is not installed; asked again whenever installed applications change.
+    static std::unique_ptr<ExecLaunchMonitor> forEntry(std::string bundleID,
+                                                       std::function<std::optional<std::string>()> desktopEntry,
+                                                       Filter leaveToOthers, QObject* parent = nullptr);
 
     // False when no program can be watched here (no inotify).
     bool available() const { return watch_.available(); }
@@ -57,6 +70,8 @@ private:
     QTimer again_;
     std::size_t round_ = std::numeric_limits<std::size_t>::max();  // no looking again until an exec
     std::set<Instance> reported_;
+    void* appMonitor_ = nullptr;  // GIO's monitor of installed applications, when following them
+    unsigned long changedHandler_ = 0;
 };
 
 }  // namespace kestrune

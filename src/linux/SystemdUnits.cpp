@@ -118,8 +118,10 @@ bool SystemdUnits::subscribe() {
     // A manager that re-executed keeps its subscribers.
     if (reply.type() == QDBusMessage::ReplyMessage ||
         reply.errorName() == QLatin1String("org.freedesktop.systemd1.AlreadySubscribed")) {
+        subscribed_ = true;
         return true;
     }
+    subscribed_ = false;
     warn(bus_.isConnected() ? reply.errorMessage() : QStringLiteral("no session bus"));
     return false;
 }
@@ -132,6 +134,7 @@ void SystemdUnits::warn(const QString& reason) {
 }
 
 void SystemdUnits::onManagerOwnerChanged(const QString&, const QString&, const QString& newOwner) {
+    subscribed_ = false;
     if (newOwner.isEmpty() || !subscribe()) return;
     // Whatever started while nobody was watching is a launch we have not reported yet.
     for (const auto& unit : running(false)) {

@@ -33,6 +33,8 @@ public:
     // Without a reachable manager it says so once on standard error and watches as soon as
     // one appears.
     void watch(StartHandler handler);
+    // Whether the manager has accepted our subscription and still owns its name.
+    bool watching() const { return subscribed_; }
 
     // The application units running now. With `markSeen` they count as already reported,
     // so one whose start is still being announced is not reported a second time.
@@ -62,6 +64,7 @@ private:
     std::set<std::string, std::less<>> reported_;  // started units already handed to the handler
     QDBusServiceWatcher* watcher_ = nullptr;
     bool warned_ = false;
+    bool subscribed_ = false;
 };
 
 }  // namespace kestrune

@@ -48,6 +48,8 @@ void SystemdWorkspace::forceTerminate(const RunningApplication& app) {
     if (parseApplicationUnit(app.handle)) units_->kill(app.handle);
 }
 
+bool SystemdWorkspace::watchingUnits() const { return units_->watching(); }
+
 std::optional<std::string> SystemdWorkspace::urlForApplication(std::string_view bundleID) {
     return entries_.find(bundleID);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Icon.h"
+#include "LaunchMonitor.h"
 
 #include <functional>
 #include <optional>
@@ -10,11 +11,6 @@
 
 namespace kestrune {
 
-// One running application as the desktop tracks it.
-struct RunningApplication {
-    std::string handle;                   // what identifies this instance to the workspace
-    std::optional<std::string> bundleID;  // the application's identifier, when it has one
-};
 
 // Where applications live, which run, and how to start, stop and show them.
 class Workspace {

@@ -7,8 +7,10 @@
 #include "core/Keys.h"
 #include "core/Preferences.h"
 #include "core/Redirector.h"
+#include "linux/DesktopLaunches.h"
 #include "linux/MprisPlayCommand.h"
 #include "linux/QtMainQueue.h"
+#include "linux/RoutedWorkspace.h"
 #include "linux/SystemdWorkspace.h"
 
 #include <QCommandLineParser>
@@ -117,7 +119,9 @@ int main(int argc, char** argv) {
     SystemdWorkspace systemdWorkspace(bus);
     MprisPlayCommand mpris(bus);
     if (parser.isSet("play-timeout-ms")) mpris.setCallTimeout(std::chrono::milliseconds(parser.value("play-timeout-ms").toInt()));
-    LoggingWorkspace workspace(systemdWorkspace);
+    DesktopLaunches launches(systemdWorkspace);
+    RoutedWorkspace routed(systemdWorkspace, launches.monitor());
+    LoggingWorkspace workspace(routed);
     LoggingPlayCommand play(mpris);
     QtMainQueue queue(&app);
     SteadyClock clock;
