@@ -87,7 +87,9 @@ void AppDelegate::updateStatusItemVisibility() {
 void AppDelegate::updateIcon() {
     if (!statusItem_) return;
     const StatusMenu menu(preferences_, services_.workspace, services_.bundle);
-    statusItem_->setLook(menu.dimmed(), QString::fromStdString(menu.toolTip()));
+    auto toolTip = menu.toolTip();
+    if (launchesWatched_ && !launchesWatched_()) toolTip += "\n" + localized(services_.bundle, launchesNotWatchedNotice);
+    statusItem_->setLook(menu.dimmed(), QString::fromStdString(toolTip));
 }
 
 void AppDelegate::menuNeedsUpdate() {

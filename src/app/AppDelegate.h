@@ -55,6 +55,8 @@ public:
     ~AppDelegate() override;
 
     void applicationDidFinishLaunching();
+    // Asked at each refresh of the tooltip: false when no launch can be seen, which it then says.
+    void setLaunchesWatched(std::function<bool()> watched) { launchesWatched_ = std::move(watched); }
     // Kestrune started again while running: the way to the settings when the icon is hidden.
     bool applicationShouldHandleReopen();
     void show(std::optional<SettingsPane> pane) override;
@@ -86,6 +88,7 @@ private:
     void showWelcome();
 
     AppServices services_;
+    std::function<bool()> launchesWatched_;
     WindowFactories windows_;
     Platform platform_;
     Preferences preferences_;

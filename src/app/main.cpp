@@ -122,13 +122,16 @@ int main(int argc, char** argv) {
 
     WindowFactories windows{
         [&]() -> std::unique_ptr<SettingsPresenter> {
-            return std::make_unique<SettingsWindowController>(workspace, defaults, bundle, loginItem);
+            auto controller = std::make_unique<SettingsWindowController>(workspace, defaults, bundle, loginItem);
+            controller->setLaunchesWatched([&launches] { return launches.watching(); });
+            return controller;
         },
         [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
             return std::make_unique<WelcomeAdapter>(workspace, defaults, bundle, loginItem, std::move(onClose));
         },
     };
     AppDelegate appDelegate({workspace, defaults, queue, clock, play, alerts, bundle, feed}, std::move(windows));
+    appDelegate.setLaunchesWatched([&launches] { return launches.watching(); });
     delegate = &appDelegate;
     queue.async([&appDelegate] { appDelegate.applicationDidFinishLaunching(); });
     const int result = QApplication::exec();

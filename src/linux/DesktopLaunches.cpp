@@ -17,6 +17,6 @@ DesktopLaunches::DesktopLaunches(SystemdWorkspace& desktop)
           ExecLaunchMonitor::leaveToApplicationUnits(music, [&desktop] { return desktop.watchingUnits(); }))),
       combined_(desktop, *programs_, std::string(ExecLaunchMonitor::handlePrefix)) {}
 
-bool DesktopLaunches::watching() const { return desktop_.watchingUnits() || programs_->available(); }
+bool DesktopLaunches::watching() const { return desktop_.watchingUnits() || programs_->watching(); }
 
 }  // namespace kestrune

@@ -63,17 +63,21 @@ ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Reso
 std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntry(std::string bundleID,
                                                              std::function<std::optional<std::string>()> desktopEntry,
                                                              Filter leaveToOthers, QObject* parent) {
-    auto programs = [desktopEntry = std::move(desktopEntry), lookup = systemProgramLookup()] {
+    auto unknown = std::make_shared<bool>(false);
+    auto programs = [desktopEntry = std::move(desktopEntry), lookup = systemProgramLookup(), unknown] {
         std::vector<std::string> paths;
-        if (const auto entry = desktopEntry()) {
+        const auto entry = desktopEntry();
+        if (entry) {
             if (auto program = entryProgram(*entry, lookup)) paths.push_back(std::move(*program));
         }
+        *unknown = entry && paths.empty();
         return paths;
     };
     // GIO watches the applications folders once it has read them, and says when they change.
     if (GDesktopAppInfo* none = g_desktop_app_info_new("kestrune-none.desktop")) g_object_unref(none);
     auto monitor = std::make_unique<ExecLaunchMonitor>(std::move(bundleID), std::move(programs), std::move(leaveToOthers),
                                                        parent);
+    monitor->programUnknown_ = unknown;
     monitor->appMonitor_ = g_app_info_monitor_get();
     monitor->changedHandler_ = g_signal_connect_swapped(
         monitor->appMonitor_, "changed", G_CALLBACK(+[](ExecLaunchMonitor* self) { self->rearm(); }), monitor.get());

@@ -48,6 +48,8 @@ public:
 
     // False when no program can be watched here (no inotify).
     bool available() const { return watch_.available(); }
+    // Whether launches can be seen: inotify works, and the installed entry's program is known.
+    bool watching() const { return available() && !(programUnknown_ && *programUnknown_); }
     // Resolves the programs again: the application's entries changed.
     void rearm() { watch_.rearm(); }
 
@@ -70,6 +72,7 @@ private:
     QTimer again_;
     std::size_t round_ = std::numeric_limits<std::size_t>::max();  // no looking again until an exec
     std::set<Instance> reported_;
+    std::shared_ptr<const bool> programUnknown_;  // set by forEntry's resolver
     void* appMonitor_ = nullptr;  // GIO's monitor of installed applications, when following them
     unsigned long changedHandler_ = 0;
 };

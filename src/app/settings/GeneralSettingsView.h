@@ -7,7 +7,10 @@
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 
+#include <QLabel>
 #include <QWidget>
+
+#include <functional>
 
 namespace kestrune {
 
@@ -29,6 +32,9 @@ public:
     Switch* activeSwitch() const { return active_; }
     Switch* openAtLoginSwitch() const { return openAtLogin_; }
     Switch* showMenuBarIconSwitch() const { return showMenuBarIcon_; }
+    // Asked whenever the pane shows: false when no launch can be seen, which the pane then says.
+    void setLaunchesWatched(std::function<bool()> watched);
+    QLabel* launchNotice() const { return launchNotice_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -42,6 +48,8 @@ private:
     Switch* active_;
     Switch* openAtLogin_;
     Switch* showMenuBarIcon_;
+    QLabel* launchNotice_;
+    std::function<bool()> launchesWatched_;
     UserDefaults::ObserverID defaultsObserver_;
     SettingsModel::ObserverID modelObserver_;
     bool syncScheduled_ = false;

@@ -40,6 +40,7 @@ void SettingsWindowController::build() {
     const auto general = QString::fromStdString(localized(bundle_, "General"));
     const auto player = QString::fromStdString(localized(bundle_, "Player"));
     auto* generalPane = new GeneralSettingsView(defaults_, workspace_, bundle_, loginItems_);
+    if (launchesWatched_) generalPane->setLaunchesWatched(launchesWatched_);
     auto* playerPane = new PlayerSettingsView(defaults_, workspace_, bundle_, loginItems_);
     window_->addTab(generalPane, general, IconLoader::symbol(QStringLiteral("gearshape")));
     window_->addTab(playerPane, player, IconLoader::symbol(QStringLiteral("music.note")));
