@@ -237,6 +237,7 @@ def expect_redirected(s, proc, n):
     s.driver.wait_for(f"^terminate {re.escape(unit)}$")
     check(wait_until(lambda: process_gone(proc.pid), 5), f"Apple Music ({unit}) is still running")
     check(wait_until(lambda: not s.unit_active(unit), 5), f"{unit} is still active")
+    check(not s.driver.events("^launch pid:"), "a launch in a unit was reported by its process as well:\n" + s.driver.dump())
 
 
 # Scenarios ------------------------------------------------------------------------------
@@ -320,7 +321,8 @@ def player_hangs(s):
     s.install_spotify("--desktop-entry", "spotify", "--hang")
     s.start_driver("--player", "com.spotify.client", "--play-timeout-ms", "600")
     s.launch_music(10)
-    s.driver.wait_for("^play-outcome", timeout=6, count=3)
+    # 2 s to the first attempt, then 0.6 s timeouts 1 s apart: the third outcome comes about 5.8 s on.
+    s.driver.wait_for("^play-outcome", timeout=9, count=3)
     outcomes = [text for _, text in s.driver.events("^play-outcome")]
     check(outcomes[:3] == ["play-outcome failed -1712"] * 3, f"outcomes: {outcomes}")
     attempts = [t for t, _ in s.driver.events("^play ")]
