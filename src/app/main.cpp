@@ -6,6 +6,7 @@
 #include "WindowIcon.h"
 #include "linux/ActivationToken.h"
 #include "linux/AutostartLoginItem.h"
+#include "linux/DesktopLaunches.h"
 #include "linux/FileUserDefaults.h"
 #include "linux/LazyVersionFeed.h"
 #include "linux/MprisPlayCommand.h"
@@ -124,10 +125,11 @@ int main(int argc, char** argv) {
     QtMainQueue queue(&app);
     SteadyClock clock;
     SystemdUnits units(bus);
-    SystemdLaunchMonitor launches(units);
+    SystemdLaunchMonitor unitLaunches(units);
     DesktopEntries applications;
-    DesktopLauncher launcher(units);
+    DesktopLaunches launches(units, unitLaunches, applications);
     MprisPlayCommand play(bus);
+    DesktopLauncher launcher(units, play);
     FileUserDefaults defaults;
     QtBundle bundle;
     QtAlerts alerts;
@@ -136,12 +138,14 @@ int main(int argc, char** argv) {
     AutostartLoginItem loginItem(QApplication::applicationFilePath(), AutostartLoginItem::defaultConfigHome());
 
     SettingsWindowController settings(applications, launcher, defaults, bundle, loginItem);
+    settings.setLaunchesWatched([&launches] { return launches.watching(); });
 
-    AppDelegate appDelegate({launches, applications, launcher, defaults, queue, clock, play, alerts, bundle, settings, feed},
+    AppDelegate appDelegate({launches.monitor(), applications, launcher, defaults, queue, clock, play, alerts, bundle, settings, feed},
                             [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
                                 return std::make_unique<WelcomeWindowController>(applications, defaults, bundle, loginItem,
                                                                                  std::move(onClose));
                             });
+    appDelegate.setLaunchesWatched([&launches] { return launches.watching(); });
     delegate = &appDelegate;
     queue.async([&appDelegate] { appDelegate.applicationDidFinishLaunching(); });
     const int result = QApplication::exec();

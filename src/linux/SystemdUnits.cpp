@@ -93,8 +93,9 @@ void SystemdUnits::attach(const QString& owner) {
     whenAnswered<QDBusPendingReply<>>(manager_->Subscribe(), manager_, [this](const QDBusPendingReply<>& reply) {
         // A manager that re-executed keeps its subscribers.
         if (reply.isError() && reply.error().name() != QLatin1String("org.freedesktop.systemd1.AlreadySubscribed")) {
-            warn(reply.error().message());
+            return warn(reply.error().message());
         }
+        subscribed_ = true;
     });
     listRunning();
 }
@@ -103,6 +104,7 @@ void SystemdUnits::detach() {
     if (!manager_) return;
     bus_.disconnect(owner_, QString(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
                     QStringList{unitInterface}, QString(), this, SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+    subscribed_ = false;
     // Its pending answers go with it.
     delete manager_;
     manager_ = nullptr;

@@ -41,6 +41,8 @@ public:
     // Units already running are reported the same way: here for those the manager has listed
     // already, later for the rest.
     void watch(StartHandler handler);
+    // Whether the manager has accepted our subscription and still owns its name.
+    bool watching() const { return subscribed_; }
 
     // The application units running now, as the manager last announced them.
     std::vector<Running> running() const;
@@ -78,6 +80,7 @@ private:
     std::map<std::string, Running, std::less<>> running_;
     std::set<std::string, std::less<>> killed_;  // killed units not yet seen dead
     bool warned_ = false;
+    bool subscribed_ = false;
 };
 
 }  // namespace kestrune

@@ -7,9 +7,10 @@
 #include "platform/UserDefaults.h"
 #include "platform/ApplicationCatalogue.h"
 
+#include <QLabel>
 #include <QWidget>
 
-class QLabel;
+#include <functional>
 
 namespace kestrune {
 
@@ -32,6 +33,9 @@ public:
     Switch* openAtLoginSwitch() const { return openAtLogin_; }
     Switch* showMenuBarIconSwitch() const { return showMenuBarIcon_; }
     QLabel* saveWarning() const { return saveWarning_; }
+    // Asked whenever the pane shows: false when no launch can be seen, which the pane then says.
+    void setLaunchesWatched(std::function<bool()> watched);
+    QLabel* launchNotice() const { return launchNotice_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -46,6 +50,8 @@ private:
     Switch* openAtLogin_;
     Switch* showMenuBarIcon_;
     QLabel* saveWarning_;
+    QLabel* launchNotice_;
+    std::function<bool()> launchesWatched_;
     UserDefaults::ObserverID defaultsObserver_;
     SettingsModel::ObserverID modelObserver_;
     bool syncScheduled_ = false;
