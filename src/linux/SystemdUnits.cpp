@@ -43,6 +43,7 @@ SystemdUnits::SystemdUnits(QDBusConnection bus, QObject* parent) : QObject(paren
         warn(QStringLiteral("no session bus"));
         return;
     }
+    finding_ = true;
     // A manager that restarts (or appears only now) forgets our subscription.
     auto* watcher = new QDBusServiceWatcher(managerService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -65,6 +66,7 @@ void SystemdUnits::findManager() {
     whenAnswered<QDBusPendingReply<QString>>(
         bus_.interface()->asyncCall(QStringLiteral("GetNameOwner"), managerService), this,
         [this](const QDBusPendingReply<QString>& reply) {
+            finding_ = false;
             if (reply.isError()) return warn(reply.error().message());
             // The owner-change signal may have come first.
             if (!manager_) attach(reply.value());
@@ -72,6 +74,8 @@ void SystemdUnits::findManager() {
 }
 
 void SystemdUnits::attach(const QString& owner) {
+    finding_ = false;
+    refused_ = false;
     owner_ = owner;
     manager_ = new SystemdManagerProxy(owner, managerPath, bus_, this);
     manager_->setTimeout(callTimeoutMs);
@@ -93,9 +97,9 @@ void SystemdUnits::attach(const QString& owner) {
     whenAnswered<QDBusPendingReply<>>(manager_->Subscribe(), manager_, [this](const QDBusPendingReply<>& reply) {
         // A manager that re-executed keeps its subscribers.
         if (reply.isError() && reply.error().name() != QLatin1String("org.freedesktop.systemd1.AlreadySubscribed")) {
+            refused_ = true;
             return warn(reply.error().message());
         }
-        subscribed_ = true;
     });
     listRunning();
 }
@@ -104,7 +108,6 @@ void SystemdUnits::detach() {
     if (!manager_) return;
     bus_.disconnect(owner_, QString(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
                     QStringList{unitInterface}, QString(), this, SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
-    subscribed_ = false;
     // Its pending answers go with it.
     delete manager_;
     manager_ = nullptr;
