@@ -331,9 +331,3 @@ TEST(ExecLaunchMonitorTest, EndsAScriptAndWhatItStarted) {
 
 }  // namespace
 }  // namespace kestrune
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
