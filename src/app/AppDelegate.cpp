@@ -83,7 +83,9 @@ void AppDelegate::updateStatusItemVisibility() {
 void AppDelegate::updateIcon() {
     if (!statusItem_) return;
     const StatusMenu menu(preferences_, platform_.applications, platform_.bundle);
-    statusItem_->setLook(menu.dimmed(), QString::fromStdString(menu.toolTip()));
+    auto toolTip = menu.toolTip();
+    if (launchesWatched_ && !launchesWatched_()) toolTip += "\n" + localized(platform_.bundle, launchesNotWatchedNotice);
+    statusItem_->setLook(menu.dimmed(), QString::fromStdString(toolTip));
 }
 
 void AppDelegate::menuNeedsUpdate() {

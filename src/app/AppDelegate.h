@@ -33,6 +33,8 @@ public:
     ~AppDelegate() override;
 
     void applicationDidFinishLaunching();
+    // Asked at each refresh of the tooltip: false when no launch can be seen, which it then says.
+    void setLaunchesWatched(std::function<bool()> watched) { launchesWatched_ = std::move(watched); }
     // Kestrune started again while running: the way to the settings when the icon is hidden.
     bool applicationShouldHandleReopen();
 
@@ -62,6 +64,7 @@ private:
     void preferencesChanged();
     void showWelcome();
 
+    std::function<bool()> launchesWatched_;
     Platform platform_;
     WelcomeFactory welcomeFactory_;
     Preferences preferences_;

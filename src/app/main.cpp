@@ -7,6 +7,7 @@
 #include "linux/ActivationToken.h"
 #include "linux/AutostartLoginItem.h"
 #include "linux/DesktopTrayPresence.h"
+#include "linux/DesktopLaunches.h"
 #include "linux/FileUserDefaults.h"
 #include "linux/LazyVersionFeed.h"
 #include "linux/MprisPlayCommand.h"
@@ -125,10 +126,11 @@ int main(int argc, char** argv) {
     QtMainQueue queue(&app);
     SteadyClock clock;
     SystemdUnits units(bus);
-    SystemdLaunchMonitor launches(units);
+    SystemdLaunchMonitor unitLaunches(units);
     DesktopEntryIndex applications;
-    DesktopLauncher launcher(units);
+    DesktopLaunches launches(units, unitLaunches, applications);
     MprisPlayCommand play(bus);
+    DesktopLauncher launcher(units, play);
     FileUserDefaults defaults;
     QtBundle bundle;
     QtAlerts alerts;
@@ -138,12 +140,14 @@ int main(int argc, char** argv) {
     AutostartLoginItem loginItem(QApplication::applicationFilePath(), AutostartLoginItem::defaultConfigHome());
 
     SettingsWindowController settings(applications, launcher, defaults, bundle, loginItem, tray);
+    settings.setLaunchesWatched([&launches] { return launches.watching(); });
 
-    AppDelegate appDelegate({launches, applications, launcher, defaults, queue, clock, play, alerts, bundle, settings, feed},
+    AppDelegate appDelegate({launches.monitor(), applications, launcher, defaults, queue, clock, play, alerts, bundle, settings, feed},
                             [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
                                 return std::make_unique<WelcomeWindowController>(applications, defaults, bundle, loginItem,
                                                                                  tray, std::move(onClose));
                             });
+    appDelegate.setLaunchesWatched([&launches] { return launches.watching(); });
     delegate = &appDelegate;
     queue.async([&appDelegate] { appDelegate.applicationDidFinishLaunching(); });
     const int result = QApplication::exec();

@@ -14,6 +14,9 @@ std::string localized(const Bundle& bundle, EnglishText text);
 // Puts `value` in place of the first "%@" of an already localized format text.
 std::string formatted(std::string_view format, std::string_view value);
 
+// Said in the tray tooltip and the General pane when no launch of Apple Music can be seen.
+inline constexpr EnglishText launchesNotWatchedNotice = Kestrune::tr("Apple Music launches cannot be watched here.");
+
 // The running version, or "?" when the build has none.
 std::string appVersion(const Bundle& bundle);
 

@@ -4,9 +4,12 @@
 
 #include "DesktopLauncher.h"
 
+#include "core/ApplicationIds.h"
+#include "MprisPlayCommand.h"
 #include "SystemdUnits.h"
 #include "UnitName.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -23,11 +26,37 @@ void collectPid(GDesktopAppInfo*, GPid pid, gpointer data) {
     static_cast<std::vector<long long>*>(data)->push_back(pid);
 }
 
+// Entries from a file know no ID of their own; the file name without ".desktop" is it.
+std::string applicationIDOf(GDesktopAppInfo* info, const std::string& path) {
+    const char* id = g_app_info_get_id(G_APP_INFO(info));
+    std::string applicationID = id != nullptr ? id : std::filesystem::path(path).filename().string();
+    if (applicationID.ends_with(".desktop")) applicationID.resize(applicationID.size() - 8);
+    return applicationID;
+}
+
 }  // namespace
 
-DesktopLauncher::DesktopLauncher(SystemdUnits& units, QObject* parent) : QObject(parent), units_(units) {}
+DesktopLauncher::DesktopLauncher(SystemdUnits& units, MprisPlayCommand& players, QObject* parent)
+    : QObject(parent), units_(units), players_(players) {}
 
 void DesktopLauncher::openApplication(std::string_view desktopEntry, std::function<void()> completion) {
+    const auto entry = describe(desktopEntry);
+    // Activation of a D-Bus activatable entry brings a running application forward by itself.
+    if (!entry || entry->dbusActivatable) return start(std::string(desktopEntry), std::move(completion));
+    // Anything else would start a second copy: a running player is raised instead, or left as it is.
+    const auto id = catalogueIDFor(entry->applicationID).value_or(entry->applicationID);
+    players_.raise(id, [this, path = std::string(desktopEntry), id, completion = std::move(completion)](bool running,
+                                                                                                     bool) mutable {
+        if (running || std::ranges::any_of(units_.running(), [&](const SystemdUnits::Running& unit) {
+                return matchesApplication(id, unit.unit.applicationID);
+            })) {
+            return completion();
+        }
+        start(path, std::move(completion));
+    });
+}
+
+void DesktopLauncher::start(const std::string& desktopEntry, std::function<void()> completion) {
     const auto launched = launch(desktopEntry);
     if (!launched || launched->pids.empty()) {
         QMetaObject::invokeMethod(this, std::move(completion), Qt::QueuedConnection);
@@ -46,16 +75,21 @@ void DesktopLauncher::openApplication(std::string_view desktopEntry, std::functi
 
 void DesktopLauncher::openURL(std::string_view url) { openURI(url); }
 
+std::optional<DesktopLauncher::Entry> DesktopLauncher::describe(std::string_view desktopFile) {
+    const std::string path(desktopFile);
+    GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path.c_str()));
+    if (!info) return std::nullopt;
+    return Entry{applicationIDOf(info.get(), path),
+                 g_desktop_app_info_get_boolean(info.get(), G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE) != FALSE};
+}
+
 std::optional<DesktopLauncher::Launched> DesktopLauncher::launch(std::string_view desktopFile) {
     const std::string path(desktopFile);
     GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path.c_str()));
     if (!info) return std::nullopt;
 
     Launched launched;
-    // Entries from a file know no ID of their own; the file name without ".desktop" is it.
-    const char* id = g_app_info_get_id(G_APP_INFO(info.get()));
-    launched.applicationID = id != nullptr ? id : std::filesystem::path(path).filename().string();
-    if (launched.applicationID.ends_with(".desktop")) launched.applicationID.resize(launched.applicationID.size() - 8);
+    launched.applicationID = applicationIDOf(info.get(), path);
 
     GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
     GError* error = nullptr;

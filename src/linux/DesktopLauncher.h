@@ -11,6 +11,7 @@
 
 namespace kestrune {
 
+class MprisPlayCommand;
 class SystemdUnits;
 
 // Starts desktop entries and URL handlers through GIO, which handles field codes,
@@ -23,19 +24,29 @@ public:
         std::vector<long long> pids;  // the processes started; none for D-Bus activation
     };
 
-    // `units` must outlive the launcher.
-    explicit DesktopLauncher(SystemdUnits& units, QObject* parent = nullptr);
+    struct Entry {
+        std::string applicationID;  // the desktop ID without ".desktop"
+        bool dbusActivatable = false;
+    };
+
+    // `units` and `players` must outlive the launcher.
+    DesktopLauncher(SystemdUnits& units, MprisPlayCommand& players, QObject* parent = nullptr);
 
     void openApplication(std::string_view desktopEntry, std::function<void()> completion) override;
     void openURL(std::string_view url) override;
 
+    // None when the entry cannot be read.
+    static std::optional<Entry> describe(std::string_view desktopFile);
     // None when the entry cannot be read or GIO could not start it.
     static std::optional<Launched> launch(std::string_view desktopFile);
     // Opens the URL with the user's default handler for its scheme; false when none could.
     static bool openURI(std::string_view uri);
 
 private:
+    void start(const std::string& desktopEntry, std::function<void()> completion);
+
     SystemdUnits& units_;
+    MprisPlayCommand& players_;
 };
 
 }  // namespace kestrune

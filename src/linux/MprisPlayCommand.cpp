@@ -2,6 +2,7 @@
 
 #include "DBusPropertiesProxy.h"
 #include "MprisPlayerProxy.h"
+#include "MprisRootProxy.h"
 #include "PlayScript.h"
 #include "SystemdManagerProxy.h"
 #include "UnitName.h"
@@ -44,9 +45,14 @@ public:
         std::optional<uint> pid;
     };
 
-    Request(MprisPlayCommand& command, std::string applicationID, std::function<void(PlayOutcome)> done)
+    Request(MprisPlayCommand& command, std::string applicationID, std::function<void(PlayOutcome)> done,
+            bool raise = false)
         : QObject(&command), bus_(command.bus_), timeoutMs_(static_cast<int>(command.timeout_.count())),
-          applicationID_(std::move(applicationID)), done_(std::move(done)) {}
+          applicationID_(std::move(applicationID)), done_(std::move(done)), raise_(raise) {}
+
+    void setDone(std::function<void(PlayOutcome)> done) { done_ = std::move(done); }
+    // Whether a player of the application was found.
+    bool chosen() const { return acting_; }
 
     void start() {
         findManager();
@@ -160,13 +166,33 @@ private:
     }
 
     void play(const QString& owner) {
-        if (playing_) return;
-        playing_ = true;
+        if (acting_) return;
+        acting_ = true;
+        if (raise_) return raise(owner);
         auto* player = new MprisPlayerProxy(owner, mprisPath, bus_, this);
         player->setTimeout(timeoutMs_);
         whenAnswered<QDBusPendingReply<>>(player->Play(), this, [this](const QDBusPendingReply<>& reply) {
             finish(reply.isError() ? PlayOutcome::failed(errorNumber(reply.error().name())) : PlayOutcome::succeeded());
         });
+    }
+
+    // Raise only when the player says it can; otherwise it is left as it is.
+    void raise(const QString& owner) {
+        auto* properties = new DBusPropertiesProxy(owner, mprisPath, bus_, this);
+        properties->setTimeout(timeoutMs_);
+        whenAnswered<QDBusPendingReply<QDBusVariant>>(
+            properties->Get(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("CanRaise")), this,
+            [this, owner](const QDBusPendingReply<QDBusVariant>& canRaise) {
+                if (canRaise.isError() || !canRaise.value().variant().toBool()) {
+                    return finish(PlayOutcome::failed(PlayError::otherFailure));
+                }
+                auto* root = new MprisRootProxy(owner, mprisPath, bus_, this);
+                root->setTimeout(timeoutMs_);
+                whenAnswered<QDBusPendingReply<>>(root->Raise(), this, [this](const QDBusPendingReply<>& raised) {
+                    finish(raised.isError() ? PlayOutcome::failed(errorNumber(raised.error().name()))
+                                            : PlayOutcome::succeeded());
+                });
+            });
     }
 
     QDBusConnection bus_;
@@ -175,7 +201,8 @@ private:
     std::function<void(PlayOutcome)> done_;
     std::vector<Candidate> candidates_;
     std::optional<QString> managerOwner_;  // empty once known to be none
-    bool playing_ = false;
+    bool raise_ = false;   // bring the player forward instead of playing
+    bool acting_ = false;  // a player was chosen and is being called
 };
 
 MprisPlayCommand::MprisPlayCommand(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
@@ -207,6 +234,15 @@ void MprisPlayCommand::execute(std::string_view script, std::function<void(PlayO
         return;
     }
     (new Request(*this, std::move(*applicationID), std::move(done)))->start();
+}
+
+void MprisPlayCommand::raise(std::string_view applicationID, std::function<void(bool running, bool raised)> done) {
+    auto* request = new Request(*this, std::string(applicationID), {}, true);
+    // The request deletes itself only later, so it can still be asked whether it chose a player.
+    request->setDone([request, done = std::move(done)](PlayOutcome outcome) {
+        done(request->chosen(), outcome.status == PlayOutcome::Status::success);
+    });
+    request->start();
 }
 
 }  // namespace kestrune

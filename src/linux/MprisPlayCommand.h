@@ -31,6 +31,11 @@ public:
 
     void execute(std::string_view script, std::function<void(PlayOutcome)> done) override;
 
+    // Brings the application's player (chosen as for Play) forward with Raise when it says it
+    // can. `done` runs once, later: whether a player of the application runs, and whether it
+    // was raised.
+    void raise(std::string_view applicationID, std::function<void(bool running, bool raised)> done);
+
     // The error number for a failed bus call, as the retry rule reads it.
     static int errorNumber(const QString& dbusErrorName);
 

@@ -43,6 +43,7 @@ SystemdUnits::SystemdUnits(QDBusConnection bus, QObject* parent) : QObject(paren
         warn(QStringLiteral("no session bus"));
         return;
     }
+    finding_ = true;
     // A manager that restarts (or appears only now) forgets our subscription.
     auto* watcher = new QDBusServiceWatcher(managerService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -65,6 +66,7 @@ void SystemdUnits::findManager() {
     whenAnswered<QDBusPendingReply<QString>>(
         bus_.interface()->asyncCall(QStringLiteral("GetNameOwner"), managerService), this,
         [this](const QDBusPendingReply<QString>& reply) {
+            finding_ = false;
             if (reply.isError()) return warn(reply.error().message());
             // The owner-change signal may have come first.
             if (!manager_) attach(reply.value());
@@ -72,6 +74,8 @@ void SystemdUnits::findManager() {
 }
 
 void SystemdUnits::attach(const QString& owner) {
+    finding_ = false;
+    refused_ = false;
     owner_ = owner;
     manager_ = new SystemdManagerProxy(owner, managerPath, bus_, this);
     manager_->setTimeout(callTimeoutMs);
@@ -93,7 +97,8 @@ void SystemdUnits::attach(const QString& owner) {
     whenAnswered<QDBusPendingReply<>>(manager_->Subscribe(), manager_, [this](const QDBusPendingReply<>& reply) {
         // A manager that re-executed keeps its subscribers.
         if (reply.isError() && reply.error().name() != QLatin1String("org.freedesktop.systemd1.AlreadySubscribed")) {
-            warn(reply.error().message());
+            refused_ = true;
+            return warn(reply.error().message());
         }
     });
     listRunning();

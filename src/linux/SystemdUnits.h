@@ -41,6 +41,10 @@ public:
     // Units already running are reported the same way: here for those the manager has listed
     // already, later for the rest.
     void watch(StartHandler handler);
+    // Whether application units are watched: a manager is still being looked for, or one owns
+    // its name and has not refused our subscription. While the first answers are on their way
+    // it counts as watching, since the units it lists will be reported.
+    bool watching() const { return finding_ || (manager_ != nullptr && !refused_); }
 
     // The application units running now, as the manager last announced them.
     std::vector<Running> running() const;
@@ -78,6 +82,8 @@ private:
     std::map<std::string, Running, std::less<>> running_;
     std::set<std::string, std::less<>> killed_;  // killed units not yet seen dead
     bool warned_ = false;
+    bool finding_ = false;  // the first look for the manager is unanswered
+    bool refused_ = false;  // the manager refused our subscription
 };
 
 }  // namespace kestrune

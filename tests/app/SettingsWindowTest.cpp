@@ -81,6 +81,21 @@ protected:
     SettingsWindowController controller{applications, launcher, defaults, bundle, loginItems, tray};
 };
 
+TEST_F(SettingsWindowTest, GeneralSaysWhenNoLaunchCanBeSeenAsOftenAsItShows) {
+    bool watched = false;
+    controller.setLaunchesWatched([&watched] { return watched; });
+    controller.show(std::nullopt);
+    settle();
+    EXPECT_TRUE(general().launchNotice()->isVisible());
+    EXPECT_EQ(general().launchNotice()->text(), "Apple Music launches cannot be watched here.");
+
+    controller.window()->close();
+    watched = true;
+    controller.show(std::nullopt);
+    settle();
+    EXPECT_FALSE(general().launchNotice()->isVisible());
+}
+
 TEST_F(SettingsWindowTest, NothingIsBuiltBeforeTheFirstShow) {
     EXPECT_EQ(controller.window(), nullptr);
     EXPECT_TRUE(defaults.stored.empty());

@@ -58,6 +58,29 @@ TEST(TranslationsTest, MenusTranslateButNamesPrefixAndHostStay) {
     EXPECT_TRUE(about.credits[0].text.starts_with("Ferme Apple Music"));
 }
 
+TEST(TranslationsTest, TheTooltipSaysWhenNoLaunchCanBeSeen) {
+    const std::pair<const char*, QString> cases[] = {
+        {"en_US", "Kestrune: No player selected\nApple Music launches cannot be watched here."},
+        {"de_DE", "Kestrune: Kein Player ausgewählt\nStarts von Apple Music können hier nicht erkannt werden."},
+        {"fr_FR", "Kestrune: Aucun lecteur sélectionné\nLes lancements d’Apple Music ne peuvent pas être surveillés ici."},
+    };
+    for (const auto& [locale, expected] : cases) {
+        fakes::FakePlatform fake;
+        QtBundle bundle{QLocale(QString::fromLatin1(locale))};
+        fake.defaults.setBool(Keys::onboarded, true);
+        AppDelegate delegate(Platform{fake.launches, fake.applications, fake.launcher, fake.defaults, fake.scheduler,
+                                      fake.scheduler, fake.play, fake.alerts, bundle, fake.settings, fake.versionFeed},
+                             {});
+        bool watched = false;
+        delegate.setLaunchesWatched([&watched] { return watched; });
+        delegate.applicationDidFinishLaunching();
+        EXPECT_EQ(delegate.statusItem()->tray().toolTip(), expected) << locale;
+        watched = true;
+        emit delegate.statusItem()->menu().aboutToShow();
+        EXPECT_FALSE(delegate.statusItem()->tray().toolTip().contains('\n')) << locale;
+    }
+}
+
 // lupdate, run over the sources as the update_translations target runs it, finds every marked
 // text; each has a finished German and French translation compiled in, in the context the
 // bundle looks texts up in, and no entry is left over from a text the sources no longer have.

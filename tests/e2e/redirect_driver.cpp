@@ -14,6 +14,7 @@
 #include "core/Keys.h"
 #include "core/Preferences.h"
 #include "core/Redirector.h"
+#include "linux/DesktopLaunches.h"
 #include "linux/MprisPlayCommand.h"
 #include "linux/QtMainQueue.h"
 #include "linux/DesktopEntryIndex.h"
@@ -188,10 +189,11 @@ int main(int argc, char** argv) {
     SystemdUnits units(bus);
     SystemdLaunchMonitor systemdLaunches(units);
     DesktopEntryIndex applications;
-    DesktopLauncher desktopLauncher(units);
     MprisPlayCommand mpris(bus);
     if (parser.isSet("play-timeout-ms")) mpris.setCallTimeout(std::chrono::milliseconds(parser.value("play-timeout-ms").toInt()));
-    LoggingLaunchMonitor launches(systemdLaunches);
+    DesktopLauncher desktopLauncher(units, mpris);
+    DesktopLaunches desktopLaunches(units, systemdLaunches, applications);
+    LoggingLaunchMonitor launches(desktopLaunches.monitor());
     LoggingLauncher launcher(desktopLauncher);
     LoggingPlayCommand play(mpris);
     QtMainQueue queue(&app);

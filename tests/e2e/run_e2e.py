@@ -177,8 +177,16 @@ class Session:
     def player_command(self, name, log, *extra):
         return [self.args.player, "--name", f"org.mpris.MediaPlayer2.{name}", "--log", self.log(log), *extra]
 
-    def install_music(self):
-        self.entry("com.apple.Music", "sleep 300", "Icon=applications-multimedia\n")
+    def music_program(self):
+        """Apple Music's own program: a copy of sleep, so that watching it touches no other sleep."""
+        path = os.path.join(self.tmp, "apps", "apple-music")
+        if not os.path.exists(path):
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            shutil.copy2(shutil.which("sleep"), path)
+        return path
+
+    def install_music(self, exec_line=None):
+        self.entry("com.apple.Music", exec_line or f"{self.music_program()} 300", "Icon=applications-multimedia\n")
 
     def install_spotify(self, *extra):
         self.entry("com.spotify.client", " ".join(self.player_command("spotify", "spotify.log", *extra)))
@@ -191,7 +199,13 @@ class Session:
     def launch_music(self, n):
         """What a desktop does when the user starts Apple Music."""
         proc = subprocess.Popen(["systemd-run", "--user", "--scope", "--quiet", f"--unit={MUSIC_UNIT.format(n)}",
-                                 "sleep", "300"], env=self.env)
+                                 self.music_program(), "300"], env=self.env)
+        self.children.append(proc)
+        return proc
+
+    def start_plain(self, *argv):
+        """What a terminal, dmenu or a dock without systemd integration does: a bare exec, in no unit."""
+        proc = subprocess.Popen(list(argv), env=self.env, start_new_session=True)
         self.children.append(proc)
         return proc
 
@@ -242,6 +256,7 @@ def expect_redirected(s, proc, n):
     s.driver.wait_for(f"^terminate {re.escape(unit)}$")
     check(wait_until(lambda: process_gone(proc.pid), 5), f"Apple Music ({unit}) is still running")
     check(wait_until(lambda: not s.unit_active(unit), 5), f"{unit} is still active")
+    check(not s.driver.events("^launch pid:"), "a launch in a unit was reported by its process as well:\n" + s.driver.dump())
 
 
 # Scenarios ------------------------------------------------------------------------------
@@ -325,7 +340,8 @@ def player_hangs(s):
     s.install_spotify("--desktop-entry", "spotify", "--hang")
     s.start_driver("--player", "com.spotify.client", "--play-timeout-ms", "600")
     s.launch_music(10)
-    s.driver.wait_for("^play-outcome", timeout=8, count=3)
+    # 2 s to the first attempt, then 0.6 s timeouts 1 s apart: the third outcome comes about 5.8 s on.
+    s.driver.wait_for("^play-outcome", timeout=9, count=3)
     outcomes = [text for _, text in s.driver.events("^play-outcome")]
     check(outcomes[:3] == ["play-outcome failed -1712"] * 3, f"outcomes: {outcomes}")
     attempts = [t for t, _ in s.driver.events("^play ")]
@@ -532,10 +548,134 @@ def manager_stopped(s):
           f"failed units {s.failed_units()}, manager {s.system_state()}")
 
 
+def expect_killed_in_no_unit(s, proc, count=1):
+    """A launch in no unit: reported by its process, ended, and the player opened once."""
+    s.driver.wait_for(rf"^launch pid:{proc.pid} com\.apple\.Music$")
+    s.driver.wait_for(rf"^terminate pid:{proc.pid}$")
+    check(wait_until(lambda: process_gone(proc.pid), 5), f"Apple Music (PID {proc.pid}) is still running")
+    s.driver.wait_for("^open /", count=count)
+
+
+def plain_exec(s):
+    """Apple Music started from a shell, in no unit: caught through its program."""
+    s.install_music()
+    s.entry("com.tidal.desktop", " ".join(s.player_command("tidal", "tidal.log")))
+    s.start_driver("--player", "com.tidal.desktop")
+    proc = s.start_plain(s.music_program(), "300")
+    expect_killed_in_no_unit(s, proc)
+    time.sleep(1.0)
+    check(len(s.driver.events(r"^launch .* com\.apple\.Music$")) == 1, "the launch was reported more than once:\n" + s.driver.dump())
+
+
+def script_launcher(s):
+    """Apple Music's entry runs a shell script that starts the program: both end."""
+    launcher = os.path.join(s.tmp, "apps", "apple-music-launcher")
+    os.makedirs(os.path.dirname(launcher), exist_ok=True)
+    with open(launcher, "w") as f:
+        f.write(f'#!/bin/sh\n"{s.music_program()}" 300\n')
+    os.chmod(launcher, 0o755)
+    s.install_music(launcher)
+    s.entry("com.tidal.desktop", " ".join(s.player_command("tidal", "tidal.log")))
+    s.start_driver("--player", "com.tidal.desktop")
+    proc = s.start_plain(launcher)
+    expect_killed_in_no_unit(s, proc)
+    check(wait_until(lambda: not music_processes(s), 5), f"the script's program still runs: {music_processes(s)}")
+
+
+def music_processes(s):
+    """PIDs running Apple Music's program (zombies excluded)."""
+    program = os.stat(s.music_program())
+    pids = []
+    for name in os.listdir("/proc"):
+        try:
+            st = os.stat(f"/proc/{name}/exe")
+        except (FileNotFoundError, PermissionError, NotADirectoryError, ProcessLookupError):
+            continue
+        if (st.st_dev, st.st_ino) == (program.st_dev, program.st_ino) and not process_gone(int(name)):
+            pids.append(int(name))
+    return pids
+
+
+def installed_later(s):
+    """Apple Music is installed after Kestrune started: its program is watched from then on."""
+    s.entry("com.tidal.desktop", " ".join(s.player_command("tidal", "tidal.log")))
+    s.start_driver("--player", "com.tidal.desktop")
+    time.sleep(0.5)
+    s.install_music()
+    time.sleep(1.0)  # the entry is seen through file monitors
+    proc = s.start_plain(s.music_program(), "300")
+    expect_killed_in_no_unit(s, proc)
+
+
+def executable_replaced(s):
+    """A package upgrade renames a new program over the old one while Kestrune runs."""
+    s.install_music()
+    s.entry("com.tidal.desktop", " ".join(s.player_command("tidal", "tidal.log")))
+    s.start_driver("--player", "com.tidal.desktop")
+    staged = s.music_program() + ".dpkg-new"
+    shutil.copy2(shutil.which("sleep"), staged)
+    os.rename(staged, s.music_program())
+    time.sleep(0.5)
+    proc = s.start_plain(s.music_program(), "300")
+    expect_killed_in_no_unit(s, proc)
+
+
+def exec_through_env(s):
+    """Exec goes through env: Apple Music's program is watched, never env, and an unrelated
+    long-running shell and an unrelated env-started program keep running."""
+    s.install_music(f"env MUSIC_MODE=1 {s.music_program()} 300")
+    s.entry("com.tidal.desktop", " ".join(s.player_command("tidal", "tidal.log")))
+    shell = s.start_plain("sh", "-c", "sleep 300; true")
+    other = s.start_plain("env", "OTHER=1", "sleep", "300")
+    s.start_driver("--player", "com.tidal.desktop")
+    proc = s.start_plain("env", "MUSIC_MODE=1", s.music_program(), "300")
+    expect_killed_in_no_unit(s, proc)
+    unrelated = s.start_plain("env", "OTHER=2", "sleep", "300")
+    time.sleep(1.0)
+    for p in (shell, other, unrelated):
+        check(p.poll() is None, f"an unrelated process ({p.args}) was ended")
+    check(len(s.driver.events("^terminate ")) == 1, s.driver.dump())
+
+
+def player_count(s, log):
+    """Live processes whose command line names this log: the test players writing to it."""
+    count = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline") as f:
+                if log in f.read().split("\0") and not process_gone(int(pid)):
+                    count += 1
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return count
+
+
+def one_player_for_two_redirects(s):
+    """Two redirects 4 s apart: the player is started once and brought forward the second time."""
+    s.install_music()
+    s.install_spotify()
+    s.start_driver("--player", "com.spotify.client")
+    first = s.launch_music(21)
+    expect_redirected(s, first, 21)
+    check(wait_until(lambda: s.log_lines("spotify.log", "Registered"), 5), "Spotify did not start")
+    time.sleep(4.0)
+    second = s.launch_music(22)
+    expect_redirected(s, second, 22)
+    s.driver.wait_for("^open-complete$", count=2)
+    check(wait_until(lambda: len(s.log_lines("spotify.log", "Play")) >= 2, 5), "Spotify was not played twice")
+    time.sleep(1.0)
+    players = player_count(s, s.log("spotify.log"))
+    check(players == 1, f"{players} Spotify processes run")
+    # The test player hands over to a running copy, as players do: count its starts as well.
+    check(len(s.log_lines("spotify.log", "Started")) == 1, "Spotify was started a second time:\n" + s.driver.dump())
+    check(s.log_lines("spotify.log", "Raise"), "Spotify was not brought forward:\n" + s.driver.dump())
+
+
 SCENARIOS = {f.__name__: f for f in (kill_and_open, player_already_running, player_never_appears, access_denied,
                                      player_hangs, tidal_never_played, web_player, music_as_service, music_by_bus_activation,
                                      music_running_at_start, redirection_off, launch_burst, no_user_manager, manager_reexec,
-                                     manager_stopped)}
+                                     manager_stopped, plain_exec, script_launcher, installed_later, executable_replaced,
+                                     exec_through_env, one_player_for_two_redirects)}
 
 
 NAMESPACE = ["unshare", "--mount", "--pid", "--fork", "--mount-proc", "--propagation", "private"]

@@ -28,6 +28,9 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCata
         redirect->addTextRow(text(Kestrune::tr("When Apple Music opens, Kestrune closes it and opens your player.")));
     TextStyle::makeCallout(redirectNote);
     TextStyle::makeSecondary(redirectNote);
+    launchNotice_ = redirect->addTextRow(text(launchesNotWatchedNotice));
+    TextStyle::makeCallout(launchNotice_);
+    launchNotice_->hide();
 
     FormSection* startup = form->addSection();
     openAtLogin_ = startup->addSwitchRow(text(Kestrune::tr("Open at Login")));
@@ -69,6 +72,12 @@ GeneralSettingsView::~GeneralSettingsView() {
 void GeneralSettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_.refresh();
+    launchNotice_->setVisible(launchesWatched_ && !launchesWatched_());
+}
+
+void GeneralSettingsView::setLaunchesWatched(std::function<bool()> watched) {
+    launchesWatched_ = std::move(watched);
+    launchNotice_->setVisible(launchesWatched_ && !launchesWatched_());
 }
 
 void GeneralSettingsView::scheduleSync() {

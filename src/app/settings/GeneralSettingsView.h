@@ -8,9 +8,10 @@
 #include "platform/UserDefaults.h"
 #include "platform/ApplicationCatalogue.h"
 
+#include <QLabel>
 #include <QWidget>
 
-class QLabel;
+#include <functional>
 
 namespace kestrune {
 
@@ -35,6 +36,9 @@ public:
     QLabel* saveWarning() const { return saveWarning_; }
     // Under the icon switch: how to come back to these settings, and whether a tray exists.
     QLabel* iconNote() const { return iconNote_; }
+    // Asked whenever the pane shows: false when no launch can be seen, which the pane then says.
+    void setLaunchesWatched(std::function<bool()> watched);
+    QLabel* launchNotice() const { return launchNotice_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,6 +58,8 @@ private:
     QString iconNoteText_;
     QString noTrayText_;
     TrayPresence::ObserverID trayObserver_;
+    QLabel* launchNotice_;
+    std::function<bool()> launchesWatched_;
     UserDefaults::ObserverID defaultsObserver_;
     SettingsModel::ObserverID modelObserver_;
     bool syncScheduled_ = false;

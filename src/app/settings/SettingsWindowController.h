@@ -2,6 +2,7 @@
 
 #include "platform/SettingsPresenter.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,8 @@ public:
     // The window, or null before the first show().
     QWidget* window() const;
     SettingsWindow* settingsWindow() const;
+    // Passed to the General pane: false when no launch can be seen.
+    void setLaunchesWatched(std::function<bool()> watched) { launchesWatched_ = std::move(watched); }
 
 private:
     void build();
@@ -45,6 +48,7 @@ private:
     LoginItemService& loginItems_;
     TrayPresence& tray_;
     std::unique_ptr<SettingsWindow> window_;
+    std::function<bool()> launchesWatched_;
 };
 
 }  // namespace kestrune

@@ -4,6 +4,10 @@
 <context>
     <name>Kestrune</name>
     <message>
+        <source>Apple Music launches cannot be watched here.</source>
+        <translation>Starts von Apple Music können hier nicht erkannt werden.</translation>
+    </message>
+    <message>
         <source>Paused</source>
         <translation>Pausiert</translation>
     </message>

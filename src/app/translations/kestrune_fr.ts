@@ -4,6 +4,10 @@
 <context>
     <name>Kestrune</name>
     <message>
+        <source>Apple Music launches cannot be watched here.</source>
+        <translation>Les lancements d’Apple Music ne peuvent pas être surveillés ici.</translation>
+    </message>
+    <message>
         <source>Paused</source>
         <translation>En pause</translation>
     </message>

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/LaunchMonitor.h"
+
+#include <string>
+
+namespace kestrune {
+
+// Two launch sources as one: the application units of the user manager, and the programs
+// watched for launches in no unit. Each process is reported by one of them only: the program
+// source leaves a process inside an application unit to the unit source (see
+// applicationUnitOf), so a launch seen by both counts once. Handles tell the sources apart.
+class CombinedLaunchMonitor final : public LaunchMonitor {
+public:
+    // `programsPrefix` starts every handle of `programs`.
+    CombinedLaunchMonitor(LaunchMonitor& units, LaunchMonitor& programs, std::string programsPrefix);
+
+    void observeLaunches(LaunchHandler handler) override;
+    std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
+    void forceTerminate(const RunningApplication& app) override;
+
+private:
+    LaunchMonitor& units_;
+    LaunchMonitor& programs_;
+    std::string programsPrefix_;
+};
+
+}  // namespace kestrune

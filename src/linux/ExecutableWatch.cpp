@@ -1,0 +1,115 @@
+#include "ExecutableWatch.h"
+
+#include <QSocketNotifier>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <set>
+
+namespace kestrune {
+namespace {
+
+// IN_ATTRIB also reports a link count dropping, which is what replacing a file by rename does
+// to the old one while it still runs.
+constexpr std::uint32_t fileMask = IN_OPEN | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr std::uint32_t folderMask = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB | IN_ONLYDIR;
+constexpr std::uint32_t rearmOn = IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_CREATE | IN_MOVED_TO |
+                                  IN_MOVED_FROM | IN_DELETE;
+
+}  // namespace
+
+ExecutableWatch::ExecutableWatch(Resolver resolver, OpenHandler onOpen, QObject* parent)
+    : QObject(parent), resolver_(std::move(resolver)), onOpen_(std::move(onOpen)),
+      fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &ExecutableWatch::readEvents);
+    rearm();
+}
+
+ExecutableWatch::~ExecutableWatch() {
+    notifier_.reset();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void ExecutableWatch::rearm() {
+    if (fd_ < 0) return;
+    std::vector<ProgramFile> programs;
+    std::map<int, std::size_t> fileWatches;
+    std::map<int, std::vector<std::string>> folders;
+    for (const auto& path : resolver_()) {
+        const auto parent = std::filesystem::path(path).parent_path();
+        const int folder = ::inotify_add_watch(fd_, parent.c_str(), folderMask);
+        if (folder >= 0) folders[folder].push_back(std::filesystem::path(path).filename().string());
+        // Read before watching, or the read would be reported as an exec; a file replaced in
+        // between shows as another inode under the path once watched, and is read again.
+        std::optional<ProgramFile> program;
+        int wd = -1;
+        for (int attempt = 0; attempt < 3 && !program; ++attempt) {
+            program = ProgramFile::at(path);
+            if (!program) break;
+            wd = ::inotify_add_watch(fd_, path.c_str(), fileMask | IN_DONT_FOLLOW);
+            struct stat st {};
+            if (wd < 0 || ::stat(path.c_str(), &st) != 0) program.reset();
+            else if (st.st_dev != program->device || st.st_ino != program->inode) program.reset();
+        }
+        if (!program) continue;  // its folder tells when it appears
+        fileWatches[wd] = programs.size();
+        programs.push_back(*program);
+    }
+    // A descriptor still in use came back from inotify_add_watch above; the rest go.
+    for (const auto& [wd, index] : fileWatches_) {
+        if (!fileWatches.contains(wd) && !folders.contains(wd)) ::inotify_rm_watch(fd_, wd);
+    }
+    for (const auto& [wd, names] : folders_) {
+        if (!fileWatches.contains(wd) && !folders.contains(wd)) ::inotify_rm_watch(fd_, wd);
+    }
+    programs_ = std::move(programs);
+    fileWatches_ = std::move(fileWatches);
+    folders_ = std::move(folders);
+}
+
+void ExecutableWatch::readEvents() {
+    std::set<std::size_t> opened;
+    bool changed = false;
+    alignas(inotify_event) std::array<char, 16 * 1024> buffer{};
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+        if (n <= 0) break;
+        for (ssize_t offset = 0; offset < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                changed = true;
+                opened.insert(programs_.size());  // lost events: look for every program
+                continue;
+            }
+            if (const auto file = fileWatches_.find(event->wd); file != fileWatches_.end()) {
+                if (event->mask & IN_OPEN) opened.insert(file->second);
+                if (event->mask & rearmOn) changed = true;
+            }
+            if (const auto folder = folders_.find(event->wd); folder != folders_.end() && event->len > 0) {
+                const auto& names = folder->second;
+                if ((event->mask & rearmOn) && std::find(names.begin(), names.end(), event->name) != names.end()) changed = true;
+            }
+        }
+    }
+    // The old file's identity is what a process that opened it runs: report before re-arming.
+    const auto programs = programs_;
+    if (changed) rearm();
+    for (const std::size_t index : opened) {
+        if (index < programs.size()) {
+            onOpen_(programs[index]);
+        } else {
+            for (const auto& program : programs_) onOpen_(program);
+        }
+    }
+}
+
+}  // namespace kestrune

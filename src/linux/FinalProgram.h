@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrune {
+
+// How names in a command line become files. Every answer is an absolute path with every
+// symlink resolved, or none when there is no such file.
+struct ProgramLookup {
+    // A program as execvp finds it: through PATH when the name holds no '/'.
+    std::function<std::optional<std::string>(std::string_view name)> executable;
+    // A script an interpreter is given; only names holding a '/' are asked for.
+    std::function<std::optional<std::string>(std::string_view path)> file;
+    // The program a flatpak application runs: `command` when not empty, else its default.
+    std::function<std::optional<std::string>(std::string_view appID, std::string_view command)> flatpakCommand;
+};
+
+// The file that ends up running when `argv` (a desktop entry's Exec, field codes removed)
+// is started: through env, nohup and similar wrappers, `sh -c` and other shells, script
+// interpreters and `flatpak run`, it is the program or script finally run, never the
+// launcher. None whenever that cannot be known for sure, so nothing is watched for it.
+std::optional<std::string> finalProgram(const std::vector<std::string>& argv, const ProgramLookup& lookup);
+
+// Whether a program of this name only starts something else (env, a shell, an interpreter,
+// flatpak, snap, sudo, …): such a file is never watched, whatever named it.
+bool isLauncherName(std::string_view fileName);
+
+// Whether a program of this name runs scripts it is given: a shell or an interpreter.
+bool isInterpreterName(std::string_view fileName);
+
+// Splits a shell command into words the way sh does for one simple command: quotes and
+// backslashes are undone, and a word the shell would expand ($, `, globs, ~) becomes an empty
+// word, which names no file. None when the text holds several commands, a pipe, a subshell,
+// a redirection or an unclosed quote.
+std::optional<std::vector<std::string>> splitSimpleCommand(std::string_view command);
+
+}  // namespace kestrune

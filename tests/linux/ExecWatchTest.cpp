@@ -1,0 +1,333 @@
+#include "linux/EntryProgram.h"
+#include "linux/ExecLaunchMonitor.h"
+#include "linux/ExecutableWatch.h"
+#include "linux/ProcessTable.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace kestrune {
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string name = (fs::temp_directory_path() / "kestrune-exec-XXXXXX").string();
+        path_ = ::mkdtemp(name.data());
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// A program of our own to watch: a copy of sleep, so no other process runs the same file.
+fs::path installProgram(const fs::path& path) {
+    fs::copy_file("/bin/sleep", path, fs::copy_options::overwrite_existing);
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+}
+
+void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+pid_t spawn(const fs::path& program, const std::vector<std::string>& args = {"30"}) {
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    return ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+// Ends and reaps a child; its exit status.
+int reap(pid_t pid, bool kill = true) {
+    if (kill) ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+template <typename Predicate>
+bool waitUntil(Predicate predicate, int timeoutMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!predicate()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+bool contains(const std::vector<pid_t>& pids, pid_t pid) { return std::find(pids.begin(), pids.end(), pid) != pids.end(); }
+
+// Entries -----------------------------------------------------------------------------
+
+TEST(EntryProgramTest, ExecArgumentsDropFieldCodes) {
+    using Args = std::optional<std::vector<std::string>>;
+    EXPECT_EQ(execArguments(R"(music --open %U "a b" 100%% --file=%f)"),
+              Args({"music", "--open", "a b", "100%", "--file="}));
+    EXPECT_EQ(execArguments("music 'unclosed"), std::nullopt);
+}
+
+TEST(EntryProgramTest, ResolvesExecThroughLaunchersAndLinksElseTryExec) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    fs::create_symlink(music, dir.path() / "music-link");
+    const auto entry = [&](const std::string& name, const std::string& body) {
+        const auto path = dir.path() / (name + ".desktop");
+        writeFile(path, "[Desktop Entry]\nType=Application\nName=Music\n" + body);
+        return path.string();
+    };
+    const auto lookup = systemProgramLookup();
+    const auto link = (dir.path() / "music-link").string();
+    EXPECT_EQ(entryProgram(entry("plain", "Exec=env FOO=1 " + link + " %U\n"), lookup), music.string());
+    EXPECT_EQ(entryProgram(entry("shell", "Exec=sh -c 'exec " + link + " \"$@\"' sh %U\n"), lookup), music.string());
+    // Exec through a launcher whose program cannot be known: TryExec names it.
+    EXPECT_EQ(entryProgram(entry("tryexec", "Exec=env -S 'x y'\nTryExec=" + link + "\n"), lookup), music.string());
+    // Nothing to watch: a launcher with no usable TryExec, a missing TryExec, no entry.
+    EXPECT_EQ(entryProgram(entry("opaque", "Exec=env -S 'x y'\nTryExec=env\n"), lookup), std::nullopt);
+    EXPECT_EQ(entryProgram(entry("missing", "Exec=" + link + "\nTryExec=" + link + "-gone\n"), lookup), std::nullopt);
+    EXPECT_EQ(entryProgram((dir.path() / "none.desktop").string(), lookup), std::nullopt);
+}
+
+// Processes ---------------------------------------------------------------------------
+
+// A /proc of our own: each process a folder with status, cmdline, exe and cwd.
+struct FakeProc {
+    fs::path root;
+    void add(pid_t pid, const std::string& uids, const fs::path& exe, const std::vector<std::string>& cmdline,
+             const fs::path& cwd = "/") {
+        const auto dir = root / std::to_string(pid);
+        fs::create_directories(dir);
+        writeFile(dir / "status", "Name:\tx\nUid:\t" + uids + "\nGid:\t0\t0\t0\t0\n");
+        std::string args;
+        for (const auto& arg : cmdline) args += arg + '\0';
+        writeFile(dir / "cmdline", args);
+        fs::create_symlink(exe, dir / "exe");
+        fs::create_symlink(cwd, dir / "cwd");
+        writeFile(dir / "cgroup", "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-" +
+                                      std::to_string(pid) + ".scope\n");
+    }
+};
+
+TEST(ProcessTableTest, ListsOnlyTheUsersOwnProcessesRunningTheFile) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    const auto other = installProgram(dir.path() / "other");
+    const auto bash = installProgram(dir.path() / "bash");  // an interpreter, by its name
+    const auto vim = installProgram(dir.path() / "vim");
+    const auto script = dir.path() / "launch";
+    writeFile(script, "#!/bin/sh\nexec true\n");
+    FakeProc proc{dir.path() / "proc"};
+    const std::string mine = "1000\t1000\t1000\t1000";
+    proc.add(100, mine, music, {"music"});
+    proc.add(101, "1001\t1001\t1001\t1001", music, {"music"});  // another user's
+    proc.add(102, "1000\t0\t0\t0", music, {"music"});           // set-user-ID: not the user's alone
+    proc.add(103, mine, music, {"music"});                      // Kestrune itself
+    proc.add(104, mine, other, {"other"});
+    proc.add(110, mine, bash, {"bash", script.string(), "--x"});
+    proc.add(111, mine, bash, {"bash", "-e", "launch"}, dir.path());  // relative to its working folder
+    proc.add(112, mine, vim, {"vim", script.string()});               // an editor holding the script
+    proc.add(113, mine, bash, {"bash", "/etc/profile", script.string()});
+    fs::create_directories(proc.root / "self");
+    fs::create_directories(proc.root / "12x");
+
+    const ProcessTable table(proc.root, 1000, 103);
+    const auto program = ProgramFile::at(music.string());
+    ASSERT_TRUE(program);
+    EXPECT_FALSE(program->script);
+    EXPECT_EQ(table.running(*program), std::vector<pid_t>{100});
+    const auto launcher = ProgramFile::at(script.string());
+    ASSERT_TRUE(launcher && launcher->script);
+    auto pids = table.running(*launcher);
+    std::sort(pids.begin(), pids.end());
+    EXPECT_EQ(pids, (std::vector<pid_t>{110, 111}));
+    EXPECT_EQ(table.unitOf(100), "app-100.scope");
+    EXPECT_EQ(table.unitOf(999), std::nullopt);
+    EXPECT_FALSE(ProgramFile::at((dir.path() / "gone").string()));
+    EXPECT_FALSE(ProgramFile::at(dir.path().string()));
+}
+
+TEST(ProcessTableTest, KillsARealProcessThroughItsPidfdAndNothingElse) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    const auto other = installProgram(dir.path() / "other");
+    const pid_t target = spawn(music);
+    const pid_t bystander = spawn(other);
+    ASSERT_GT(target, 0);
+    ASSERT_GT(bystander, 0);
+    const ProcessTable table;
+    const auto program = ProgramFile::at(music.string());
+    ASSERT_TRUE(program);
+    // Right after posix_spawn the child may not have switched to its image yet.
+    ASSERT_TRUE(waitUntil([&] { return contains(table.running(*program), target); }));
+    EXPECT_FALSE(contains(table.running(*program), bystander));
+
+    EXPECT_FALSE(table.kill(bystander, *program));
+    EXPECT_TRUE(table.kill(target, *program));
+    const int status = reap(target, false);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(::kill(bystander, 0), 0) << "the bystander was hit";
+    reap(bystander);
+    EXPECT_FALSE(table.kill(target, *program)) << "a reaped PID";
+
+    // This very process runs its own file and is never listed.
+    const auto self = ProgramFile::at(fs::canonical("/proc/self/exe").string());
+    ASSERT_TRUE(self);
+    EXPECT_FALSE(contains(table.running(*self), ::getpid()));
+    EXPECT_FALSE(table.kill(::getpid(), *self));
+}
+
+// The watch ---------------------------------------------------------------------------
+
+struct Recorder {
+    std::vector<ProgramFile> opened;
+    bool saw(const fs::path& path) const {
+        return std::any_of(opened.begin(), opened.end(), [&](const ProgramFile& p) { return p.path == path.string(); });
+    }
+};
+
+TEST(ExecutableWatchTest, ReportsAnExecOfTheWatchedFileOnly) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    const auto other = installProgram(dir.path() / "other");
+    Recorder recorder;
+    ExecutableWatch watch([&] { return std::vector<std::string>{music.string()}; },
+                          [&](const ProgramFile& p) { recorder.opened.push_back(p); });
+    ASSERT_TRUE(watch.available());
+    const pid_t bystander = spawn(other);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_TRUE(recorder.opened.empty());
+
+    const pid_t target = spawn(music);
+    EXPECT_TRUE(waitUntil([&] { return recorder.saw(music); }));
+    reap(target);
+    reap(bystander);
+}
+
+TEST(ExecutableWatchTest, FollowsAReplacedFileAndOneInstalledLater) {
+    TempDir dir;
+    const auto music = dir.path() / "music";
+    Recorder recorder;
+    ExecutableWatch watch([&] { return std::vector<std::string>{music.string()}; },
+                          [&](const ProgramFile& p) { recorder.opened.push_back(p); });
+    EXPECT_TRUE(watch.programs().empty());
+
+    // Installed after the watch began.
+    installProgram(dir.path() / "music.tmp");
+    fs::rename(dir.path() / "music.tmp", music);
+    ASSERT_TRUE(waitUntil([&] { return watch.programs().size() == 1; }));
+    const pid_t first = spawn(music);
+    EXPECT_TRUE(waitUntil([&] { return recorder.saw(music); }));
+
+    // A package upgrade renames a new file over it while the old one still runs.
+    const auto before = watch.programs().front().inode;
+    installProgram(dir.path() / "music.new");
+    fs::rename(dir.path() / "music.new", music);
+    ASSERT_TRUE(waitUntil([&] { return watch.programs().size() == 1 && watch.programs().front().inode != before; }));
+    recorder.opened.clear();
+    const pid_t second = spawn(music);
+    EXPECT_TRUE(waitUntil([&] { return recorder.saw(music); }));
+    EXPECT_EQ(recorder.opened.back().inode, watch.programs().front().inode);
+
+    // Removed: nothing is watched until it comes back.
+    fs::remove(music);
+    EXPECT_TRUE(waitUntil([&] { return watch.programs().empty(); }));
+    reap(first);
+    reap(second);
+}
+
+// The launch source ----------------------------------------------------------------
+
+std::string handle(pid_t pid) { return "pid:" + std::to_string(pid); }
+
+struct Launches {
+    std::vector<std::string> handles;
+    std::size_t count(pid_t pid) const { return static_cast<std::size_t>(std::count(handles.begin(), handles.end(), handle(pid))); }
+};
+
+TEST(ExecLaunchMonitorTest, ReportsEachLaunchOnceLeavesWhatOthersReportAndEndsOnlyWatchedProcesses) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    const auto other = installProgram(dir.path() / "other");
+    const pid_t before = spawn(music);
+    pid_t leftToUnits = -1;
+    ExecLaunchMonitor monitor("com.apple.Music", [&] { return std::vector<std::string>{music.string()}; },
+                              [&](pid_t pid) { return pid == leftToUnits; });
+    ASSERT_TRUE(monitor.available());
+    ASSERT_TRUE(waitUntil([&] { return !monitor.runningApplications("com.apple.Music").empty(); }));
+    Launches launches;
+    monitor.observeLaunches([&](const RunningApplication& app) {
+        EXPECT_EQ(app.bundleID, "com.apple.Music");
+        launches.handles.push_back(app.handle);
+    });
+    EXPECT_TRUE(waitUntil([&] { return launches.count(before) == 1; })) << "what ran before is reported too";
+
+    const pid_t bystander = spawn(other);
+    const pid_t launched = spawn(music);
+    EXPECT_TRUE(waitUntil([&] { return launches.count(launched) == 1; }));
+    leftToUnits = spawn(music);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+    EXPECT_EQ(launches.count(before), 1u);
+    EXPECT_EQ(launches.count(launched), 1u);
+    EXPECT_EQ(launches.count(leftToUnits), 0u);
+    EXPECT_EQ(launches.count(bystander), 0u);
+    EXPECT_TRUE(monitor.runningApplications("com.spotify.client").empty());
+
+    for (const auto& wrong : {handle(bystander), std::string("pid:x"), std::to_string(launched), std::string("pid:-1")}) {
+        monitor.forceTerminate({wrong, "com.apple.Music"});
+    }
+    EXPECT_EQ(::kill(bystander, 0), 0);
+    EXPECT_EQ(::kill(launched, 0), 0);
+    for (const pid_t pid : {before, launched}) {
+        monitor.forceTerminate({handle(pid), "com.apple.Music"});
+        const int status = reap(pid, false);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+    reap(leftToUnits);
+    reap(bystander);
+}
+
+TEST(ExecLaunchMonitorTest, EndsAScriptAndWhatItStarted) {
+    TempDir dir;
+    const auto child = installProgram(dir.path() / "music-bin");
+    const auto script = dir.path() / "music";
+    writeFile(script, "#!/bin/sh\n" + child.string() + " 30\n");
+    fs::permissions(script, fs::perms::owner_all);
+    ExecLaunchMonitor monitor("com.apple.Music", [&] { return std::vector<std::string>{script.string()}; }, nullptr);
+    Launches launches;
+    monitor.observeLaunches([&](const RunningApplication& app) { launches.handles.push_back(app.handle); });
+    const pid_t launcher = spawn(script, {});
+    ASSERT_TRUE(waitUntil([&] { return launches.count(launcher) == 1; }));
+    const ProcessTable table;
+    const auto started = ProgramFile::at(child.string());
+    ASSERT_TRUE(waitUntil([&] { return !table.running(*started).empty(); }));
+
+    monitor.forceTerminate({handle(launcher), "com.apple.Music"});
+    const int status = reap(launcher, false);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_TRUE(waitUntil([&] { return table.running(*started).empty(); })) << "what the script started still runs";
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,142 @@
+#include "linux/FinalProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+namespace {
+
+using Argv = std::vector<std::string>;
+using Found = std::optional<std::string>;
+
+constexpr const char* music = "/opt/Music/music";
+constexpr const char* flatpakMusic = "/var/lib/flatpak/app/com.apple.Music/x86_64/stable/1a2b/files/bin/music";
+
+// A small installation: what PATH and symlinks make of each name.
+ProgramLookup fakeLookup() {
+    static const std::map<std::string, std::string, std::less<>> executables{
+        {"music", music},
+        {"/usr/bin/music", music},  // a symlink into /opt
+        {"/opt/Music/music", music},
+        {"env", "/usr/bin/env"},
+        {"/usr/bin/env", "/usr/bin/env"},
+        {"sh", "/usr/bin/dash"},
+        {"/bin/sh", "/usr/bin/dash"},
+        {"bash", "/usr/bin/bash"},
+        {"/usr/libexec/bb/sh", "/usr/bin/busybox"},
+        {"python3", "/usr/bin/python3.11"},
+        {"flatpak", "/usr/bin/flatpak"},
+        {"/snap/bin/music", "/usr/bin/snap"},
+        {"nice", "/usr/bin/nice"},
+        {"nohup", "/usr/bin/nohup"},
+        {"sudo", "/usr/bin/sudo"},
+        {"xdg-open", "/usr/bin/xdg-open"},
+        {"/opt/Music/launch.sh", "/opt/Music/launch.sh"},
+    };
+    static const std::map<std::string, std::string, std::less<>> files{
+        {"/opt/Music/launch.sh", "/opt/Music/launch.sh"},
+        {"/opt/Music/main.py", "/opt/Music/main.py"},
+        {"/usr/bin/env", "/usr/bin/env"},
+    };
+    const auto in = [](const auto& table) {
+        return [&table](std::string_view name) -> Found {
+            const auto it = table.find(name);
+            return it == table.end() ? std::nullopt : Found(it->second);
+        };
+    };
+    return {in(executables), in(files), [](std::string_view appID, std::string_view command) -> Found {
+                if (appID != "com.apple.Music") return std::nullopt;
+                if (command.empty()) return flatpakMusic;
+                return "/var/lib/flatpak/app/com.apple.Music/x86_64/stable/1a2b/files/bin/" + std::string(command);
+            }};
+}
+
+struct Case {
+    Argv argv;
+    Found expected;
+};
+
+TEST(FinalProgramTest, FindsTheProgramFinallyRunAndNeverALauncher) {
+    const Case cases[] = {
+        {{"music", "--minimized"}, music},
+        {{"/usr/bin/music"}, music},
+        {{"missing"}, std::nullopt},
+        {{}, std::nullopt},
+        {{""}, std::nullopt},
+        // env: assignments and options skipped; what env itself would run differently is unknown.
+        {{"env", "FOO=1", "-u", "BAR", "--chdir=/tmp", "music"}, music},
+        {{"/usr/bin/env", "-i", "--", "music"}, music},
+        {{"env"}, std::nullopt},
+        {{"env", "FOO=1"}, std::nullopt},
+        {{"env", "-S", "music --x"}, std::nullopt},
+        // Shells: the command of -c when it is one simple command, or the script given.
+        {{"sh", "-c", "exec /usr/bin/music \"$@\"", "sh", "--x"}, music},
+        {{"bash", "-lc", "FOO=1 exec -a Music music"}, music},
+        {{"/bin/sh", "-e", "-c", "env music"}, music},
+        {{"/usr/libexec/bb/sh", "-c", "music"}, music},
+        {{"sh", "-c", "cd /opt; music"}, std::nullopt},
+        {{"sh", "-c", "music && true"}, std::nullopt},
+        {{"sh", "-c", "$MUSIC --x"}, std::nullopt},
+        {{"sh", "-c", "music | tee log"}, std::nullopt},
+        {{"sh", "-c", "'unclosed"}, std::nullopt},
+        {{"sh", "-c"}, std::nullopt},
+        {{"sh", "-c", "exec"}, std::nullopt},
+        {{"sh", "-c", "sh"}, std::nullopt},
+        {{"sh", "/opt/Music/launch.sh"}, "/opt/Music/launch.sh"},
+        {{"sh", "launch.sh"}, std::nullopt},  // relative to a working directory nobody knows
+        {{"sh"}, std::nullopt},
+        {{"/opt/Music/launch.sh"}, "/opt/Music/launch.sh"},
+        // Interpreters run the script they are given; options could run anything.
+        {{"python3", "/opt/Music/main.py"}, "/opt/Music/main.py"},
+        {{"python3", "-m", "music"}, std::nullopt},
+        {{"python3", "/usr/bin/env"}, std::nullopt},
+        // flatpak run: the application's command inside its deployment.
+        {{"flatpak", "run", "com.apple.Music"}, flatpakMusic},
+        {{"flatpak", "run", "--branch", "stable", "--arch=x86_64", "com.apple.Music", "--x"}, flatpakMusic},
+        {{"flatpak", "run", "--command=helper", "com.apple.Music"},
+         "/var/lib/flatpak/app/com.apple.Music/x86_64/stable/1a2b/files/bin/helper"},
+        {{"flatpak", "run", "org.other.App"}, std::nullopt},
+        {{"flatpak", "run", "-x", "com.apple.Music"}, std::nullopt},
+        {{"flatpak", "install", "com.apple.Music"}, std::nullopt},
+        // Wrappers run the rest; launchers that choose the program themselves tell nothing.
+        {{"nice", "-n", "5", "nohup", "music"}, music},
+        {{"nohup", "--x", "music"}, std::nullopt},
+        {{"/snap/bin/music"}, std::nullopt},
+        {{"sudo", "music"}, std::nullopt},
+        {{"xdg-open", "music"}, std::nullopt},
+        {{"env", "env", "env", "env", "env", "env", "env", "env", "env", "env", "music"}, std::nullopt},
+    };
+    const auto lookup = fakeLookup();
+    for (const auto& [argv, expected] : cases) {
+        std::string shown;
+        for (const auto& arg : argv) shown += "[" + arg + "]";
+        EXPECT_EQ(finalProgram(argv, lookup), expected) << shown;
+    }
+}
+
+TEST(FinalProgramTest, SplitsOneSimpleCommandAndBlanksWhatTheShellWouldExpand) {
+    using Words = std::optional<std::vector<std::string>>;
+    const std::pair<std::string, Words> cases[] = {
+        {R"(a 'b c' "d \"e\"" f\ g)", Words({"a", "b c", "d \"e\"", "f g"})},
+        {R"(a "$HOME" ~/x * `b`)", Words({"a", "", "", "", ""})},
+        {"a  # a comment; b", Words({"a"})},
+        {"a#b", Words({"a#b"})},
+        {"", Words(std::vector<std::string>{})},
+        {"a 'unclosed", std::nullopt},
+        {"a \"unclosed", std::nullopt},
+        {"a \\", std::nullopt},
+        {"a; b", std::nullopt},
+        {"a & b", std::nullopt},
+        {"a > f", std::nullopt},
+        {"(a)", std::nullopt},
+        {"a\nb", std::nullopt},
+    };
+    for (const auto& [command, expected] : cases) EXPECT_EQ(splitSimpleCommand(command), expected) << command;
+}
+
+}  // namespace
+}  // namespace kestrune
