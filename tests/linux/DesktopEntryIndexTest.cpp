@@ -1,14 +1,13 @@
 #include "linux/DesktopEntryIndex.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -32,23 +31,6 @@ fs::path writeEntry(const std::string& desktopID, const std::string& body, const
 
 std::string entry(const std::string& exec, const std::string& extra = "") {
     return "[Desktop Entry]\nType=Application\nName=Test\nExec=" + exec + "\n" + extra;
-}
-
-// Runs the event loop, which delivers the file monitors' events, until `done` holds.
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void spin(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 class DesktopEntryIndexTest : public testing::Test {
@@ -123,14 +105,14 @@ TEST_F(DesktopEntryIndexTest, AnEntryInstalledChangedAndRemovedWhileRunningIsSee
     ASSERT_EQ(index.desktopEntry("com.qobuz.desktop"), std::nullopt);
 
     const auto installed = writeEntry("com.qobuz.desktop", entry("true", "Icon=qobuz\n"));
-    ASSERT_TRUE(waitFor([&] { return index.desktopEntry("com.qobuz.desktop") == installed.string(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return index.desktopEntry("com.qobuz.desktop") == installed.string(); }));
     EXPECT_EQ(changes, 1);
 
     writeEntry("com.qobuz.desktop", entry("true", "Icon=qobuz-new\n"));
-    EXPECT_TRUE(waitFor([&] { return index.icon(installed.string()) == Icon{Icon::Source::theme, "qobuz-new"}; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return index.icon(installed.string()) == Icon{Icon::Source::theme, "qobuz-new"}; }));
 
     fs::remove(installed);
-    EXPECT_TRUE(waitFor([&] { return !index.desktopEntry("com.qobuz.desktop"); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !index.desktopEntry("com.qobuz.desktop"); }));
     EXPECT_EQ(changes, 3);
 }
 
@@ -142,8 +124,8 @@ TEST_F(DesktopEntryIndexTest, ABurstOfFilesIsOneRebuild) {
 
     for (int i = 0; i < 100; ++i) writeEntry("org.example.App" + std::to_string(i), entry("true"));
     writeEntry("com.tidal.desktop", entry("true"));
-    ASSERT_TRUE(waitFor([&] { return changes > 0; }));
-    spin(3 * DesktopEntryIndex::quietMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }));
+    QTest::qWait(3 * DesktopEntryIndex::quietMs);
     EXPECT_TRUE(index.desktopEntry("com.tidal.desktop"));
     // One per burst; a loaded machine may split the burst, never into one per file.
     EXPECT_LE(changes, 3);
@@ -155,15 +137,15 @@ TEST_F(DesktopEntryIndexTest, FoldersCreatedAfterStartAreWatched) {
 
     // A data folder that did not exist, then its applications folder, then an entry in it.
     fs::create_directories(laterApplicationsDir());
-    spin(3 * DesktopEntryIndex::quietMs);
+    QTest::qWait(3 * DesktopEntryIndex::quietMs);
     const auto later = writeEntry("com.deezer.deezer-desktop", entry("true"), laterApplicationsDir());
-    EXPECT_TRUE(waitFor([&] { return index.desktopEntry("com.deezer.deezer-desktop") == later.string(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return index.desktopEntry("com.deezer.deezer-desktop") == later.string(); }));
 
     // A vendor subfolder of a watched folder.
     fs::create_directories(applicationsDir() / "tidal");
-    spin(3 * DesktopEntryIndex::quietMs);
+    QTest::qWait(3 * DesktopEntryIndex::quietMs);
     const auto nested = writeEntry("hifi", entry("true"), applicationsDir() / "tidal");
-    EXPECT_TRUE(waitFor([&] { return index.desktopEntry("com.tidal.desktop") == nested.string(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return index.desktopEntry("com.tidal.desktop") == nested.string(); }));
 }
 
 TEST_F(DesktopEntryIndexTest, NothingIsReadBeforeTheFirstQuestion) {
@@ -171,7 +153,7 @@ TEST_F(DesktopEntryIndexTest, NothingIsReadBeforeTheFirstQuestion) {
     int changes = 0;
     index.observeChanges([&] { ++changes; });
     writeEntry("com.qobuz.desktop", entry("true"));
-    spin(3 * DesktopEntryIndex::quietMs);
+    QTest::qWait(3 * DesktopEntryIndex::quietMs);
     EXPECT_EQ(changes, 0) << "no monitors before the index is built";
     EXPECT_TRUE(index.desktopEntry("com.qobuz.desktop"));
 }

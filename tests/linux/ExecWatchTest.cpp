@@ -4,7 +4,7 @@
 #include "linux/ProcessTable.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -67,16 +67,6 @@ int reap(pid_t pid, bool kill = true) {
     return status;
 }
 
-template <typename Predicate>
-bool waitUntil(Predicate predicate, int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!predicate()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 bool contains(const std::vector<pid_t>& pids, pid_t pid) { return std::find(pids.begin(), pids.end(), pid) != pids.end(); }
 
@@ -180,7 +170,7 @@ TEST(ProcessTableTest, KillsARealProcessThroughItsPidfdAndNothingElse) {
     const auto program = ProgramFile::at(music.string());
     ASSERT_TRUE(program);
     // Right after posix_spawn the child may not have switched to its image yet.
-    ASSERT_TRUE(waitUntil([&] { return contains(table.running(*program), target); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contains(table.running(*program), target); }));
     EXPECT_FALSE(contains(table.running(*program), bystander));
 
     EXPECT_FALSE(table.kill(bystander, *program));
@@ -220,7 +210,7 @@ TEST(ExecutableWatchTest, ReportsAnExecOfTheWatchedFileOnly) {
     EXPECT_TRUE(recorder.opened.empty());
 
     const pid_t target = spawn(music);
-    EXPECT_TRUE(waitUntil([&] { return recorder.saw(music); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.saw(music); }));
     reap(target);
     reap(bystander);
 }
@@ -236,23 +226,23 @@ TEST(ExecutableWatchTest, FollowsAReplacedFileAndOneInstalledLater) {
     // Installed after the watch began.
     installProgram(dir.path() / "music.tmp");
     fs::rename(dir.path() / "music.tmp", music);
-    ASSERT_TRUE(waitUntil([&] { return watch.programs().size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.programs().size() == 1; }));
     const pid_t first = spawn(music);
-    EXPECT_TRUE(waitUntil([&] { return recorder.saw(music); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.saw(music); }));
 
     // A package upgrade renames a new file over it while the old one still runs.
     const auto before = watch.programs().front().inode;
     installProgram(dir.path() / "music.new");
     fs::rename(dir.path() / "music.new", music);
-    ASSERT_TRUE(waitUntil([&] { return watch.programs().size() == 1 && watch.programs().front().inode != before; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.programs().size() == 1 && watch.programs().front().inode != before; }));
     recorder.opened.clear();
     const pid_t second = spawn(music);
-    EXPECT_TRUE(waitUntil([&] { return recorder.saw(music); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.saw(music); }));
     EXPECT_EQ(recorder.opened.back().inode, watch.programs().front().inode);
 
     // Removed: nothing is watched until it comes back.
     fs::remove(music);
-    EXPECT_TRUE(waitUntil([&] { return watch.programs().empty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.programs().empty(); }));
     reap(first);
     reap(second);
 }
@@ -275,17 +265,17 @@ TEST(ExecLaunchMonitorTest, ReportsEachLaunchOnceLeavesWhatOthersReportAndEndsOn
     ExecLaunchMonitor monitor("com.apple.Music", [&] { return std::vector<std::string>{music.string()}; },
                               [&](pid_t pid) { return pid == leftToUnits; });
     ASSERT_TRUE(monitor.available());
-    ASSERT_TRUE(waitUntil([&] { return !monitor.runningApplications("com.apple.Music").empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.runningApplications("com.apple.Music").empty(); }));
     Launches launches;
     monitor.observeLaunches([&](const RunningApplication& app) {
         EXPECT_EQ(app.bundleID, "com.apple.Music");
         launches.handles.push_back(app.handle);
     });
-    EXPECT_TRUE(waitUntil([&] { return launches.count(before) == 1; })) << "what ran before is reported too";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launches.count(before) == 1; })) << "what ran before is reported too";
 
     const pid_t bystander = spawn(other);
     const pid_t launched = spawn(music);
-    EXPECT_TRUE(waitUntil([&] { return launches.count(launched) == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launches.count(launched) == 1; }));
     leftToUnits = spawn(music);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
     EXPECT_EQ(launches.count(before), 1u);
@@ -318,15 +308,15 @@ TEST(ExecLaunchMonitorTest, EndsAScriptAndWhatItStarted) {
     Launches launches;
     monitor.observeLaunches([&](const RunningApplication& app) { launches.handles.push_back(app.handle); });
     const pid_t launcher = spawn(script, {});
-    ASSERT_TRUE(waitUntil([&] { return launches.count(launcher) == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launches.count(launcher) == 1; }));
     const ProcessTable table;
     const auto started = ProgramFile::at(child.string());
-    ASSERT_TRUE(waitUntil([&] { return !table.running(*started).empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !table.running(*started).empty(); }));
 
     monitor.forceTerminate({handle(launcher), "com.apple.Music"});
     const int status = reap(launcher, false);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    EXPECT_TRUE(waitUntil([&] { return table.running(*started).empty(); })) << "what the script started still runs";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table.running(*started).empty(); })) << "what the script started still runs";
 }
 
 }  // namespace
