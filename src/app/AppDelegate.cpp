@@ -33,7 +33,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     updateStatusItemVisibility();
     observer_ = platform_.defaults.addObserver([this] { preferencesChanged(); });
     // The tooltip names the player that would open, and an open menu lists the installed ones.
-    catalogueObserver_ = platform_.applications.observeChanges([this] { menuNeedsUpdate(); });
+    catalogueObserver_ = platform_.applications.observeChanges([this] {
+        menuNeedsUpdate();
+        if (statusItem_) statusItem_->menuContentsChanged();
+    });
     if (!platform_.defaults.boolForKey(Keys::onboarded)) showWelcome();
     redirector_.start();
 }
@@ -73,7 +76,7 @@ std::string AppDelegate::statusTitle() const {
 void AppDelegate::updateStatusItemVisibility() {
     const bool show = preferences_.showMenuBarIcon();
     if (show && !statusItem_) {
-        statusItem_ = std::make_unique<StatusItem>([this] { menuNeedsUpdate(); });
+        statusItem_ = std::make_unique<StatusItem>([this] { menuNeedsUpdate(); }, trayBus_);
         updateIcon();
     } else if (!show && statusItem_) {
         statusItem_.reset();
@@ -83,9 +86,10 @@ void AppDelegate::updateStatusItemVisibility() {
 void AppDelegate::updateIcon() {
     if (!statusItem_) return;
     const StatusMenu menu(preferences_, platform_.applications, platform_.bundle);
-    auto toolTip = menu.toolTip();
-    if (launchesWatched_ && !launchesWatched_()) toolTip += "\n" + localized(platform_.bundle, launchesNotWatchedNotice);
-    statusItem_->setLook(menu.dimmed(), QString::fromStdString(toolTip));
+    auto text = menu.statusTitle();
+    if (launchesWatched_ && !launchesWatched_()) text += "\n" + localized(platform_.bundle, launchesNotWatchedNotice);
+    statusItem_->setLook(menu.dimmed(), QString::fromUtf8(StatusMenu::toolTipTitle.data(), qsizetype(StatusMenu::toolTipTitle.size())),
+                         QString::fromStdString(text));
 }
 
 void AppDelegate::menuNeedsUpdate() {

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "MainMenuBar.h"
-#include "StatusItem.h"
+#include "tray/StatusItem.h"
 #include "core/Preferences.h"
 #include "core/Redirector.h"
 #include "core/UpdateCheck.h"
 #include "platform/Platform.h"
 #include "welcome/WelcomeWindow.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
 
@@ -35,6 +36,8 @@ public:
     void applicationDidFinishLaunching();
     // Asked at each refresh of the tooltip: false when no launch can be seen, which it then says.
     void setLaunchesWatched(std::function<bool()> watched) { launchesWatched_ = std::move(watched); }
+    // The session bus the tray icon is published on; without one, Qt's tray icon stands in.
+    void setTrayBus(const QDBusConnection& bus) { trayBus_ = bus; }
     // Kestrune started again while running: the way to the settings when the icon is hidden.
     bool applicationShouldHandleReopen();
 
@@ -65,6 +68,7 @@ private:
     void showWelcome();
 
     std::function<bool()> launchesWatched_;
+    std::optional<QDBusConnection> trayBus_;
     Platform platform_;
     WelcomeFactory welcomeFactory_;
     Preferences preferences_;

@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
                                                                                  tray, std::move(onClose));
                             });
     appDelegate.setLaunchesWatched([&launches] { return launches.watching(); });
+    appDelegate.setTrayBus(bus);
     delegate = &appDelegate;
     queue.async([&appDelegate] { appDelegate.applicationDidFinishLaunching(); });
     const int result = QApplication::exec();

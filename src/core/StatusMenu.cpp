@@ -15,7 +15,7 @@ std::string StatusMenu::statusTitle() const {
 
 bool StatusMenu::dimmed() const { return !preferences_.isActive() || !preferences_.selectedPlayer(); }
 
-std::string StatusMenu::toolTip() const { return std::string(toolTipPrefix) + statusTitle(); }
+std::string StatusMenu::toolTip() const { return std::string(toolTipTitle) + ": " + statusTitle(); }
 
 std::vector<MenuItem> StatusMenu::items() const {
     auto item = [this](EnglishText title, MenuAction action, std::string key = {}) {

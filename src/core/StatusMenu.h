@@ -18,7 +18,8 @@ public:
     StatusMenu(const Preferences& preferences, ApplicationCatalogue& applications, const Bundle& bundle)
         : preferences_(preferences), applications_(applications), bundle_(bundle) {}
 
-    static constexpr std::string_view toolTipPrefix = "Kestrune: ";
+    // The tooltip's title, over the status title; in one line they read "Kestrune: Paused".
+    static constexpr std::string_view toolTipTitle = "Kestrune";
 
     // What an Apple Music launch would lead to right now.
     std::string statusTitle() const;

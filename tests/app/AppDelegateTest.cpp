@@ -115,8 +115,8 @@ TEST_F(AppDelegateTest, StatusItemIsCreatedKeptAndRemovedWithShowMenuBarIcon) {
     fake.scheduler.runDue();
     StatusItem* item = delegate->statusItem();
     ASSERT_NE(item, nullptr);
-    EXPECT_FALSE(item->tray().icon().isNull());
-    EXPECT_EQ(item->tray().toolTip(), "Kestrune: " + QString::fromStdString(delegate->statusTitle()));
+    EXPECT_FALSE(item->xembedIcon()->icon().isNull());
+    EXPECT_EQ(item->toolTip(), "Kestrune: " + QString::fromStdString(delegate->statusTitle()));
 
     fake.defaults.setBool(Keys::showMenuBarIcon, true);
     fake.scheduler.runDue();
@@ -162,20 +162,20 @@ TEST_F(AppDelegateTest, EveryWriteSchedulesOneRefreshThatRunsAfterTheWriter) {
     start();
     StatusItem* item = delegate->statusItem();
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->tray().toolTip(), "Kestrune: No player selected");
+    EXPECT_EQ(item->toolTip(), "Kestrune: No player selected");
 
     fake.defaults.setBool(Keys::active, false);
-    EXPECT_EQ(item->tray().toolTip(), "Kestrune: No player selected") << "nothing happens inside the write";
+    EXPECT_EQ(item->toolTip(), "Kestrune: No player selected") << "nothing happens inside the write";
     fake.defaults.setInteger(Keys::settingsPane, 1);
     fake.defaults.setString(Keys::playerID, "web.youtube-music");
     EXPECT_EQ(fake.scheduler.pending(), 3u);
     fake.scheduler.runDue();
-    EXPECT_EQ(item->tray().toolTip(), "Kestrune: Paused");
+    EXPECT_EQ(item->toolTip(), "Kestrune: Paused");
     EXPECT_TRUE(item->dimmed());
 
     fake.defaults.setBool(Keys::active, true);
     fake.scheduler.runDue();
-    EXPECT_EQ(item->tray().toolTip(), "Kestrune: On: opens YouTube Music (web)");
+    EXPECT_EQ(item->toolTip(), "Kestrune: On: opens YouTube Music (web)");
     EXPECT_FALSE(item->dimmed());
 }
 
@@ -254,7 +254,7 @@ TEST_F(AppDelegateTest, TrayMenuIsRenderedFromTheModelEachTimeItOpens) {
     players = action(menu, "Player")->menu();
     EXPECT_EQ(titles(*players), (QStringList{"Spotify", "TIDAL", "Qobuz", "YouTube Music (web)"}));
     EXPECT_TRUE(action(*players, "TIDAL")->isChecked());
-    EXPECT_EQ(delegate->statusItem()->tray().toolTip(), "Kestrune: Paused") << "opening the menu refreshes the icon";
+    EXPECT_EQ(delegate->statusItem()->toolTip(), "Kestrune: Paused") << "opening the menu refreshes the icon";
     EXPECT_TRUE(delegate->statusItem()->dimmed());
 
     action(menu, "Settings…")->trigger();
@@ -267,10 +267,10 @@ TEST_F(AppDelegateTest, APlayerInstalledWhileRunningShowsInTheTrayAtOnce) {
     fake.defaults.setBool(Keys::onboarded, true);
     start();
     QMenu& menu = openStatusMenu();
-    EXPECT_EQ(delegate->statusItem()->tray().toolTip(), "Kestrune: No player selected");
+    EXPECT_EQ(delegate->statusItem()->toolTip(), "Kestrune: No player selected");
 
     fake.applications.install("com.deezer.deezer-desktop");
-    EXPECT_EQ(delegate->statusItem()->tray().toolTip(), "Kestrune: On: opens Deezer");
+    EXPECT_EQ(delegate->statusItem()->toolTip(), "Kestrune: On: opens Deezer");
     EXPECT_EQ(titles(*action(menu, "Player")->menu()),
               (QStringList{"Deezer", "YouTube Music (web)", "---", "Get Spotify…"}));
 }

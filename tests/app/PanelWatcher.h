@@ -8,9 +8,15 @@
 // Stands in for the panel: a StatusNotifierWatcher on the bus. Qt shows a tray item only
 // when one is there, and registers the item with it.
 class PanelWatcher final : public QObject {
+    Q_OBJECT
 public:
     QStringList items;
     QString sender;  // the bus name that registered the last item
+
+Q_SIGNALS:
+    // Relayed from the item and its menu, where a test connects them.
+    void newIcon();
+    void layoutUpdated();
 };
 
 class PanelWatcherAdaptor final : public QDBusAbstractAdaptor {

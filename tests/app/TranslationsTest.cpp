@@ -49,7 +49,7 @@ TEST(TranslationsTest, MenusTranslateButNamesPrefixAndHostStay) {
     QStringList players;
     for (const QAction* action : menu.actions()[3]->menu()->actions()) players << action->text();
     EXPECT_EQ(players, (QStringList{"Spotify", "YouTube Music (web)"}));
-    EXPECT_EQ(delegate.statusItem()->tray().toolTip(), "Kestrune: Activé : ouvre Spotify");
+    EXPECT_EQ(delegate.statusItem()->toolTip(), "Kestrune: Activé : ouvre Spotify");
     EXPECT_EQ(delegate.mainMenu()->menus()[1]->title(), "Édition");
 
     const auto about = aboutPanel(french);
@@ -74,10 +74,10 @@ TEST(TranslationsTest, TheTooltipSaysWhenNoLaunchCanBeSeen) {
         bool watched = false;
         delegate.setLaunchesWatched([&watched] { return watched; });
         delegate.applicationDidFinishLaunching();
-        EXPECT_EQ(delegate.statusItem()->tray().toolTip(), expected) << locale;
+        EXPECT_EQ(delegate.statusItem()->toolTip(), expected) << locale;
         watched = true;
         emit delegate.statusItem()->menu().aboutToShow();
-        EXPECT_FALSE(delegate.statusItem()->tray().toolTip().contains('\n')) << locale;
+        EXPECT_FALSE(delegate.statusItem()->toolTip().contains('\n')) << locale;
     }
 }
 

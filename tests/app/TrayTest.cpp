@@ -1,6 +1,8 @@
 // The tray item as a desktop sees it: Kestrune runs on a real X server (Xvfb) with the
 // xcb platform, and a StatusNotifierWatcher of our own on a private session bus takes
-// the place of the panel. It must see the item, its tooltip and its dbusmenu.
+// the place of the panel. It must see the item, its tooltip and its dbusmenu; an X11 tray
+// of our own takes the place of a panel without StatusNotifier support.
+#include "FakeXEmbedTray.h"
 #include "PanelWatcher.h"
 #include "PrivateBus.h"
 
@@ -14,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -44,6 +48,21 @@ ToolTip readToolTip(const QDBusArgument& arg) {
     arg >> tip.title >> tip.text;
     arg.endStructure();
     return tip;
+}
+
+int readImageCount(const QDBusArgument& arg) {
+    int count = 0;
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        int width = 0, height = 0;
+        QByteArray bytes;
+        arg.beginStructure();
+        arg >> width >> height >> bytes;
+        arg.endStructure();
+        if (width > 0 && bytes.size() == qsizetype(width) * height * 4) ++count;
+    }
+    arg.endArray();
+    return count;
 }
 
 struct MenuNode {
@@ -77,73 +96,120 @@ QStringList labels(const MenuNode& node) {
     return result;
 }
 
-TEST(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under xvfb-run";
-    PrivateBus bus;
-    ASSERT_TRUE(bus.ok());
-    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("panel"));
-    PanelWatcher watcher;
-    new PanelWatcherAdaptor(&watcher);
-    ASSERT_TRUE(connection.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher, QDBusConnection::ExportAdaptors));
-    ASSERT_TRUE(connection.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
-
-    QTemporaryDir config;
-    QDir().mkpath(config.filePath(QStringLiteral("kestrune")));
-    QFile file(config.filePath(QStringLiteral("kestrune/kestrune.conf")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("loginItemAsked=true\nactive=false\n");
-    file.close();
-
-    QProcess kestrune;
-    QProcessEnvironment env = bus.environment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    env.remove(QStringLiteral("LANGUAGE"));
-    env.remove(QStringLiteral("LC_ALL"));
-    kestrune.setProcessEnvironment(env);
-    kestrune.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    kestrune.start(QStringLiteral(KESTRUNE_BINARY), QStringList());
-    ASSERT_TRUE(kestrune.waitForStarted(5000));
-
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.items.isEmpty(); }, 20000)) << "the item never registered";
-    QString service = watcher.items.first();
-    QString path = QStringLiteral("/StatusNotifierItem");
-    if (service.startsWith(QLatin1Char('/'))) {
-        path = service;
-        service = watcher.sender;
+// Kestrune started on a private session bus and Xvfb, with its preferences in a folder of
+// its own; `installIcons` puts the theme icons where an installed Kestrune has them.
+class TrayTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under xvfb-run";
+        ASSERT_TRUE(bus_.ok());
+        panel_ = QDBusConnection::connectToBus(bus_.address(), QStringLiteral("panel"));
+        QDir().mkpath(home_.filePath(QStringLiteral("config/kestrune")));
+        writePreferences("loginItemAsked=true\nactive=false\n");
+    }
+    void TearDown() override {
+        kestrune_.terminate();
+        kestrune_.waitForFinished(5000);
+        QDBusConnection::disconnectFromBus(QStringLiteral("panel"));
     }
 
-    auto property = [&](const QString& interface, const QString& name) {
-        QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+    void writePreferences(const QByteArray& text) {
+        QFile file(home_.filePath(QStringLiteral("config/kestrune/kestrune.conf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    void installIcons() {
+        const QString apps = home_.filePath(QStringLiteral("data/icons/hicolor/symbolic/apps"));
+        QDir().mkpath(apps);
+        for (const char* variant : {"-symbolic", "-paused-symbolic"}) {
+            QFile::copy(QStringLiteral(KESTRUNE_SOURCE_DIR "/data/icons/app") + QLatin1String(variant) + QStringLiteral(".svg"),
+                        apps + QStringLiteral("/" KESTRUNE_APP_ID) + QLatin1String(variant) + QStringLiteral(".svg"));
+        }
+    }
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = bus_.environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        env.remove(QStringLiteral("LANGUAGE"));
+        env.remove(QStringLiteral("LC_ALL"));
+        return env;
+    }
+    void startKestrune() {
+        kestrune_.setProcessEnvironment(environment());
+        kestrune_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        kestrune_.start(QStringLiteral(KESTRUNE_BINARY), QStringList());
+        ASSERT_TRUE(kestrune_.waitForStarted(5000));
+    }
+    // Stands in for the panel from now on.
+    void startWatcher() {
+        new PanelWatcherAdaptor(&watcher_);
+        ASSERT_TRUE(panel_.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher_, QDBusConnection::ExportAdaptors));
+        ASSERT_TRUE(panel_.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    }
+    // The bus name and path of the first item registered with the watcher.
+    std::pair<QString, QString> waitForItem() {
+        if (!QTest::qWaitFor([&] { return !watcher_.items.isEmpty(); }, 20000)) return {};
+        const QString service = watcher_.items.first();
+        if (service.startsWith(QLatin1Char('/'))) return {watcher_.sender, service};
+        return {service, QStringLiteral("/StatusNotifierItem")};
+    }
+    QVariant property(const std::pair<QString, QString>& item, const QString& name) {
+        QDBusMessage get = QDBusMessage::createMethodCall(item.first, item.second, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                           QStringLiteral("Get"));
-        get << interface << name;
-        const QDBusMessage reply = connection.call(get, QDBus::Block, 5000);
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        get << QStringLiteral("org.kde.StatusNotifierItem") << name;
+        const QDBusMessage reply = panel_.call(get, QDBus::Block, 5000);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << name.toStdString() << ": " << reply.errorMessage().toStdString();
         return reply.arguments().value(0).value<QDBusVariant>().variant();
-    };
-    const QString sni = QStringLiteral("org.kde.StatusNotifierItem");
+    }
+    ToolTip toolTip(const std::pair<QString, QString>& item) {
+        return readToolTip(property(item, QStringLiteral("ToolTip")).value<QDBusArgument>());
+    }
+    QDBusMessage menuCall(const QString& service, const QString& menuPath, const QString& method, const QVariantList& args) {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, menuPath, QStringLiteral("com.canonical.dbusmenu"), method);
+        call.setArguments(args);
+        return panel_.call(call, QDBus::Block, 5000);
+    }
+    MenuNode layout(const QString& service, const QString& menuPath) {
+        const QDBusMessage reply = menuCall(service, menuPath, QStringLiteral("GetLayout"), {0, -1, QStringList()});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return readLayout(reply.arguments().value(1).value<QDBusArgument>());
+    }
 
-    // Redirection is off: the tooltip says so.
-    const ToolTip tip = readToolTip(property(sni, QStringLiteral("ToolTip")).value<QDBusArgument>());
-    EXPECT_EQ(tip.title, "Kestrune: Paused");
-    EXPECT_GT(property(sni, QStringLiteral("IconPixmap")).value<QDBusArgument>().currentType(), -1);
-    EXPECT_EQ(property(sni, QStringLiteral("Title")).toString(), "Kestrune");
-    // Paused: the theme's dimmed symbolic icon, which the panel draws in its own colours.
-    EXPECT_EQ(property(sni, QStringLiteral("IconName")).toString(), KESTRUNE_APP_ID "-paused-symbolic");
+    PrivateBus bus_;
+    QDBusConnection panel_{QStringLiteral("unset")};
+    QTemporaryDir home_;
+    PanelWatcher watcher_;
+    QProcess kestrune_;
+};
 
-    const QString menuPath = property(sni, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+TEST_F(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
+    installIcons();
+    startWatcher();
+    startKestrune();
+    const auto item = waitForItem();
+    ASSERT_FALSE(item.first.isEmpty()) << "the item never registered";
+
+    EXPECT_EQ(property(item, QStringLiteral("Title")).toString(), "Kestrune");
+    EXPECT_EQ(property(item, QStringLiteral("Id")).toString(), KESTRUNE_APP_ID);
+    EXPECT_EQ(property(item, QStringLiteral("Status")).toString(), "Active");
+    EXPECT_TRUE(property(item, QStringLiteral("ItemIsMenu")).toBool()) << "a plain click opens the menu";
+    // Redirection is off: the tooltip says so, under the application's name.
+    const ToolTip tip = toolTip(item);
+    EXPECT_EQ(tip.title, "Kestrune");
+    EXPECT_EQ(tip.text, "Paused");
+    // Paused: the theme's dimmed symbolic icon, which the panel draws in its own colours, found
+    // where it is installed; the drawn pictures for panels that cannot.
+    EXPECT_EQ(property(item, QStringLiteral("IconName")).toString(), KESTRUNE_APP_ID "-paused-symbolic");
+    EXPECT_EQ(property(item, QStringLiteral("IconThemePath")).toString(), home_.filePath(QStringLiteral("data/icons")));
+    EXPECT_GT(readImageCount(property(item, QStringLiteral("IconPixmap")).value<QDBusArgument>()), 0);
+
+    // The menu is whole at the first look, before any AboutToShow: a panel that shows what it
+    // fetched first never shows an empty menu.
+    const QString menuPath = property(item, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
     ASSERT_FALSE(menuPath.isEmpty());
-    const QString dbusmenu = QStringLiteral("com.canonical.dbusmenu");
-    QDBusMessage aboutToShow = QDBusMessage::createMethodCall(service, menuPath, dbusmenu, QStringLiteral("AboutToShow"));
-    aboutToShow << 0;
-    connection.call(aboutToShow, QDBus::Block, 5000);
-    QDBusMessage getLayout = QDBusMessage::createMethodCall(service, menuPath, dbusmenu, QStringLiteral("GetLayout"));
-    getLayout << 0 << -1 << QStringList();
-    const QDBusMessage layout = connection.call(getLayout, QDBus::Block, 5000);
-    ASSERT_EQ(layout.type(), QDBusMessage::ReplyMessage) << layout.errorMessage().toStdString();
-    const MenuNode root = readLayout(layout.arguments().value(1).value<QDBusArgument>());
-
+    const MenuNode root = layout(item.first, menuPath);
     EXPECT_EQ(labels(root), (QStringList{"Paused", "---", "Redirect Apple Music", "Player", "---", "Settings…",
                                          "Check for Updates…", "About Kestrune", "---", "Quit Kestrune"}));
     ASSERT_EQ(root.children.size(), 10u);
@@ -152,16 +218,26 @@ TEST(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
     EXPECT_EQ(root.children[2].properties.value(QStringLiteral("toggle-state"), -1).toInt(), 0);
     EXPECT_TRUE(labels(root.children[3]).contains(QStringLiteral("YouTube Music (web)")));
 
-    // Choosing "Redirect Apple Music" through the menu turns redirection on; the tooltip follows.
-    QDBusMessage event = QDBusMessage::createMethodCall(service, menuPath, dbusmenu, QStringLiteral("Event"));
-    event << root.children[2].id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
-    connection.call(event, QDBus::Block, 5000);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return readToolTip(property(sni, QStringLiteral("ToolTip")).value<QDBusArgument>()).title != tip.title; }, 10000));
+    // Choosing "Redirect Apple Music" turns redirection on. The icon, the tooltip and the
+    // menu the panel holds follow, each announced by its signal.
+    QSignalSpy newIcon(&watcher_, &PanelWatcher::newIcon);
+    QSignalSpy layoutUpdated(&watcher_, &PanelWatcher::layoutUpdated);
+    ASSERT_TRUE(panel_.connect(item.first, item.second, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("NewIcon"),
+                               &watcher_, SIGNAL(newIcon())));
+    ASSERT_TRUE(panel_.connect(item.first, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("LayoutUpdated"),
+                               &watcher_, SIGNAL(layoutUpdated())));
+    const QDBusMessage clicked = menuCall(item.first, menuPath, QStringLiteral("Event"),
+                                          {root.children[2].id, QStringLiteral("clicked"),
+                                           QVariant::fromValue(QDBusVariant(0)), 0u});
+    EXPECT_EQ(clicked.type(), QDBusMessage::ReplyMessage) << clicked.errorMessage().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toolTip(item).text != tip.text; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !newIcon.isEmpty() && !layoutUpdated.isEmpty(); }, 5000));
+    EXPECT_EQ(property(item, QStringLiteral("IconName")).toString(), KESTRUNE_APP_ID "-symbolic");
+    EXPECT_EQ(layout(item.first, menuPath).children[2].properties.value(QStringLiteral("toggle-state"), -1).toInt(), 1);
 
     // A second start brings the settings window up, titled with the pane's label alone.
     QProcess second;
-    second.setProcessEnvironment(env);
+    second.setProcessEnvironment(environment());
     second.start(QStringLiteral(KESTRUNE_BINARY), QStringList());
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitCode(), 0);
@@ -175,9 +251,36 @@ TEST(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return windowNamed(QStringLiteral("^General$")); }, 10000));
     EXPECT_FALSE(windowNamed(QStringLiteral("General .")));
 
-    kestrune.terminate();
-    kestrune.waitForFinished(5000);
-    QDBusConnection::disconnectFromBus(QStringLiteral("panel"));
+    // "Show in Menu Bar" turned off, here by another program: the item's bus name goes,
+    // which is how panels learn that it is gone.
+    writePreferences("loginItemAsked=true\nactive=true\nshowMenuBarIcon=false\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel_.interface()->isServiceRegistered(item.first).value(); }, 10000));
+}
+
+// Built from its pictures where the theme icon is not installed (a build tree): a name the
+// panel cannot find would show as a missing image.
+TEST_F(TrayTest, WithoutInstalledThemeIconsTheItemCarriesOnlyItsPictures) {
+    startWatcher();
+    startKestrune();
+    const auto item = waitForItem();
+    ASSERT_FALSE(item.first.isEmpty()) << "the item never registered";
+    EXPECT_EQ(property(item, QStringLiteral("IconName")).toString(), "");
+    EXPECT_GT(readImageCount(property(item, QStringLiteral("IconPixmap")).value<QDBusArgument>()), 0);
+}
+
+// An X11 tray without StatusNotifier: Qt's tray icon docks there, and gives way to the
+// StatusNotifierItem once a watcher comes, so that no panel shows the icon twice.
+TEST_F(TrayTest, OnX11WithoutAWatcherTheIconDocksInTheTrayUntilAWatcherComes) {
+    FakeXEmbedTray tray;
+    startKestrune();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tray.dockRequests().empty(); }, 20000)) << "the icon never asked to dock";
+    const xcb_window_t icon = tray.dockRequests().front();
+
+    startWatcher();
+    const auto item = waitForItem();
+    ASSERT_FALSE(item.first.isEmpty()) << "the item never registered when the watcher came";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tray.exists(icon); }, 10000)) << "the docked icon stays beside the item";
+    EXPECT_EQ(tray.dockRequests().size(), 1u);
 }
 
 }  // namespace

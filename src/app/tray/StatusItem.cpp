@@ -1,0 +1,165 @@
+#include "StatusItem.h"
+
+#include "DBusMenuExporter.h"
+#include "StatusNotifierItem.h"
+#include "TrayIconSizes.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QImage>
+#include <QPixmap>
+#include <QResource>
+#include <QStandardPaths>
+
+#include <utility>
+
+namespace kestrune {
+
+namespace {
+
+// The drawn pictures under a theme icon name. A panel that finds the name in its icon theme
+// draws that symbolic icon in its own colours; others use the pictures. Qt sends the
+// engine's name as the item's icon name, and nothing here loads the theme or an SVG.
+class NamedIconEngine final : public QIconEngine {
+public:
+    NamedIconEngine(QString name, QIcon pictures) : name_(std::move(name)), pictures_(std::move(pictures)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        pictures_.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return pictures_.pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return pictures_.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return pictures_.availableSizes(mode, state);
+    }
+    QString iconName() override { return name_; }
+    QIconEngine* clone() const override { return new NamedIconEngine(name_, pictures_); }
+
+private:
+    QString name_;
+    QIcon pictures_;
+};
+
+}  // namespace
+
+namespace {
+
+// The data folder's "icons" where the theme icon `name` is installed, for hosts to look in;
+// empty when it is not installed (a build tree), and hosts take the pictures instead.
+QString iconThemeFolder(const QString& name) {
+    if (name.isEmpty()) return {};
+    const QString relative = QStringLiteral("icons/hicolor/symbolic/apps/") + name + QStringLiteral(".svg");
+    const QString found = QStandardPaths::locate(QStandardPaths::GenericDataLocation, relative);
+    return found.isEmpty() ? QString() : found.left(found.size() - relative.size()) + QStringLiteral("icons");
+}
+
+}  // namespace
+
+StatusItem::StatusItem(std::function<void()> menuNeedsUpdate, std::optional<QDBusConnection> bus)
+    : menuNeedsUpdate_(std::move(menuNeedsUpdate)) {
+    connect(&menu_, &QMenu::aboutToShow, this, [this] { menuNeedsUpdate_(); });
+    if (bus && bus->isConnected()) {
+        notifier_ = std::make_unique<StatusNotifierItem>(*bus, menu_, [this] { menuNeedsUpdate_(); });
+        connect(notifier_.get(), &StatusNotifierItem::registrationChanged, this, &StatusItem::updateXEmbedIcon);
+        // Only from hosts that ignore ItemIsMenu; right where the pointer is, as on X11.
+        connect(notifier_.get(), &StatusNotifierItem::menuRequested, this, [this] { menu_.popup(QCursor::pos()); });
+    }
+    updateXEmbedIcon();
+}
+
+StatusItem::~StatusItem() {
+    if (xembed_) xembed_->hide();
+}
+
+void StatusItem::setLook(bool dimmed, const QString& toolTipTitle, const QString& toolTipText) {
+    const bool iconChanged = !lookSet_ || dimmed != dimmed_;
+    const bool toolTipChanged = toolTipTitle != toolTipTitle_ || toolTipText != toolTipText_;
+    if (lookSet_ && !iconChanged && !toolTipChanged) return;
+    if (iconChanged) icon_ = icon(dimmed);
+    dimmed_ = dimmed;
+    toolTipTitle_ = toolTipTitle;
+    toolTipText_ = toolTipText;
+    lookSet_ = true;
+    if (notifier_) {
+        const QString name = iconName(dimmed_);
+        const QString themeFolder = iconThemeFolder(name);
+        notifier_->setLook({themeFolder.isEmpty() ? QString() : name, themeFolder, icon_, toolTipTitle_, toolTipText_});
+        // What the menu shows follows the same state; panels holding a copy get the new one.
+        scheduleMenuRefresh();
+    }
+    if (xembed_) {
+        if (iconChanged) xembed_->setIcon(icon_);
+        xembed_->setToolTip(toolTip());
+        if (!xembed_->isVisible()) xembed_->show();
+    }
+}
+
+QString StatusItem::toolTip() const { return toolTipTitle_ + QStringLiteral(": ") + toolTipText_; }
+
+void StatusItem::menuContentsChanged() { scheduleMenuRefresh(); }
+
+void StatusItem::scheduleMenuRefresh() {
+    if (!notifier_ || menuRefreshPending_) return;
+    menuRefreshPending_ = true;
+    // After the change that asked for it has settled, and once for a burst of changes.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            menuRefreshPending_ = false;
+            notifier_->menuExporter().refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+// Qt's tray icon speaks StatusNotifierItem itself whenever a watcher is there, so it is made
+// only on X11 once no watcher has taken our item: then it docks in an XEmbed tray.
+void StatusItem::updateXEmbedIcon() {
+    const bool standIn = QGuiApplication::platformName() == QLatin1String("xcb")
+                             ? !notifier_ || notifier_->registered() == false
+                             : !notifier_;
+    if (standIn == bool(xembed_)) return;
+    if (!standIn) {
+        xembed_->hide();
+        xembed_.reset();
+        return;
+    }
+    xembed_ = std::make_unique<QSystemTrayIcon>();
+    xembed_->setContextMenu(&menu_);
+    // A plain click opens the menu too: everything Kestrune offers is in it.
+    connect(xembed_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) menu_.popup(QCursor::pos());
+    });
+    if (!lookSet_) return;  // shown with its first look
+    xembed_->setIcon(icon_);
+    xembed_->setToolTip(toolTip());
+    xembed_->show();
+}
+
+QString StatusItem::iconName(bool dimmed) {
+    const QString id = QGuiApplication::desktopFileName();
+    if (id.isEmpty()) return {};
+    return id + (dimmed ? QStringLiteral("-paused-symbolic") : QStringLiteral("-symbolic"));
+}
+
+QIcon StatusItem::icon(bool dimmed) {
+    // Drawn when Kestrune was built: rendering the SVG here would keep the SVG and
+    // painting code resident for good.
+    QIcon drawn;
+    for (const int size : trayIconSizes) {
+        const QResource resource(QStringLiteral(":/tray/") + trayIconFile(dimmed, size));
+        const QByteArray data = resource.uncompressedData();
+        if (data.size() != qsizetype(size) * size * 4) continue;
+        const QImage image(reinterpret_cast<const uchar*>(data.constData()), size, size, size * 4,
+                           QImage::Format_ARGB32_Premultiplied);
+        drawn.addPixmap(QPixmap::fromImage(image.copy()));
+    }
+    if (drawn.isNull()) return drawn;
+    return QIcon(new NamedIconEngine(iconName(dimmed), drawn));
+}
+
+}  // namespace kestrune

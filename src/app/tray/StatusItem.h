@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QIcon>
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kestrune {
+
+class StatusNotifierItem;
+
+// The tray icon with its menu. The menu is empty until it is about to open; then
+// `menuNeedsUpdate` fills it, every time afresh.
+//
+// With a session bus the icon is a StatusNotifierItem of our own, which panels show as a
+// menu on any click, with a tooltip in title and text. Only where no StatusNotifierWatcher
+// answers on X11 does Qt's tray icon stand in, for trays that embed X11 windows.
+class StatusItem final : public QObject {
+    Q_OBJECT
+public:
+    explicit StatusItem(std::function<void()> menuNeedsUpdate, std::optional<QDBusConnection> bus = std::nullopt);
+    ~StatusItem() override;
+
+    // `toolTipTitle` is shown in bold over `toolTipText` where the tray can, else joined as
+    // "title: text".
+    void setLook(bool dimmed, const QString& toolTipTitle, const QString& toolTipText);
+    bool dimmed() const { return dimmed_; }
+    QString toolTip() const;
+    // The contents of the menu changed while it is closed (players installed or removed):
+    // panels that keep a copy of it are told.
+    void menuContentsChanged();
+
+    QMenu& menu() { return menu_; }
+    // Null without a session bus.
+    StatusNotifierItem* statusNotifier() const { return notifier_.get(); }
+    // Qt's tray icon, while it stands in; null otherwise.
+    QSystemTrayIcon* xembedIcon() const { return xembed_.get(); }
+
+    // Named "<application ID>-symbolic", or "<application ID>-paused-symbolic" when dimmed,
+    // so panels draw the theme's symbolic icon in their own colours; empty without an ID.
+    static QString iconName(bool dimmed);
+    // That name over our music-note symbol as drawn at build time, light with a dark rim so
+    // that it reads on light and dark panels alike; the dimmed variant at reduced opacity.
+    // Null if the build left out the drawn images.
+    static QIcon icon(bool dimmed);
+
+private:
+    void followRegistration();
+    void updateXEmbedIcon();
+    void scheduleMenuRefresh();
+
+    std::function<void()> menuNeedsUpdate_;
+    QMenu menu_;
+    std::unique_ptr<StatusNotifierItem> notifier_;
+    std::unique_ptr<QSystemTrayIcon> xembed_;
+    QIcon icon_;
+    QString toolTipTitle_;
+    QString toolTipText_;
+    bool dimmed_ = false;
+    bool lookSet_ = false;
+    bool menuRefreshPending_ = false;
+};
+
+}  // namespace kestrune
