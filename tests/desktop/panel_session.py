@@ -52,6 +52,7 @@ class PanelSession:
             f.write(preferences)
         applications = os.path.join(self.home, ".local", "share", "applications")
         os.makedirs(applications)
+        self._install_icons()
         for name, text in (desktop_entries or {}).items():
             with open(os.path.join(applications, name), "w") as f:
                 f.write(text)
@@ -203,6 +204,14 @@ class PanelSession:
                                        stderr=subprocess.STDOUT)
         self.processes.append(process)
         return process
+
+    def _install_icons(self):
+        """The symbolic icons where an installed Kestrune has them, so the panel finds their names."""
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "icons")
+        apps = os.path.join(self.home, ".local", "share", "icons", "hicolor", "symbolic", "apps")
+        os.makedirs(apps)
+        for variant in ("-symbolic", "-paused-symbolic"):
+            shutil.copyfile(os.path.join(source, f"app{variant}.svg"), os.path.join(apps, self.app_id + variant + ".svg"))
 
     def _write_configs(self):
         with open(os.path.join(self.dir, "sway.conf"), "w") as f:

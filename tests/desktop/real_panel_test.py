@@ -12,9 +12,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from panel_session import BAR, WIDTH, PanelSession, missing_tools, wait_for  # noqa: E402
 from virtual_pointer import BTN_LEFT, BTN_RIGHT  # noqa: E402
 
-# What the desktop must show: the item's title, a theme icon name the panel can recolour
-# (the application ID's symbolic icon), and the settings window titled with its pane alone.
+# What the desktop must show: the item's title, a tooltip in title and text, a theme icon name
+# the panel can recolour (the application ID's symbolic icon), a menu on a plain click, and
+# the settings window titled with its pane alone.
 ITEM_TITLE = "Kestrune"
+ITEM_TOOLTIP = "'Kestrune', 'Paused'"
 # No player is installed in this session, so the item shows its paused state.
 ITEM_ICON_SUFFIX = "-paused-symbolic"
 SETTINGS_TITLE = "General"
@@ -52,6 +54,10 @@ def main():
         icon_name = app_id + ITEM_ICON_SUFFIX
         got_icon = session.item_property(item, "IconName")
         check(got_icon == icon_name, f"the item's icon name is {icon_name!r} (got {got_icon!r})")
+        tooltip = session.item_property(item, "ToolTip") or ""
+        check(ITEM_TOOLTIP in tooltip, f"the tooltip's title and text are {ITEM_TOOLTIP} (got {tooltip!r})")
+        is_menu = session.item_property(item, "ItemIsMenu")
+        check(is_menu == "(<true>,)", f"the item is a menu (got {is_menu!r})")
 
         code = session.run_kestrune()
         check(code == 0, f"a second start hands over and exits 0 (got {code})")
@@ -62,19 +68,15 @@ def main():
         check(window.get("focused") is True, "it has the focus")
         check(window.get("visible") is True, "it is visible")
 
-        # The tray icon sits at the bar's right end. A fresh menu may first open empty
-        # while the panel fetches its layout, so close and open it once more.
+        # The tray icon sits at the bar's right end. Both buttons open the menu, whole at once.
         icon_x, icon_y = WIDTH - 20, BAR // 2
-        opened = False
-        for _ in range(3):
-            session.click(icon_x, icon_y, BTN_RIGHT)
+        for button, name in ((BTN_RIGHT, "right"), (BTN_LEFT, "left")):
+            session.click(icon_x, icon_y, button)
             time.sleep(1.0)
-            if menu_is_open(session):
-                opened = True
-                break
-            session.click(WIDTH // 2, 600, BTN_LEFT)
-            time.sleep(0.5)
-        check(opened, "a right click on the item opens its menu in the panel")
+            check(menu_is_open(session), f"a {name} click on the item opens its menu in the panel")
+            if button == BTN_RIGHT:
+                session.click(WIDTH // 2, 600, BTN_LEFT)  # closes it
+                time.sleep(0.5)
         if screenshot:
             session.screenshot(screenshot)
             check(os.path.getsize(screenshot) > 0, f"the screenshot is saved in {screenshot}")
