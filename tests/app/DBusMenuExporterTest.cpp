@@ -98,8 +98,8 @@ protected:
         });
     }
 
-    QDBusMessage call(const QString& method, const QVariantList& arguments) {
-        QDBusMessage message = QDBusMessage::createMethodCall(app_->baseService(), menuPath, menuInterface, method);
+    QDBusMessage call(const QString& method, const QVariantList& arguments, const QString& interface = menuInterface) {
+        QDBusMessage message = QDBusMessage::createMethodCall(app_->baseService(), menuPath, interface, method);
         message.setArguments(arguments);
         QDBusPendingCallWatcher watcher(host_->asyncCall(message));
         EXPECT_TRUE(QTest::qWaitFor([&] { return watcher.isFinished(); }));
@@ -168,6 +168,18 @@ TEST_F(DBusMenuExporterTest, TheFirstReadFillsTheMenuAndCarriesWhatHostsDraw) {
     EXPECT_TRUE(top.children.at(3).children.isEmpty());
     EXPECT_EQ(top.children.at(3).properties.keys(), QStringList{QStringLiteral("label")});
     EXPECT_EQ(revision, shallow.arguments().value(0).toUInt());  // nothing changed in between
+
+    const auto property = [this](const char* name) {
+        const QDBusMessage reply = call(QStringLiteral("Get"), {menuInterface, QString::fromLatin1(name)},
+                                        QStringLiteral("org.freedesktop.DBus.Properties"));
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    };
+    EXPECT_EQ(property("Version"), 3u);
+    EXPECT_EQ(property("Status"), QStringLiteral("normal"));
+    EXPECT_EQ(property("TextDirection"), QStringLiteral("ltr"));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    EXPECT_EQ(property("TextDirection"), QStringLiteral("rtl"));
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(DBusMenuExporterTest, ItemsKeepTheirIdsAcrossFillsAndAClickReachesTheCurrentAction) {
