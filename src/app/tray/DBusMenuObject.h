@@ -103,6 +103,7 @@ public Q_SLOTS:
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
 
 Q_SIGNALS:
+    // Every change goes out as LayoutUpdated; the other two are declared for hosts that listen.
     void ItemsPropertiesUpdated(const QList<kestrune::DBusMenuItem>& updatedProps, const QList<kestrune::DBusMenuItemKeys>& removedProps);
     void LayoutUpdated(uint revision, int parent);
     void ItemActivationRequested(int id, uint timestamp);

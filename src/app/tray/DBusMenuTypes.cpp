@@ -72,14 +72,17 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& ev
 }
 
 void registerDBusMenuTypes() {
-    qDBusRegisterMetaType<DBusMenuItem>();
-    qDBusRegisterMetaType<DBusMenuItemList>();
-    qDBusRegisterMetaType<DBusMenuItemKeys>();
-    qDBusRegisterMetaType<DBusMenuItemKeysList>();
-    qDBusRegisterMetaType<DBusMenuLayoutItem>();
-    qDBusRegisterMetaType<DBusMenuEvent>();
-    qDBusRegisterMetaType<DBusMenuEventList>();
-    qDBusRegisterMetaType<DBusMenuShortcut>();
+    [[maybe_unused]] static const bool registered = [] {
+        qDBusRegisterMetaType<DBusMenuItem>();
+        qDBusRegisterMetaType<DBusMenuItemList>();
+        qDBusRegisterMetaType<DBusMenuItemKeys>();
+        qDBusRegisterMetaType<DBusMenuItemKeysList>();
+        qDBusRegisterMetaType<DBusMenuLayoutItem>();
+        qDBusRegisterMetaType<DBusMenuEvent>();
+        qDBusRegisterMetaType<DBusMenuEventList>();
+        qDBusRegisterMetaType<DBusMenuShortcut>();
+        return true;
+    }();
 }
 
 }  // namespace kestrune

@@ -52,7 +52,7 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuLayoutIte
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event);
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& event);
 
-// Makes the types above known to QtDBus; safe to call more than once.
+// Makes the types above known to QtDBus, on the first call.
 void registerDBusMenuTypes();
 
 }  // namespace kestrune
