@@ -185,6 +185,7 @@ protected:
 };
 
 TEST_F(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
+    writePreferences("loginItemAsked=true\nactive=false\nplayerID=web.youtube-music\n");
     installIcons();
     startWatcher();
     startKestrune();
@@ -202,7 +203,6 @@ TEST_F(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
     // Paused: the theme's dimmed symbolic icon, which the panel draws in its own colours, found
     // where it is installed; the drawn pictures for panels that cannot.
     EXPECT_EQ(property(item, QStringLiteral("IconName")).toString(), KESTRUNE_APP_ID "-paused-symbolic");
-    EXPECT_EQ(property(item, QStringLiteral("IconThemePath")).toString(), home_.filePath(QStringLiteral("data/icons")));
     EXPECT_GT(readImageCount(property(item, QStringLiteral("IconPixmap")).value<QDBusArgument>()), 0);
 
     // The menu is whole at the first look, before any AboutToShow: a panel that shows what it
@@ -230,7 +230,7 @@ TEST_F(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
                                           {root.children[2].id, QStringLiteral("clicked"),
                                            QVariant::fromValue(QDBusVariant(0)), 0u});
     EXPECT_EQ(clicked.type(), QDBusMessage::ReplyMessage) << clicked.errorMessage().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toolTip(item).text != tip.text; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toolTip(item).text == "On: opens YouTube Music (web)"; }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !newIcon.isEmpty() && !layoutUpdated.isEmpty(); }, 5000));
     EXPECT_EQ(property(item, QStringLiteral("IconName")).toString(), KESTRUNE_APP_ID "-symbolic");
     EXPECT_EQ(layout(item.first, menuPath).children[2].properties.value(QStringLiteral("toggle-state"), -1).toInt(), 1);
@@ -253,7 +253,7 @@ TEST_F(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
 
     // "Show in Menu Bar" turned off, here by another program: the item's bus name goes,
     // which is how panels learn that it is gone.
-    writePreferences("loginItemAsked=true\nactive=true\nshowMenuBarIcon=false\n");
+    writePreferences("loginItemAsked=true\nactive=true\nplayerID=web.youtube-music\nshowMenuBarIcon=false\n");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel_.interface()->isServiceRegistered(item.first).value(); }, 10000));
 }
 

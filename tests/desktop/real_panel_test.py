@@ -16,8 +16,8 @@ from virtual_pointer import BTN_LEFT, BTN_RIGHT  # noqa: E402
 # the panel can recolour (the application ID's symbolic icon), a menu on a plain click, and
 # the settings window titled with its pane alone.
 ITEM_TITLE = "Kestrune"
-ITEM_TOOLTIP = "'Kestrune', 'Paused'"
-# No player is installed in this session, so the item shows its paused state.
+# No player is installed in this session, so the item shows its paused state and says why.
+ITEM_TOOLTIP = "'Kestrune', 'No player selected'"
 ITEM_ICON_SUFFIX = "-paused-symbolic"
 SETTINGS_TITLE = "General"
 

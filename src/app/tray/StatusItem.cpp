@@ -49,13 +49,13 @@ private:
 
 namespace {
 
-// The data folder's "icons" where the theme icon `name` is installed, for hosts to look in;
-// empty when it is not installed (a build tree), and hosts take the pictures instead.
-QString iconThemeFolder(const QString& name) {
-    if (name.isEmpty()) return {};
-    const QString relative = QStringLiteral("icons/hicolor/symbolic/apps/") + name + QStringLiteral(".svg");
-    const QString found = QStandardPaths::locate(QStandardPaths::GenericDataLocation, relative);
-    return found.isEmpty() ? QString() : found.left(found.size() - relative.size()) + QStringLiteral("icons");
+// Whether the theme icon `name` is installed in a data folder, where hosts find it too. A name
+// a host cannot find shows as a missing image; without it hosts draw the pictures we send.
+bool themeIconInstalled(const QString& name) {
+    return !name.isEmpty() && !QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                      QStringLiteral("icons/hicolor/symbolic/apps/") + name +
+                                                          QStringLiteral(".svg"))
+                                   .isEmpty();
 }
 
 }  // namespace
@@ -87,8 +87,7 @@ void StatusItem::setLook(bool dimmed, const QString& toolTipTitle, const QString
     lookSet_ = true;
     if (notifier_) {
         const QString name = iconName(dimmed_);
-        const QString themeFolder = iconThemeFolder(name);
-        notifier_->setLook({themeFolder.isEmpty() ? QString() : name, themeFolder, icon_, toolTipTitle_, toolTipText_});
+        notifier_->setLook({themeIconInstalled(name) ? name : QString(), icon_, toolTipTitle_, toolTipText_});
         // What the menu shows follows the same state; panels holding a copy get the new one.
         scheduleMenuRefresh();
     }

@@ -69,7 +69,7 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString Title READ title)
     Q_PROPERTY(QString Status READ status)
     Q_PROPERTY(int WindowId READ windowId)
-    Q_PROPERTY(QString IconThemePath READ iconThemePath)
+    Q_PROPERTY(QString IconThemePath READ none)  // named only where hosts look anyway
     Q_PROPERTY(QString IconName READ iconName)
     Q_PROPERTY(kestrune::StatusNotifierImages IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ none)
@@ -94,7 +94,6 @@ public:
     QString title() const { return QCoreApplication::applicationName(); }
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
-    QString iconThemePath() const { return item_->look().iconThemePath; }
     QString iconName() const { return item_->look().iconName; }
     StatusNotifierImages iconPixmap() const { return pictures_; }
     QString none() const { return {}; }
@@ -163,8 +162,7 @@ StatusNotifierItem::~StatusNotifierItem() {
 
 void StatusNotifierItem::setLook(const Look& look) {
     auto* adaptor = findChild<StatusNotifierItemAdaptor*>(QString(), Qt::FindDirectChildrenOnly);
-    const bool iconChanged = look.iconName != look_.iconName || look.iconThemePath != look_.iconThemePath ||
-                             look.pictures.cacheKey() != look_.pictures.cacheKey();
+    const bool iconChanged = look.iconName != look_.iconName || look.pictures.cacheKey() != look_.pictures.cacheKey();
     const bool toolTipChanged = look.toolTipTitle != look_.toolTipTitle || look.toolTipText != look_.toolTipText ||
                                 look.iconName != look_.iconName;
     look_ = look;

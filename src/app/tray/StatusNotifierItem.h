@@ -28,7 +28,6 @@ class StatusNotifierItem final : public QObject {
 public:
     struct Look {
         QString iconName;  // a theme icon the host can find; empty when there is none
-        QString iconThemePath;  // where that icon's theme lives, when outside the usual folders
         QIcon pictures;  // for hosts that cannot find the name
         QString toolTipTitle;
         QString toolTipText;
