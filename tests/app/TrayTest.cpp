@@ -24,32 +24,7 @@
 
 namespace {
 
-struct ToolTip {
-    QString iconName;
-    int pixmaps = 0;
-    QString title;
-    QString text;
-};
-
-ToolTip readToolTip(const QDBusArgument& arg) {
-    ToolTip tip;
-    arg.beginStructure();
-    arg >> tip.iconName;
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        int width = 0, height = 0;
-        QByteArray bytes;
-        arg.beginStructure();
-        arg >> width >> height >> bytes;
-        arg.endStructure();
-        ++tip.pixmaps;
-    }
-    arg.endArray();
-    arg >> tip.title >> tip.text;
-    arg.endStructure();
-    return tip;
-}
-
+// The well-formed pictures of an `a(iiay)`: width by height ARGB32 pixels.
 int readImageCount(const QDBusArgument& arg) {
     int count = 0;
     arg.beginArray();
@@ -63,6 +38,23 @@ int readImageCount(const QDBusArgument& arg) {
     }
     arg.endArray();
     return count;
+}
+
+struct ToolTip {
+    QString iconName;
+    int pixmaps = 0;
+    QString title;
+    QString text;
+};
+
+ToolTip readToolTip(const QDBusArgument& arg) {
+    ToolTip tip;
+    arg.beginStructure();
+    arg >> tip.iconName;
+    tip.pixmaps = readImageCount(arg);
+    arg >> tip.title >> tip.text;
+    arg.endStructure();
+    return tip;
 }
 
 struct MenuNode {
