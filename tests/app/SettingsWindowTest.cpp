@@ -94,6 +94,7 @@ TEST_F(SettingsWindowTest, GeneralSaysWhenNoLaunchCanBeSeenAsOftenAsItShows) {
     controller.show(std::nullopt);
     settle();
     EXPECT_FALSE(general().launchNotice()->isVisible());
+    EXPECT_TRUE(general().launchNotice()->parentWidget()->isHidden()) << "no empty row is left in the card";
 }
 
 TEST_F(SettingsWindowTest, NothingIsBuiltBeforeTheFirstShow) {

@@ -30,7 +30,7 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCata
     TextStyle::makeSecondary(redirectNote);
     launchNotice_ = redirect->addTextRow(text(launchesNotWatchedNotice));
     TextStyle::makeCallout(launchNotice_);
-    launchNotice_->hide();
+    updateLaunchNotice();
 
     FormSection* startup = form->addSection();
     openAtLogin_ = startup->addSwitchRow(text(Kestrune::tr("Open at Login")));
@@ -72,12 +72,17 @@ GeneralSettingsView::~GeneralSettingsView() {
 void GeneralSettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_.refresh();
-    launchNotice_->setVisible(launchesWatched_ && !launchesWatched_());
+    updateLaunchNotice();
 }
 
 void GeneralSettingsView::setLaunchesWatched(std::function<bool()> watched) {
     launchesWatched_ = std::move(watched);
-    launchNotice_->setVisible(launchesWatched_ && !launchesWatched_());
+    updateLaunchNotice();
+}
+
+void GeneralSettingsView::updateLaunchNotice() {
+    // The whole row: a hidden label alone would leave an empty row in the card.
+    launchNotice_->parentWidget()->setVisible(launchesWatched_ && !launchesWatched_());
 }
 
 void GeneralSettingsView::scheduleSync() {

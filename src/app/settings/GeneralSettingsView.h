@@ -45,6 +45,7 @@ protected:
 
 private:
     void sync();
+    void updateLaunchNotice();
     void scheduleSync();
 
     Preferences preferences_;
