@@ -226,6 +226,10 @@ TEST_F(DBusMenuExporterTest, AClickIsCarriedOutAfterTheCallReturns) {
 }
 
 TEST_F(DBusMenuExporterTest, HostsHearOfAChangedMenuOnceAndOfAnUnchangedOneNever) {
+    // No host has asked yet: the menu stays empty, as in a desktop without a tray.
+    exporter_->refresh();
+    EXPECT_EQ(fills_, 0);
+
     LayoutSignals heard;
     ASSERT_TRUE(host_->connect(app_->baseService(), menuPath, menuInterface, QStringLiteral("LayoutUpdated"), &heard,
                                SLOT(layoutUpdated(uint, int))));

@@ -19,7 +19,9 @@ DBusMenuExporter::~DBusMenuExporter() {
 }
 
 void DBusMenuExporter::refresh() {
-    object_->sync(true);
+    // Until a host asks, there is no copy to keep current, and filling the menu would load
+    // its images for nothing.
+    if (object_->readByHost()) object_->sync(true);
 }
 
 }  // namespace kestrune

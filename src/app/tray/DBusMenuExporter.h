@@ -29,7 +29,8 @@ public:
     const QString& path() const { return path_; }
 
     // Refills now and, if what hosts show changed, moves the revision on and tells them, so hosts
-    // that keep the layout and never ask before showing stay current.
+    // that keep the layout and never ask before showing stay current. Nothing happens before a
+    // host has first asked for the menu.
     void refresh();
 
 private:

@@ -18,6 +18,7 @@ QString DBusMenuObject::textDirection() const {
 }
 
 bool DBusMenuObject::sync(bool refill) {
+    if (calledFromDBus()) readByHost_ = true;
     if (refill && refill_) refill_();
     if (!tree_.update()) return false;
     emit LayoutUpdated(tree_.revision(), 0);

@@ -91,6 +91,8 @@ public:
 
     // Refills the menu when asked, reads it again, and tells hosts once if it changed.
     bool sync(bool refill);
+    // Whether a host has asked for the menu, and so may hold a copy to keep current.
+    bool readByHost() const { return readByHost_; }
 
 public Q_SLOTS:
     // Types spelled in full: QtDBus finds them by these names.
@@ -116,6 +118,7 @@ private:
 
     DBusMenuTree& tree_;
     std::function<void()> refill_;
+    bool readByHost_ = false;
 };
 
 }  // namespace kestrune
