@@ -26,7 +26,6 @@ public:
     ~DBusMenuExporter() override;
 
     bool exported() const { return exported_; }
-    const QString& path() const { return path_; }
 
     // Refills now and, if what hosts show changed, moves the revision on and tells them, so hosts
     // that keep the layout and never ask before showing stay current. Nothing happens before a

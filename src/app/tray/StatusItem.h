@@ -14,8 +14,8 @@ namespace kestrune {
 
 class StatusNotifierItem;
 
-// The tray icon with its menu. The menu is empty until it is about to open; then
-// `menuNeedsUpdate` fills it, every time afresh.
+// The tray icon with its menu. The menu is empty until it is about to open or a panel asks
+// for it; then `menuNeedsUpdate` fills it, every time afresh.
 //
 // With a session bus the icon is a StatusNotifierItem of our own, which panels show as a
 // menu on any click, with a tooltip in title and text. Only where no StatusNotifierWatcher
@@ -36,8 +36,6 @@ public:
     void menuContentsChanged();
 
     QMenu& menu() { return menu_; }
-    // Null without a session bus.
-    StatusNotifierItem* statusNotifier() const { return notifier_.get(); }
     // Qt's tray icon, while it stands in; null otherwise.
     QSystemTrayIcon* xembedIcon() const { return xembed_.get(); }
 

@@ -44,7 +44,6 @@ public:
 
     void setLook(const Look& look);
     const Look& look() const { return look_; }
-    const QString& serviceName() const { return serviceName_; }
     DBusMenuExporter& menuExporter() { return *menu_; }
 
     // Whether the session's watcher holds the item, so that panels show it. Empty until the
