@@ -18,9 +18,8 @@ namespace kestrune {
 
 namespace {
 
-// The drawn pictures under a theme icon name. A panel that finds the name in its icon theme
-// draws that symbolic icon in its own colours; others use the pictures. Qt sends the
-// engine's name as the item's icon name, and nothing here loads the theme or an SVG.
+// The drawn pictures under a theme icon name, so that the icon says which theme icon it
+// stands for without loading the theme or an SVG.
 class NamedIconEngine final : public QIconEngine {
 public:
     NamedIconEngine(QString name, QIcon pictures) : name_(std::move(name)), pictures_(std::move(pictures)) {}
@@ -44,10 +43,6 @@ private:
     QString name_;
     QIcon pictures_;
 };
-
-}  // namespace
-
-namespace {
 
 // Whether the theme icon `name` is installed in a data folder, where hosts find it too. A name
 // a host cannot find shows as a missing image; without it hosts draw the pictures we send.
