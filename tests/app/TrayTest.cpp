@@ -25,8 +25,8 @@
 namespace {
 
 // The well-formed pictures of an `a(iiay)`: width by height ARGB32 pixels.
-int readImageCount(const QDBusArgument& arg) {
-    int count = 0;
+QList<QByteArray> readImages(const QDBusArgument& arg) {
+    QList<QByteArray> images;
     arg.beginArray();
     while (!arg.atEnd()) {
         int width = 0, height = 0;
@@ -34,10 +34,10 @@ int readImageCount(const QDBusArgument& arg) {
         arg.beginStructure();
         arg >> width >> height >> bytes;
         arg.endStructure();
-        if (width > 0 && bytes.size() == qsizetype(width) * height * 4) ++count;
+        if (width > 0 && bytes.size() == qsizetype(width) * height * 4) images << bytes;
     }
     arg.endArray();
-    return count;
+    return images;
 }
 
 struct ToolTip {
@@ -51,7 +51,7 @@ ToolTip readToolTip(const QDBusArgument& arg) {
     ToolTip tip;
     arg.beginStructure();
     arg >> tip.iconName;
-    tip.pixmaps = readImageCount(arg);
+    tip.pixmaps = int(readImages(arg).size());
     arg >> tip.title >> tip.text;
     arg.endStructure();
     return tip;
@@ -195,7 +195,9 @@ TEST_F(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
     // Paused: the theme's dimmed symbolic icon, which the panel draws in its own colours, found
     // where it is installed; the drawn pictures for panels that cannot.
     EXPECT_EQ(property(item, QStringLiteral("IconName")).toString(), KESTRUNE_APP_ID "-paused-symbolic");
-    EXPECT_GT(readImageCount(property(item, QStringLiteral("IconPixmap")).value<QDBusArgument>()), 0);
+    const auto pictures = [&] { return readImages(property(item, QStringLiteral("IconPixmap")).value<QDBusArgument>()); };
+    const QList<QByteArray> pausedPictures = pictures();
+    EXPECT_FALSE(pausedPictures.isEmpty());
 
     // The menu is whole at the first look, before any AboutToShow: a panel that shows what it
     // fetched first never shows an empty menu.
@@ -225,6 +227,8 @@ TEST_F(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return toolTip(item).text == "On: opens YouTube Music (web)"; }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !newIcon.isEmpty() && !layoutUpdated.isEmpty(); }, 5000));
     EXPECT_EQ(property(item, QStringLiteral("IconName")).toString(), KESTRUNE_APP_ID "-symbolic");
+    EXPECT_FALSE(pictures().isEmpty());
+    EXPECT_NE(pictures(), pausedPictures) << "the drawn pictures follow the state too";
     EXPECT_EQ(layout(item.first, menuPath).children[2].properties.value(QStringLiteral("toggle-state"), -1).toInt(), 1);
 
     // A second start brings the settings window up, titled with the pane's label alone.
@@ -257,7 +261,7 @@ TEST_F(TrayTest, WithoutInstalledThemeIconsTheItemCarriesOnlyItsPictures) {
     const auto item = waitForItem();
     ASSERT_FALSE(item.first.isEmpty()) << "the item never registered";
     EXPECT_EQ(property(item, QStringLiteral("IconName")).toString(), "");
-    EXPECT_GT(readImageCount(property(item, QStringLiteral("IconPixmap")).value<QDBusArgument>()), 0);
+    EXPECT_FALSE(readImages(property(item, QStringLiteral("IconPixmap")).value<QDBusArgument>()).isEmpty());
 }
 
 // An X11 tray without StatusNotifier: Qt's tray icon docks there, and gives way to the

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 
 #include <atomic>
+#include <optional>
 #include <utility>
 
 namespace kestrune {
@@ -95,7 +96,11 @@ public:
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString iconName() const { return item_->look().iconName; }
-    StatusNotifierImages iconPixmap() const { return pictures_; }
+    // Drawn once per look, and only when a host asks: with no panel nothing is drawn.
+    StatusNotifierImages iconPixmap() const {
+        if (!pictures_) pictures_ = statusNotifierImages(item_->look().pictures);
+        return *pictures_;
+    }
     QString none() const { return {}; }
     StatusNotifierToolTip toolTip() const {
         return {item_->look().iconName, {}, item_->look().toolTipTitle, item_->look().toolTipText};
@@ -104,8 +109,7 @@ public:
     bool itemIsMenu() const { return true; }
     QDBusObjectPath menu() const { return QDBusObjectPath(QString::fromLatin1(StatusNotifierItem::menuPath)); }
 
-    // Drawn once per look, not at every read.
-    void setPictures(StatusNotifierImages pictures) { pictures_ = std::move(pictures); }
+    void forgetPictures() { pictures_.reset(); }
 
 public slots:
     void ContextMenu(int x, int y) { emit item_->menuRequested(QPoint(x, y)); }
@@ -123,7 +127,7 @@ signals:
 
 private:
     StatusNotifierItem* item_;
-    StatusNotifierImages pictures_;
+    mutable std::optional<StatusNotifierImages> pictures_;
 };
 
 StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, QMenu& menu, std::function<void()> refill)
@@ -167,7 +171,7 @@ void StatusNotifierItem::setLook(const Look& look) {
                                 look.iconName != look_.iconName;
     look_ = look;
     if (iconChanged) {
-        adaptor->setPictures(statusNotifierImages(look_.pictures));
+        adaptor->forgetPictures();
         emit adaptor->NewIcon();
     }
     if (toolTipChanged) emit adaptor->NewToolTip();
