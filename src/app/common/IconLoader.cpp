@@ -3,19 +3,25 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIconEngine>
+#include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
-#include <QSvgRenderer>
+
+#include <optional>
+#include <utility>
 
 namespace kestrune {
 
 namespace {
 
-// Draws a monochrome SVG in the palette colour that fits the icon's mode, at any size.
+// Draws a monochrome SVG in the palette colour that fits the icon's mode, at any size. The
+// SVG is read through Qt's image plugin, so the SVG code loads only once a symbol is drawn,
+// never in a Kestrune that sits idle in the tray.
 class SymbolIconEngine final : public QIconEngine {
 public:
-    explicit SymbolIconEngine(QString path) : path_(std::move(path)), renderer_(path_) {}
+    explicit SymbolIconEngine(QString path) : path_(std::move(path)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
@@ -24,32 +30,41 @@ public:
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override { return render(size, 1.0, mode); }
 
+    // QIcon asks with the size in device pixels already.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
-        return render(size, scale, mode);
+        return render((QSizeF(size) / scale).toSize(), scale, mode);
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
-        const QSize natural = renderer_.defaultSize();
+        const QSize natural = naturalSize();
         if (natural.isEmpty()) return size;
         return natural.scaled(size, Qt::KeepAspectRatio);
     }
 
     QIconEngine* clone() const override { return new SymbolIconEngine(path_); }
     QString key() const override { return QStringLiteral("kestrune-symbol"); }
-    bool isNull() override { return !renderer_.isValid(); }
+    bool isNull() override { return naturalSize().isEmpty(); }
 
 private:
+    QSize naturalSize() {
+        if (!natural_) natural_ = QImageReader(path_).size();
+        return *natural_;
+    }
+
     QPixmap render(const QSize& size, qreal ratio, QIcon::Mode mode) {
         QPixmap pixmap(size * ratio);
         pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(Qt::transparent);
-        if (!renderer_.isValid() || size.isEmpty()) return pixmap;
+        const QSize natural = naturalSize();
+        if (natural.isEmpty() || size.isEmpty()) return pixmap;
+        // Rendered at the device pixels it covers, so that it stays sharp at any scale.
+        const QSizeF fitted = QSizeF(natural).scaled(QSizeF(size), Qt::KeepAspectRatio);
+        QImageReader reader(path_);
+        reader.setScaledSize((fitted * ratio).toSize());
+        QImage image = reader.read();
+        image.setDevicePixelRatio(ratio);
         QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QSizeF fitted = QSizeF(renderer_.defaultSize()).scaled(QSizeF(size), Qt::KeepAspectRatio);
-        const QRectF target((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2,
-                            fitted.width(), fitted.height());
-        renderer_.render(&painter, target);
+        painter.drawImage(QPointF((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2), image);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), colour(mode));
         return pixmap;
@@ -65,7 +80,7 @@ private:
     }
 
     QString path_;
-    QSvgRenderer renderer_;
+    std::optional<QSize> natural_;
 };
 
 }  // namespace
