@@ -112,8 +112,8 @@ public:
     void forgetPictures() { pictures_.reset(); }
 
 public slots:
-    void ContextMenu(int x, int y) { emit item_->menuRequested(QPoint(x, y)); }
-    void Activate(int x, int y) { emit item_->menuRequested(QPoint(x, y)); }
+    void ContextMenu(int, int) { emit item_->menuRequested(); }
+    void Activate(int, int) { emit item_->menuRequested(); }
     void SecondaryActivate(int, int) {}
     void Scroll(int, const QString&) {}
 

@@ -6,7 +6,6 @@
 #include <QDBusServiceWatcher>
 #include <QIcon>
 #include <QObject>
-#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -52,8 +51,9 @@ public:
 
 signals:
     void registrationChanged();
-    // A host that does not honour ItemIsMenu asked for the menu at a point on the screen.
-    void menuRequested(QPoint position);
+    // A host that does not honour ItemIsMenu asked for the menu. The point it names is left
+    // out: hosts on Wayland cannot know where they are on the screen.
+    void menuRequested();
 
 private:
     void requestName();
