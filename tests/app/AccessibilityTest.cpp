@@ -125,6 +125,13 @@ TEST_F(AccessibilityTest, SettingsWindowIsAFrameWithPageTabsAndSwitchesDescribed
     EXPECT_TRUE(icon->text(QAccessible::Description).startsWith("This desktop shows no tray icons."))
         << "the description follows the note";
     EXPECT_NE(named(window, QAccessible::CheckBox, "Open at Login"), nullptr);
+
+    // One frame, the window: the cards behind the rows are groups, named by their headers.
+    EXPECT_EQ(find(window, QAccessible::Window).size(), 1);
+    EXPECT_TRUE(find(window, QAccessible::Border).isEmpty()) << "AT-SPI reads a border as a frame too";
+    tab(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_NE(named(window, QAccessible::Grouping, "Also Supported"), nullptr);
+    EXPECT_NE(named(window, QAccessible::Grouping, "Player"), nullptr) << "the picker's section";
 }
 
 TEST_F(AccessibilityTest, WelcomeAboutAndAlertsAreNamedDialogsAndAnAlert) {

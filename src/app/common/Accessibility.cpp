@@ -10,6 +10,7 @@ namespace kestrune::Accessibility {
 namespace {
 
 const char* const tabBarProperty = "kestrune_tabBar";
+const char* const groupProperty = "kestrune_group";
 
 bool isTabBar(const QObject* object) { return object && object->property(tabBarProperty).toBool(); }
 
@@ -85,6 +86,7 @@ QAccessibleInterface* kestruneInterface(const QString& className, QObject* objec
     if (object->metaObject() == &QToolButton::staticMetaObject && isTabBar(widget->parentWidget())) {
         return new PageTab(static_cast<QToolButton*>(widget));
     }
+    if (widget->property(groupProperty).toBool()) return new QAccessibleWidget(widget, QAccessible::Grouping);
     // Only a plain QWidget gets here: Qt's own classes found their interfaces on the way up.
     if (className == QLatin1String("QWidget") && widget->isWindow()) return new QAccessibleWidget(widget, QAccessible::Window);
     return nullptr;
@@ -98,6 +100,11 @@ void install() {
         return true;
     }();
     (void)installed;
+}
+
+void markAsGroup(QWidget* widget) {
+    install();
+    widget->setProperty(groupProperty, true);
 }
 
 void markAsTabBar(QToolBar* bar) {
