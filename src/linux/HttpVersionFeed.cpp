@@ -40,9 +40,15 @@ QNetworkRequest HttpVersionFeed::request(const QUrl& url, std::chrono::milliseco
     return request;
 }
 
-void HttpVersionFeed::fetch(std::function<void(std::optional<VersionInfo>)> done) {
+QNetworkAccessManager& HttpVersionFeed::network() {
     if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
-    QNetworkReply* reply = network_->get(request(url_, timeout_));
+    return *network_;
+}
+
+void HttpVersionFeed::setCache(QAbstractNetworkCache* cache) { network().setCache(cache); }
+
+void HttpVersionFeed::fetch(std::function<void(std::optional<VersionInfo>)> done) {
+    QNetworkReply* reply = network().get(request(url_, timeout_));
     reply->setReadBufferSize(readBuffer);
 
     struct Transfer {

@@ -32,6 +32,10 @@ public:
 
     void fetch(std::function<void(std::optional<VersionInfo>)> done) override;
 
+    // Hands the network manager `cache`, which it then owns. Kestrune sets none; a test sets
+    // one that holds a stored answer, to show that the request never uses or replaces it.
+    void setCache(QAbstractNetworkCache* cache);
+
     // The GET for `url`: always from the network, stored in no cache, given up when idle for
     // `transferTimeout`.
     static QNetworkRequest request(const QUrl& url, std::chrono::milliseconds transferTimeout);
@@ -44,6 +48,8 @@ public:
     static std::optional<VersionInfo> decode(const QByteArray& body);
 
 private:
+    QNetworkAccessManager& network();
+
     QUrl url_;
     std::chrono::milliseconds timeout_;
     std::chrono::milliseconds deadline_;

@@ -4,10 +4,15 @@
 #include "core/UpdateCheck.h"
 #include "linux/HttpVersionFeed.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QNetworkDiskCache>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace kestrune {
 namespace {
@@ -97,12 +102,31 @@ TEST(HttpVersionFeedTest, AStalledServerTimesOut) {
     EXPECT_LT(timer.elapsed(), 10000);
 }
 
-TEST(HttpVersionFeedTest, TheRequestIsNeverAnsweredFromACacheAndGivesUpAfter15IdleSeconds) {
-    const QNetworkRequest request = HttpVersionFeed::request(QUrl(QStringLiteral("https://example.org/version.json")),
-                                                             HttpVersionFeed::defaultTimeout);
-    EXPECT_EQ(request.transferTimeout(), 15000);
-    EXPECT_EQ(request.attribute(QNetworkRequest::CacheLoadControlAttribute).toInt(), QNetworkRequest::AlwaysNetwork);
-    EXPECT_EQ(request.attribute(QNetworkRequest::CacheSaveControlAttribute).toBool(), false);
+TEST(HttpVersionFeedTest, AFreshAnswerInTheCacheIsNeitherUsedNorReplaced) {
+    LocalHttpServer server;
+    server.body = R"({"version":"2.0","url":"https://example.org/new"})";
+    const QByteArray stored = R"({"version":"1.0","url":"https://example.org/old"})";
+    QTemporaryDir folder;
+    auto* cache = new QNetworkDiskCache;
+    cache->setCacheDirectory(folder.path());
+    QNetworkCacheMetaData entry;
+    entry.setUrl(server.url());
+    entry.setLastModified(QDateTime::currentDateTimeUtc().addDays(-1));
+    entry.setExpirationDate(QDateTime::currentDateTimeUtc().addYears(1));
+    entry.setRawHeaders({{"Content-Type", "application/json"}, {"Cache-Control", "max-age=31536000"}});
+    entry.setAttributes({{QNetworkRequest::HttpStatusCodeAttribute, 200}});
+    QIODevice* body = cache->prepare(entry);
+    ASSERT_NE(body, nullptr);
+    body->write(stored);
+    cache->insert(body);
+
+    HttpVersionFeed feed(server.url());
+    feed.setCache(cache);
+    EXPECT_EQ(fetchToEnd(feed), (VersionInfo{"2.0", "https://example.org/new"}));
+    EXPECT_EQ(server.requests, 1);
+    const std::unique_ptr<QIODevice> kept(cache->data(server.url()));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->readAll().toStdString(), stored.toStdString()) << "the server's answer is not stored";
 }
 
 TEST(HttpVersionFeedTest, AnEndlessBodyIsCutOffAtTheCap) {
