@@ -94,8 +94,7 @@ std::optional<VersionInfo> HttpVersionFeed::decode(const QByteArray& body) {
     const QByteArray urlBytes = urlText.toUtf8();
     if (versionText.size() > maximumVersion || urlBytes.size() > maximumURL) return std::nullopt;
     const QUrl parsed(urlText, QUrl::StrictMode);
-    if (urlText.isEmpty() || !parsed.isValid()) return std::nullopt;
-    if (namesAUser(urlText, parsed)) return VersionInfo{versionText.toStdString(), {}};
+    if (urlText.isEmpty() || !parsed.isValid() || namesAUser(urlText, parsed)) return std::nullopt;
     return VersionInfo{versionText.toStdString(), urlBytes.toStdString()};
 }
 

@@ -42,9 +42,8 @@ public:
 
     // Strict: a JSON object whose "version" is a string of at most maximumVersion bytes and
     // whose "url" is a string of at most maximumURL bytes that parses as a URL; other members
-    // are ignored. Anything else is no answer. A URL naming a user before its host
-    // (https://example.org@elsewhere/) disguises where it leads: it is kept as no download
-    // URL (empty), so the answer is still shown but offers nothing to open.
+    // are ignored. Anything else is no answer, and so is a URL naming a user before its host
+    // (https://example.org@elsewhere/), which disguises where it leads.
     static std::optional<VersionInfo> decode(const QByteArray& body);
 
 private:

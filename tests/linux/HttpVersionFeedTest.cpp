@@ -46,8 +46,8 @@ TEST(HttpVersionFeedTest, AnswersDependOnTheBodyOnly) {
              ServerCase{"version past the bound", 200, feedBody(longVersion + "9", "https://example.org"), std::nullopt},
              ServerCase{"url at the bound", 200, feedBody("2.0", longURL), VersionInfo{"2.0", longURL}},
              ServerCase{"url past the bound", 200, feedBody("2.0", longURL + "a"), std::nullopt},
-             ServerCase{"url naming a user", 200, feedBody("2.0", "https://example.org@127.0.0.1/get"), VersionInfo{"2.0", ""}},
-             ServerCase{"url with an empty user", 200, feedBody("2.0", "https://@127.0.0.1/get"), VersionInfo{"2.0", ""}},
+             ServerCase{"url naming a user", 200, feedBody("2.0", "https://example.org@127.0.0.1/get"), std::nullopt},
+             ServerCase{"url with an empty user", 200, feedBody("2.0", "https://@127.0.0.1/get"), std::nullopt},
              ServerCase{"@ in the path only", 200, feedBody("2.0", "https://example.org/@me"),
                         VersionInfo{"2.0", "https://example.org/@me"}},
              ServerCase{"ok", 200, R"({"version":"2.0","url":"https://example.org/download"})", feed},
@@ -162,8 +162,8 @@ TEST(HttpVersionFeedTest, CheckForUpdatesAgainstTheServer) {
     };
     for (const auto& c : {
              Case{200, R"({"version":"9.0","url":"https://example.org/get"})", "Kestrune 9.0 is available", {"https://example.org/get"}},
-             Case{200, R"({"version":"9.0","url":"file:///etc/passwd"})", "Kestrune 9.0 is available", {}},
-             Case{200, R"({"version":"9.0","url":"https://example.org@127.0.0.1/get"})", "Kestrune 9.0 is available", {}},
+             Case{200, R"({"version":"9.0","url":"file:///etc/passwd"})", "Couldn't check for updates", {}},
+             Case{200, R"({"version":"9.0","url":"https://example.org@127.0.0.1/get"})", "Couldn't check for updates", {}},
              Case{200, R"({"version":"0.5","url":"https://example.org/get"})", "Kestrune is up to date", {}},
              Case{404, "<html></html>", "Couldn't check for updates", {}},
          }) {
