@@ -57,11 +57,11 @@ void UpdateCheck::present(const std::optional<VersionInfo>& answer) {
     alertOpen_ = true;
     alerts_.activateApplication();
     std::weak_ptr<UpdateCheck*> weak = self_;
-    alerts_.show(decision.alert, [weak, downloadURL = decision.downloadURL](int result) {
+    alerts_.show(decision.alert, [weak, downloadURL = decision.downloadURL](std::size_t button) {
         auto self = weak.lock();
         if (!self) return;
         (*self)->alertOpen_ = false;
-        if (result == alertFirstButtonReturn && downloadURL) (*self)->launcher_.openURL(*downloadURL);
+        if (button == 0 && downloadURL) (*self)->launcher_.openURL(*downloadURL);
     });
 }
 
