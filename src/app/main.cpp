@@ -4,6 +4,7 @@
 #include "DisplayGuard.h"
 #include "QtAlerts.h"
 #include "WindowIcon.h"
+#include "common/Accessibility.h"
 #include "linux/ActivationToken.h"
 #include "linux/AutostartLoginItem.h"
 #include "linux/DesktopTrayPresence.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     DisplayGuard displayGuard;
     QApplication app(argc, argv);
     displayGuard.disarm();
+    Accessibility::install();
     // The tray item's title. No display name: Qt would append it to every window title.
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
     QApplication::setDesktopFileName(QStringLiteral(KESTRUNE_APP_ID));

@@ -5,6 +5,7 @@
 #include "FakeXEmbedTray.h"
 #include "PanelWatcher.h"
 #include "PrivateBus.h"
+#include "RunSelectedTests.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -289,5 +290,5 @@ TEST_F(TrayTest, OnX11WithoutAWatcherTheIconDocksInTheTrayUntilAWatcherComes) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return kestrune::testing_support::runSelectedTests();
 }

@@ -28,6 +28,8 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCata
         redirect->addTextRow(text(Kestrune::tr("When Apple Music opens, Kestrune closes it and opens your player.")));
     TextStyle::makeCallout(redirectNote);
     TextStyle::makeSecondary(redirectNote);
+    // The note under a switch is what a screen reader says after the switch's name.
+    active_->setAccessibleDescription(redirectNote->text());
     launchNotice_ = redirect->addTextRow(text(launchesNotWatchedNotice));
     TextStyle::makeCallout(launchNotice_);
     updateLaunchNotice();
@@ -101,6 +103,7 @@ void GeneralSettingsView::sync() {
     showMenuBarIcon_->setChecked(preferences_.showMenuBarIcon());
     saveWarning_->setVisible(preferences_.defaults().lastWriteFailed());
     iconNote_->setText(tray_.available() ? iconNoteText_ : noTrayText_);
+    showMenuBarIcon_->setAccessibleDescription(iconNote_->text());
 }
 
 }  // namespace kestrune
