@@ -87,7 +87,9 @@ void AppDelegate::updateIcon() {
     if (!statusItem_) return;
     const StatusMenu menu(preferences_, platform_.applications, platform_.bundle);
     auto text = menu.statusTitle();
-    if (launchesWatched_ && !launchesWatched_()) text.append("\n").append(localized(platform_.bundle, launchesNotWatchedNotice));
+    if (const auto notice = launchCoverage_ ? launchCoverageNotice(launchCoverage_()) : std::nullopt) {
+        text.append("\n").append(localized(platform_.bundle, *notice));
+    }
     statusItem_->setLook(menu.dimmed(), QString::fromUtf8(StatusMenu::toolTipTitle.data(), qsizetype(StatusMenu::toolTipTitle.size())),
                          QString::fromStdString(text));
 }

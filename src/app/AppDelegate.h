@@ -2,6 +2,7 @@
 
 #include "MainMenuBar.h"
 #include "tray/StatusItem.h"
+#include "core/AppConstants.h"
 #include "core/Preferences.h"
 #include "core/Redirector.h"
 #include "core/UpdateCheck.h"
@@ -35,7 +36,7 @@ public:
 
     void applicationDidFinishLaunching();
     // Asked at each refresh of the tooltip: false when no launch can be seen, which it then says.
-    void setLaunchesWatched(std::function<bool()> watched) { launchesWatched_ = std::move(watched); }
+    void setLaunchCoverage(std::function<LaunchCoverage()> coverage) { launchCoverage_ = std::move(coverage); }
     // The session bus the tray icon is published on; without one, Qt's tray icon stands in.
     void setTrayBus(const QDBusConnection& bus) { trayBus_ = bus; }
     // Kestrune started again while running: the way to the settings when the icon is hidden.
@@ -67,7 +68,7 @@ private:
     void preferencesChanged();
     void showWelcome();
 
-    std::function<bool()> launchesWatched_;
+    std::function<LaunchCoverage()> launchCoverage_;
     std::optional<QDBusConnection> trayBus_;
     Platform platform_;
     WelcomeFactory welcomeFactory_;

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     SystemdUnits units(bus);
     SystemdLaunchMonitor unitLaunches(units);
     DesktopEntryIndex applications;
-    DesktopLaunches launches(units, unitLaunches, applications);
+    DesktopLaunches launches(units, unitLaunches, applications, [&applications] { return applications.desktopFiles(); });
     MprisPlayCommand play(bus);
     DesktopLauncher launcher(units, play);
     FileUserDefaults defaults;
@@ -142,14 +142,14 @@ int main(int argc, char** argv) {
     AutostartLoginItem loginItem(QApplication::applicationFilePath(), AutostartLoginItem::defaultConfigHome());
 
     SettingsWindowController settings(applications, launcher, defaults, bundle, loginItem, tray);
-    settings.setLaunchesWatched([&launches] { return launches.watching(); });
+    settings.setLaunchCoverage([&launches] { return launches.coverage(); });
 
     AppDelegate appDelegate({launches.monitor(), applications, launcher, defaults, queue, clock, play, alerts, bundle, settings, feed},
                             [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
                                 return std::make_unique<WelcomeWindowController>(applications, defaults, bundle, loginItem,
                                                                                  tray, std::move(onClose));
                             });
-    appDelegate.setLaunchesWatched([&launches] { return launches.watching(); });
+    appDelegate.setLaunchCoverage([&launches] { return launches.coverage(); });
     appDelegate.setTrayBus(bus);
     delegate = &appDelegate;
     queue.async([&appDelegate] { appDelegate.applicationDidFinishLaunching(); });
