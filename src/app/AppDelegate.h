@@ -2,6 +2,8 @@
 
 #include "MainMenuBar.h"
 #include "tray/StatusItem.h"
+#include "core/AppActions.h"
+#include "core/InstanceStatus.h"
 #include "core/Preferences.h"
 #include "core/Redirector.h"
 #include "core/UpdateCheck.h"
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestrune {
 
@@ -42,6 +45,14 @@ public:
     bool applicationShouldHandleReopen();
 
     void perform(MenuAction action, const std::optional<std::string>& value);
+    // A named action from another program (a desktop action, a key binding, the command
+    // line). One that arrives before launching has finished waits for it.
+    void perform(AppAction action);
+
+    // What an Apple Music launch would lead to now, as other programs are told.
+    InstanceStatus status() const;
+    // Runs with the status now and again whenever it may have changed.
+    void setStatusObserver(std::function<void(const InstanceStatus&)> observer);
 
     // Status item.
     std::string statusTitle() const;
@@ -66,8 +77,12 @@ public:
 private:
     void preferencesChanged();
     void showWelcome();
+    void publishStatus();
 
     std::function<bool()> launchesWatched_;
+    std::function<void(const InstanceStatus&)> statusObserver_;
+    bool launched_ = false;
+    std::vector<AppAction> pendingActions_;
     std::optional<QDBusConnection> trayBus_;
     Platform platform_;
     WelcomeFactory welcomeFactory_;
