@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QDBusMessage>
 #include <QEventLoop>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -127,6 +128,11 @@ int runAction(RemoteInstance& remote, const CommandLine& commandLine) {
 
 int runRemoteCommand(const CommandLine& commandLine, int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // Registered here first: QtDBus registers them from its own thread while it may already
+    // hand this thread a signal carrying them, and Qt 6.4 then warns of "an invalid type"
+    // on stderr, where a script would read it.
+    qRegisterMetaType<QDBusMessage>();
+    qRegisterMetaType<QDBusError>();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         const bool unset = qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
