@@ -10,20 +10,17 @@ namespace kestrune {
 
 UpdateDecision decideUpdate(const std::optional<VersionInfo>& answer, const Bundle& bundle) {
     const std::string running = appVersion(bundle);
-    if (!answer) {
+    if (!answer || !isWebURL(answer->url)) {
         return {{localized(bundle, Kestrune::tr("Couldn't check for updates")),
                  localized(bundle, Kestrune::tr("Check your internet connection and try again.")),
                  {localized(bundle, Kestrune::tr("OK"))}},
                 std::nullopt};
     }
     if (isVersion(answer->version, running)) {
-        UpdateDecision decision{
-            {formatted(localized(bundle, Kestrune::tr("Kestrune %@ is available")), answer->version),
-             formatted(localized(bundle, Kestrune::tr("You have version %@.")), running),
-             {localized(bundle, Kestrune::tr("Download")), localized(bundle, Kestrune::tr("Later"))}},
-            std::nullopt};
-        if (isWebURL(answer->url)) decision.downloadURL = answer->url;
-        return decision;
+        return {{formatted(localized(bundle, Kestrune::tr("Kestrune %@ is available")), answer->version),
+                 formatted(localized(bundle, Kestrune::tr("You have version %@.")), running),
+                 {localized(bundle, Kestrune::tr("Download")), localized(bundle, Kestrune::tr("Later"))}},
+                answer->url};
     }
     return {{localized(bundle, Kestrune::tr("Kestrune is up to date")),
              formatted(localized(bundle, Kestrune::tr("You have the latest version, %@.")), running),
@@ -40,8 +37,7 @@ bool isWebURL(std::string_view url) {
     const auto rest = url.substr(colon + 1);
     if (!rest.starts_with("//")) return false;
     const auto authority = rest.substr(2, rest.find_first_of("/?#", 2) - 2);
-    const auto host = authority.substr(authority.rfind('@') == std::string_view::npos ? 0 : authority.rfind('@') + 1);
-    return !host.empty() && host.front() != ':';
+    return !authority.empty() && authority.front() != ':' && authority.find('@') == std::string_view::npos;
 }
 
 void UpdateCheck::checkForUpdates() {
@@ -52,16 +48,27 @@ void UpdateCheck::checkForUpdates() {
 }
 
 void UpdateCheck::present(const std::optional<VersionInfo>& answer) {
-    if (alertOpen_) return;
-    const auto decision = decideUpdate(answer, bundle_);
+    waiting_.push_back(answer);
+    showNext();
+}
+
+void UpdateCheck::showNext() {
+    if (alertOpen_ || waiting_.empty()) return;
+    const auto decision = decideUpdate(waiting_.front(), bundle_);
+    waiting_.pop_front();
     alertOpen_ = true;
     alerts_.activateApplication();
     std::weak_ptr<UpdateCheck*> weak = self_;
     alerts_.show(decision.alert, [weak, downloadURL = decision.downloadURL](int result) {
         auto self = weak.lock();
         if (!self) return;
-        (*self)->alertOpen_ = false;
-        if (result == alertFirstButtonReturn && downloadURL) (*self)->launcher_.openURL(*downloadURL);
+        UpdateCheck& check = **self;
+        check.alertOpen_ = false;
+        if (result == alertFirstButtonReturn && downloadURL) check.launcher_.openURL(*downloadURL);
+        // The next alert once this one is gone, rather than from inside its completion.
+        if (!check.waiting_.empty()) check.queue_.async([weak] {
+                if (auto alive = weak.lock()) (**alive).showNext();
+            });
     });
 }
 

@@ -6,6 +6,7 @@
 #include "platform/VersionFeed.h"
 #include "platform/ApplicationLauncher.h"
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,19 +17,21 @@ namespace kestrune {
 // What to tell the user about the feed's answer, and what "Download" opens.
 struct UpdateDecision {
     Alert alert;
-    // Set only for a newer version whose page is an http or https URL: a document from
-    // the network must not make us open a local file, another scheme or a command.
+    // Set for a newer version; the answer names an http or https page, since one whose
+    // address is refused (a document from the network must not make us open a local file,
+    // another scheme or a command) is no answer at all.
     std::optional<std::string> downloadURL;
 };
 
 UpdateDecision decideUpdate(const std::optional<VersionInfo>& answer, const Bundle& bundle);
 
-// True for an absolute http or https URL with a host.
+// True for an absolute http or https URL with a host and no user part: an address such as
+// https://example.org@elsewhere/ disguises where it leads.
 bool isWebURL(std::string_view url);
 
 // "Check for Updates…": fetches the feed, then shows the alert on the main queue.
 // Checks may overlap, but only one update alert is on screen at a time: an answer that
-// arrives while one is shown is dropped rather than stacked on it.
+// arrives while one is shown waits, and each shows its own alert in turn.
 class UpdateCheck {
 public:
     UpdateCheck(VersionFeed& feed, MainQueue& queue, Alerts& alerts, ApplicationLauncher& launcher, const Bundle& bundle)
@@ -50,7 +53,10 @@ private:
     Alerts& alerts_;
     ApplicationLauncher& launcher_;
     const Bundle& bundle_;
+    void showNext();
+
     bool alertOpen_ = false;
+    std::deque<std::optional<VersionInfo>> waiting_;
     // The alert's completion holds this weakly, so it does nothing once we are gone.
     std::shared_ptr<UpdateCheck*> self_;
 };

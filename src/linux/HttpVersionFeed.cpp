@@ -40,9 +40,15 @@ QNetworkRequest HttpVersionFeed::request(const QUrl& url, std::chrono::milliseco
     return request;
 }
 
-void HttpVersionFeed::fetch(std::function<void(std::optional<VersionInfo>)> done) {
+QNetworkAccessManager& HttpVersionFeed::network() {
     if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
-    QNetworkReply* reply = network_->get(request(url_, timeout_));
+    return *network_;
+}
+
+void HttpVersionFeed::setCache(QAbstractNetworkCache* cache) { network().setCache(cache); }
+
+void HttpVersionFeed::fetch(std::function<void(std::optional<VersionInfo>)> done) {
+    QNetworkReply* reply = network().get(request(url_, timeout_));
     reply->setReadBufferSize(readBuffer);
 
     struct Transfer {
@@ -88,8 +94,7 @@ std::optional<VersionInfo> HttpVersionFeed::decode(const QByteArray& body) {
     const QByteArray urlBytes = urlText.toUtf8();
     if (versionText.size() > maximumVersion || urlBytes.size() > maximumURL) return std::nullopt;
     const QUrl parsed(urlText, QUrl::StrictMode);
-    if (urlText.isEmpty() || !parsed.isValid()) return std::nullopt;
-    if (namesAUser(urlText, parsed)) return VersionInfo{versionText.toStdString(), {}};
+    if (urlText.isEmpty() || !parsed.isValid() || namesAUser(urlText, parsed)) return std::nullopt;
     return VersionInfo{versionText.toStdString(), urlBytes.toStdString()};
 }
 

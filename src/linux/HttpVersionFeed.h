@@ -32,18 +32,23 @@ public:
 
     void fetch(std::function<void(std::optional<VersionInfo>)> done) override;
 
+    // Hands the network manager `cache`, which it then owns. Kestrune sets none; a test sets
+    // one that holds a stored answer, to show that the request never uses or replaces it.
+    void setCache(QAbstractNetworkCache* cache);
+
     // The GET for `url`: always from the network, stored in no cache, given up when idle for
     // `transferTimeout`.
     static QNetworkRequest request(const QUrl& url, std::chrono::milliseconds transferTimeout);
 
     // Strict: a JSON object whose "version" is a string of at most maximumVersion bytes and
     // whose "url" is a string of at most maximumURL bytes that parses as a URL; other members
-    // are ignored. Anything else is no answer. A URL naming a user before its host
-    // (https://example.org@elsewhere/) disguises where it leads: it is kept as no download
-    // URL (empty), so the answer is still shown but offers nothing to open.
+    // are ignored. Anything else is no answer, and so is a URL naming a user before its host
+    // (https://example.org@elsewhere/), which disguises where it leads.
     static std::optional<VersionInfo> decode(const QByteArray& body);
 
 private:
+    QNetworkAccessManager& network();
+
     QUrl url_;
     std::chrono::milliseconds timeout_;
     std::chrono::milliseconds deadline_;

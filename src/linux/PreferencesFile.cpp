@@ -83,14 +83,48 @@ bool isPlainKey(std::string_view key) {
     return true;
 }
 
-// The first line that is neither blank nor a comment tells the format apart.
-bool startsWithOurGroup(std::string_view text) {
+// The first line that is neither blank nor a comment tells the format apart: earlier
+// versions wrote no group, so a file that opens with one is a key file, whichever group it is.
+bool startsWithAGroup(std::string_view text) {
     for (const auto line : lines(text)) {
         const auto content = trimmed(line);
         if (content.empty() || content.front() == '#') continue;
-        return content == "[General]";
+        return content.front() == '[';
     }
     return false;
+}
+
+bool keyFileReads(const std::string& text) {
+    GKeyFile* probe = g_key_file_new();
+    const bool reads = g_key_file_load_from_data(probe, text.data(), text.size(), G_KEY_FILE_NONE, nullptr);
+    g_key_file_unref(probe);
+    return reads;
+}
+
+// A key file that the key-file reader refuses as a whole, with each line it refuses on its
+// own made a comment, so that one stray line costs only itself. Keys above every group
+// belong to ours.
+std::string withUnreadableLinesAsComments(std::string_view bytes, std::size_t& unreadable) {
+    std::string text;
+    bool inGroup = false;
+    for (const auto line : lines(bytes)) {
+        const auto content = trimmed(line);
+        const std::string whole = std::string(line) + "\n";
+        if (content.empty() || content.front() == '#') {
+            text.append(whole);
+        } else if (content.front() == '[' && keyFileReads(whole)) {
+            inGroup = true;
+            text.append(whole);
+        } else if (content.front() != '[' && keyFileReads(std::string("[") + group + "]\n" + whole)) {
+            if (!inGroup) text.append("[").append(group).append("]\n");
+            inGroup = true;
+            text.append(whole);
+        } else {
+            text.append("#").append(whole);
+            ++unreadable;
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -165,8 +199,9 @@ PreferencesDocument::Parsed PreferencesDocument::parse(std::string_view bytes) {
     }
 
     std::string text;
-    if (startsWithOurGroup(bytes)) {
+    if (startsWithAGroup(bytes)) {
         text = bytes;
+        if (!keyFileReads(text)) text = withUnreadableLinesAsComments(bytes, parsed.unreadableLines);
     } else {
         // The earlier format: every setting line becomes a key of our group, in the key-file
         // spelling; nothing else is dropped, it turns into a comment.

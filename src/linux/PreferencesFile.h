@@ -36,7 +36,8 @@ PreferencesFileRead readPreferencesFile(const std::string& path);
 std::optional<std::string> writePreferencesFile(const std::string& path, std::string_view bytes);
 
 // The parsed file: one [General] group of typed values, with every other group, comment and
-// key kept as found.
+// key kept as found. A line the key-file format does not allow is read as a comment, and
+// written back as one.
 //
 //   [General]
 //   active=false
@@ -72,7 +73,7 @@ struct PreferencesDocument::Parsed {
     std::string error;                            // why there is no document
     bool converted = false;                       // read in the earlier format
     bool hadSettings = false;                     // ... and it held at least one setting line
-    std::size_t unreadableLines = 0;              // earlier-format lines kept as comments
+    std::size_t unreadableLines = 0;              // lines kept as comments
 };
 
 }  // namespace kestrune

@@ -332,10 +332,14 @@ TEST_F(AppDelegateTest, AboutShowsNameVersionAndCentredCreditsWithTheWebsiteLink
     EXPECT_GT(about->nameLabel()->font().pointSizeF(), about->versionLabel()->font().pointSizeF());
     EXPECT_GE(about->versionLabel()->font().pointSizeF(), credits->font().pointSizeF());
 
-    // From either menu it is the same panel, built anew.
+    // Asked for again while open, it is built anew: the old panel closes, one is left.
+    QPointer<AboutDialog> first = about;
     delegate->perform(MenuAction::showAbout, std::nullopt);
-    ASSERT_NE(delegate->aboutDialog(), nullptr);
     QPointer<AboutDialog> again = delegate->aboutDialog();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, first);
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_TRUE(!first || !first->isVisible()) << "no second panel stacked on the first";
     again->closeButton()->click();
     EXPECT_FALSE(again->isVisible());
 }

@@ -1,4 +1,5 @@
 #include "EnglishLocale.h"
+#include "RunSelectedTests.h"
 
 #include <QApplication>
 
@@ -12,5 +13,5 @@ int main(int argc, char** argv) {
     kestrune::fakes::useEnglishLocale();
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return kestrune::testing_support::runSelectedTests();
 }

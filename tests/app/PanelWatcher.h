@@ -17,6 +17,7 @@ Q_SIGNALS:
     // Relayed from the item and its menu, where a test connects them.
     void newIcon();
     void layoutUpdated();
+    void itemsPropertiesUpdated();
 };
 
 class PanelWatcherAdaptor final : public QDBusAbstractAdaptor {

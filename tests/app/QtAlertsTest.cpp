@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTextDocumentFragment>
 
@@ -76,14 +77,22 @@ TEST(QtAlertsTest, EscapeAndTheCloseButtonAnswerWithTheLastButtonAndReturnTheFir
     }
 }
 
+// A click that reaches another window through the window system, as a user's would: Qt drops
+// it there while a modal window is open.
 TEST(QtAlertsTest, AnOpenAlertBlocksNoOtherWindow) {
+    QPushButton other(QStringLiteral("Other"));
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    int clicks = 0;
+    QObject::connect(&other, &QPushButton::clicked, [&] { ++clicks; });
+
     QtAlerts alerts;
     QPointer<QMessageBox> shown;
     alerts.onShown = [&](QMessageBox& box) { shown = &box; };
     alerts.show({"Heading", "Body", {"OK"}}, [](int) {});
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->windowModality(), Qt::NonModal);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, other.rect().center());
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST(QtAlertsTest, AlertsStillOpenWhenItGoesAwayAreClosedUnanswered) {

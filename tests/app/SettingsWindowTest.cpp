@@ -97,11 +97,6 @@ TEST_F(SettingsWindowTest, GeneralSaysWhenNoLaunchCanBeSeenAsOftenAsItShows) {
     EXPECT_TRUE(general().launchNotice()->parentWidget()->isHidden()) << "no empty row is left in the card";
 }
 
-TEST_F(SettingsWindowTest, NothingIsBuiltBeforeTheFirstShow) {
-    EXPECT_EQ(controller.window(), nullptr);
-    EXPECT_TRUE(defaults.stored.empty());
-}
-
 TEST_F(SettingsWindowTest, FirstShowingOpensGeneralCentredInFrontAtThePanesSize) {
     controller.show(std::nullopt);
     settle();

@@ -5,6 +5,7 @@
 #include "FakeXEmbedTray.h"
 #include "PanelWatcher.h"
 #include "PrivateBus.h"
+#include "RunSelectedTests.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -216,16 +217,21 @@ TEST_F(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
     // menu the panel holds follow, each announced by its signal.
     QSignalSpy newIcon(&watcher_, &PanelWatcher::newIcon);
     QSignalSpy layoutUpdated(&watcher_, &PanelWatcher::layoutUpdated);
+    QSignalSpy propertiesUpdated(&watcher_, &PanelWatcher::itemsPropertiesUpdated);
     ASSERT_TRUE(panel_.connect(item.first, item.second, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("NewIcon"),
                                &watcher_, SIGNAL(newIcon())));
     ASSERT_TRUE(panel_.connect(item.first, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("LayoutUpdated"),
                                &watcher_, SIGNAL(layoutUpdated())));
+    ASSERT_TRUE(panel_.connect(item.first, menuPath, QStringLiteral("com.canonical.dbusmenu"),
+                               QStringLiteral("ItemsPropertiesUpdated"), &watcher_, SIGNAL(itemsPropertiesUpdated())));
     const QDBusMessage clicked = menuCall(item.first, menuPath, QStringLiteral("Event"),
                                           {root.children[2].id, QStringLiteral("clicked"),
                                            QVariant::fromValue(QDBusVariant(0)), 0u});
     EXPECT_EQ(clicked.type(), QDBusMessage::ReplyMessage) << clicked.errorMessage().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return toolTip(item).text == "On: opens YouTube Music (web)"; }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !newIcon.isEmpty() && !layoutUpdated.isEmpty(); }, 5000));
+    // The same items with a new check and label: their properties change, the layout does not.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !newIcon.isEmpty() && !propertiesUpdated.isEmpty(); }, 5000));
+    EXPECT_TRUE(layoutUpdated.isEmpty());
     EXPECT_EQ(property(item, QStringLiteral("IconName")).toString(), KESTRUNE_APP_ID "-symbolic");
     EXPECT_FALSE(pictures().isEmpty());
     EXPECT_NE(pictures(), pausedPictures) << "the drawn pictures follow the state too";
@@ -284,5 +290,5 @@ TEST_F(TrayTest, OnX11WithoutAWatcherTheIconDocksInTheTrayUntilAWatcherComes) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return kestrune::testing_support::runSelectedTests();
 }

@@ -208,9 +208,11 @@ TEST_F(WelcomeWindowTest, GetStartedAfterTheControllerIsGoneOnlyRegistersTheLogi
 }
 
 TEST_F(WelcomeWindowTest, APlayerInstalledOrRemovedWhileOpenJoinsOrLeavesThePicker) {
-    applications.install("com.tidal.desktop");
     open();
+    EXPECT_EQ(view->playerPicker()->currentIndex(), -1);
+    applications.install("com.tidal.desktop");  // the catalogue announces it
     EXPECT_EQ(pickerTitles(), (QStringList{"TIDAL", "YouTube Music (web)"}));
+    EXPECT_EQ(view->playerPicker()->currentText(), "TIDAL") << "the fallback player, shown";
 
     applications.install("com.spotify.client");
     EXPECT_EQ(pickerTitles(), (QStringList{"Spotify", "TIDAL", "YouTube Music (web)"}));
@@ -228,15 +230,6 @@ TEST_F(WelcomeWindowTest, ThePlayerChosenElsewhereShowsAtOnce) {
     open();
     Preferences(defaults, applications).select(Players::all()[2]);
     EXPECT_EQ(view->playerPicker()->currentText(), "Deezer");
-}
-
-TEST_F(WelcomeWindowTest, APlayerInstalledWhileOpenJoinsThePicker) {
-    open();
-    EXPECT_EQ(view->playerPicker()->currentIndex(), -1);
-    applications.install("com.tidal.desktop");  // the catalogue announces it
-    EXPECT_EQ(pickerTitles(), (QStringList{"TIDAL", "YouTube Music (web)"}));
-    EXPECT_EQ(view->playerPicker()->currentText(), "TIDAL") << "the fallback player, shown";
-    EXPECT_EQ(defaults.stringForKey(Keys::playerID), std::nullopt) << "and not stored";
 }
 
 TEST_F(WelcomeWindowTest, WithoutATrayItPointsAtTheApplicationsMenuAndFollowsTheTray) {

@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"absent", {"com.deezer.deezer-desktop", "com.tidal.desktop"}, std::nullopt, "com.tidal.desktop"},
         SelectionCase{"empty", {"com.amazon.music"}, std::string(""), "com.amazon.music"},
         SelectionCase{"unknown", {"com.qobuz.desktop"}, std::string("org.example.Nothing"), "com.qobuz.desktop"},
-        SelectionCase{"caseDiffers", {"com.tidal.desktop"}, std::string("COM.TIDAL.DESKTOP"), "com.tidal.desktop"},
+        // Identifiers match case-sensitively: the stored one names no player, so the fallback wins.
+        SelectionCase{"caseDiffers", {"com.tidal.desktop", "com.qobuz.desktop"}, std::string("COM.QOBUZ.DESKTOP"), "com.tidal.desktop"},
         SelectionCase{"notInstalled",
                       {"com.deezer.deezer-desktop", "com.qobuz.desktop"},
                       std::string("com.tidal.desktop"),

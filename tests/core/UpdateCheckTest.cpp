@@ -61,36 +61,54 @@ TEST_F(UpdateCheckTest, UpToDateAndFailureAlerts) {
     EXPECT_TRUE(fake.launcher.openedURLs.empty()) << "OK in the failure alert opens nothing";
 }
 
-TEST_F(UpdateCheckTest, DownloadOpensOnlyWebPages) {
+// A refused address makes the whole answer unusable, so no alert offers a Download that does
+// nothing.
+TEST_F(UpdateCheckTest, AnAnswerWithoutAWebPageIsNoAnswer) {
+    const Alert failure{"Couldn't check for updates", "Check your internet connection and try again.", {"OK"}};
     for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ssh://host/x", "http:/no-host", "https://",
-                            "relative/page", "/usr/bin/xterm", "mailto:a@b.c"}) {
-        EXPECT_FALSE(decideUpdate(VersionInfo{"9", url}, fake.bundle).downloadURL) << url;
+                            "relative/page", "/usr/bin/xterm", "mailto:a@b.c", "", "https://user@[::1]:8080/x",
+                            "https://example.org@elsewhere.example/", "https://@example.org/", "https://:443/"}) {
+        for (const char* version : {"9", "1.0"}) {
+            const auto decision = decideUpdate(VersionInfo{version, url}, fake.bundle);
+            EXPECT_EQ(decision.alert, failure) << url << " with version " << version;
+            EXPECT_FALSE(decision.downloadURL) << url;
+        }
     }
-    for (const char* url : {"http://example.org", "HTTPS://example.org/a?b#c", "https://user@[::1]:8080/x"}) {
+    for (const char* url : {"http://example.org", "HTTPS://example.org/a?b#c", "https://[::1]:8080/x@y"}) {
         EXPECT_EQ(decideUpdate(VersionInfo{"9", url}, fake.bundle).downloadURL, url);
     }
     run(VersionInfo{"2.0", "file:///home/user/.bashrc"});
-    EXPECT_EQ(fake.alerts.shown[0].buttons, (std::vector<std::string>{"Download", "Later"}));
+    EXPECT_EQ(fake.alerts.shown[0], failure);
     EXPECT_TRUE(fake.launcher.openedURLs.empty());
 }
 
-TEST_F(UpdateCheckTest, OneUpdateAlertAtATime) {
+TEST_F(UpdateCheckTest, EachAnswerShowsItsOwnAlertInTurn) {
     check.checkForUpdates();
     check.checkForUpdates();
     feed.answer(std::nullopt);
-    feed.answer(VersionInfo{"2.0", "https://example.org"});
+    feed.answer(VersionInfo{"2.0", "https://example.org/get"});
     fake.scheduler.runDue();
     ASSERT_EQ(fake.alerts.shown.size(), 1u) << "the second answer does not stack on the first";
-    fake.alerts.answer(0);
-    EXPECT_TRUE(fake.launcher.openedURLs.empty());
+    EXPECT_EQ(fake.alerts.shown[0].messageText, "Couldn't check for updates");
 
-    // Once it is answered, the next check shows its alert again.
-    check.checkForUpdates();
-    feed.answer(VersionInfo{"2.0", "https://example.org"});
+    check.checkForUpdates();  // a third, answered while the first alert is still open
+    feed.answer(VersionInfo{"1.0", "https://example.org/get"});
     fake.scheduler.runDue();
-    ASSERT_EQ(fake.alerts.shown.size(), 2u);
+    EXPECT_EQ(fake.alerts.onScreen(), 1u);
+
     fake.alerts.answer(0);
-    EXPECT_EQ(fake.launcher.openedURLs, (std::vector<std::string>{"https://example.org"}));
+    fake.scheduler.runDue();
+    ASSERT_EQ(fake.alerts.shown.size(), 2u) << "shown once the open one closes";
+    EXPECT_EQ(fake.alerts.shown[1].messageText, "Kestrune 2.0 is available");
+    fake.alerts.answer(0);
+    EXPECT_EQ(fake.launcher.openedURLs, (std::vector<std::string>{"https://example.org/get"}));
+    fake.scheduler.runDue();
+    ASSERT_EQ(fake.alerts.shown.size(), 3u);
+    EXPECT_EQ(fake.alerts.shown[2].messageText, "Kestrune is up to date");
+    fake.alerts.answer(0);
+    fake.scheduler.runDue();
+    EXPECT_EQ(fake.alerts.shown.size(), 3u);
+    EXPECT_EQ(fake.alerts.onScreen(), 0u);
 }
 
 TEST_F(UpdateCheckTest, TranslatedTextsKeepTheVersions) {

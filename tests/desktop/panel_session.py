@@ -16,7 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from virtual_pointer import VirtualPointer  # noqa: E402
+import virtual_pointer  # noqa: E402
 
 WIDTH, HEIGHT, BAR = 1024, 768, 28
 TOOLS = ["sway", "swaymsg", "waybar", "grim", "dbus-daemon", "gdbus"]
@@ -56,9 +56,13 @@ class PanelSession:
         for name, text in (desktop_entries or {}).items():
             with open(os.path.join(applications, name), "w") as f:
                 f.write(text)
+        # Whatever the session's user runs is copied here, where it can read it: the checkout
+        # and the build may sit in a folder only root may enter (/root, a 0700 home, mktemp -d).
         self.kestrune = os.path.join(self.dir, "kestrune")
         shutil.copy2(kestrune, self.kestrune)
         os.chmod(self.kestrune, 0o755)
+        shutil.copyfile(virtual_pointer.__file__, os.path.join(self.dir, "virtual_pointer.py"))
+        os.chmod(os.path.join(self.dir, "virtual_pointer.py"), 0o644)
         self._write_configs()
 
         self.as_user = []
@@ -189,8 +193,7 @@ class PanelSession:
                   "p = VirtualPointer(sys.argv[2], sys.argv[3]);"
                   "p.move(int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6]), int(sys.argv[7]));"
                   "time.sleep(0.2); p.click(int(sys.argv[8])); p.close()")
-        here = os.path.dirname(os.path.abspath(__file__))
-        result = self.run([sys.executable, "-c", script, here, self.runtime, self.env["WAYLAND_DISPLAY"],
+        result = self.run([sys.executable, "-c", script, self.dir, self.runtime, self.env["WAYLAND_DISPLAY"],
                            str(x), str(y), str(WIDTH), str(HEIGHT), str(button)])
         if result.returncode != 0:
             raise RuntimeError(f"the virtual pointer failed: {result.stderr}")

@@ -1,3 +1,4 @@
+#include "RunSelectedTests.h"
 #include "linux/DesktopEntryIndex.h"
 
 #include <QCoreApplication>
@@ -173,7 +174,7 @@ int main(int argc, char** argv) {
     setenv("XDG_DATA_DIRS", ((root / "system").string() + ":" + (root / "later" / "share").string()).c_str(), 1);
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
+    const int result = kestrune::testing_support::runSelectedTests();
     fs::remove_all(root);
     return result;
 }

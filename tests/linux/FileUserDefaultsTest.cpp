@@ -67,7 +67,7 @@ TEST_F(FileUserDefaultsTest, ValuesRoundTripThroughTheFileWithRegisteredDefaults
 }
 
 TEST_F(FileUserDefaultsTest, AFileFromTheEarlierFormatIsConvertedOnceAndLosesNothing) {
-    writeFile("# mine\n[section]\nactive=false\nnot a setting\nfuture=\"keep me\"\n  playerID=\"x\"\nplayerID=\"y\\\"z\"\n"
+    writeFile("# mine\nactive=false\n[section]\nnot a setting\nfuture=\"keep me\"\n  playerID=\"x\"\nplayerID=\"y\\\"z\"\n"
               "settingsPane=2\n");
     testing::internal::CaptureStderr();
     FileUserDefaults defaults(path);
@@ -79,7 +79,7 @@ TEST_F(FileUserDefaultsTest, AFileFromTheEarlierFormatIsConvertedOnceAndLosesNot
     EXPECT_NE(said.find("1 unreadable lines"), std::string::npos) << said;
 
     const QByteArray converted =
-        "[General]\n# mine\n#[section]\nactive=false\n#not a setting\nfuture=keep me\n#playerID=\"x\"\nplayerID=y\"z\n"
+        "[General]\n# mine\nactive=false\n#[section]\n#not a setting\nfuture=keep me\n#playerID=\"x\"\nplayerID=y\"z\n"
         "settingsPane=2\n";
     EXPECT_EQ(readFile(), converted);
     const ino_t once = inode(path);
@@ -101,6 +101,44 @@ TEST_F(FileUserDefaultsTest, WriteReplacesTheFileAtomicallyAndKeepsEveryOtherLin
     EXPECT_EQ(readFile(), QByteArray("# mine\n\n[General]\nactive=false\n# about the player\nplayerID=com.tidal.desktop\nname[de]=Wert\n"
                                      "future=keep me\n\nloginItemAsked=true\n\n[Other]\nx=1\n"));
     EXPECT_EQ(filesBeside(), QStringList{"kestrune.conf"}) << "no temporary file left behind";
+}
+
+// A key file costs only the lines it cannot read: they are said in one line and become
+// comments when the file is next written; every group stays where it was.
+TEST_F(FileUserDefaultsTest, AKeyFileKeepsWhatItCanReadAndItsGroups) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        std::size_t unreadable;
+        QByteArray written;  // after loginItemAsked is set
+    };
+    for (const auto& c : {
+             Case{"a stray line", "[General]\nactive=false\nnot a line\nplayerID=com.tidal.desktop\n[Other]\nx=1\n", 1,
+                  "[General]\nactive=false\n#not a line\nplayerID=com.tidal.desktop\nloginItemAsked=true\n\n[Other]\nx=1\n"},
+             Case{"another group first", "# mine\n[Other]\nx=1\n[General]\nactive=false\nplayerID=com.tidal.desktop\n", 0,
+                  "# mine\n\n[Other]\nx=1\n\n[General]\nactive=false\nplayerID=com.tidal.desktop\nloginItemAsked=true\n"},
+             Case{"a stray line in another group first", "[Other]\n=1\n[General]\nactive=false\nplayerID=com.tidal.desktop\n", 1,
+                  "[Other]\n#=1\n\n[General]\nactive=false\nplayerID=com.tidal.desktop\nloginItemAsked=true\n"},
+             Case{"a broken group line", "[General\nactive=false\nplayerID=com.tidal.desktop\n", 1,
+                  "#[General\n\n[General]\nactive=false\nplayerID=com.tidal.desktop\nloginItemAsked=true\n"},
+         }) {
+        writeFile(c.file);
+        testing::internal::CaptureStderr();
+        FileUserDefaults defaults(path);
+        const std::string said = testing::internal::GetCapturedStderr();
+        defaults.registerDefaults({{"active", true}});
+        EXPECT_FALSE(defaults.boolForKey(Keys::active)) << c.name;
+        EXPECT_EQ(defaults.stringForKey(Keys::playerID), "com.tidal.desktop") << c.name;
+        EXPECT_EQ(lines(said), c.unreadable ? 1 : 0) << c.name << ": " << said;
+        if (c.unreadable) {
+            EXPECT_NE(said.find(std::to_string(c.unreadable) + " unreadable lines"), std::string::npos) << said;
+        }
+        EXPECT_EQ(readFile(), c.file) << c.name << ": reading writes nothing";
+
+        defaults.setBool(Keys::onboarded, true);
+        EXPECT_FALSE(defaults.lastWriteFailed()) << c.name;
+        EXPECT_EQ(readFile().toStdString(), c.written.toStdString()) << c.name;
+    }
 }
 
 TEST_F(FileUserDefaultsTest, AValueOfTheWrongShapeReadsAsAbsent) {
@@ -160,7 +198,6 @@ TEST_F(FileUserDefaultsTest, AnUnusualFileIsReportedInOneLineAndNeverReplaced) {
              Case{"symlink to /dev/zero", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }, "not a regular file"},
              Case{"directory", [&] { ASSERT_TRUE(QDir().mkdir(path)); }, "not a regular file"},
              Case{"2 MiB file", [&] { writeFile(big); }, "larger than 1024 KiB"},
-             Case{"malformed key file", [&] { writeFile("[General]\nactive=false\nnot a line\n"); }, "not a line"},
              Case{"binary", [&] { writeFile(QByteArray("[General]\nactive=false\n\0\n", 25)); }, "not a text file"},
              Case{"unreadable", [&] {
                       writeFile("[General]\nactive=false\n");

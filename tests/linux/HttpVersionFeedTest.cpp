@@ -4,10 +4,15 @@
 #include "core/UpdateCheck.h"
 #include "linux/HttpVersionFeed.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QNetworkDiskCache>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace kestrune {
 namespace {
@@ -41,8 +46,8 @@ TEST(HttpVersionFeedTest, AnswersDependOnTheBodyOnly) {
              ServerCase{"version past the bound", 200, feedBody(longVersion + "9", "https://example.org"), std::nullopt},
              ServerCase{"url at the bound", 200, feedBody("2.0", longURL), VersionInfo{"2.0", longURL}},
              ServerCase{"url past the bound", 200, feedBody("2.0", longURL + "a"), std::nullopt},
-             ServerCase{"url naming a user", 200, feedBody("2.0", "https://example.org@127.0.0.1/get"), VersionInfo{"2.0", ""}},
-             ServerCase{"url with an empty user", 200, feedBody("2.0", "https://@127.0.0.1/get"), VersionInfo{"2.0", ""}},
+             ServerCase{"url naming a user", 200, feedBody("2.0", "https://example.org@127.0.0.1/get"), std::nullopt},
+             ServerCase{"url with an empty user", 200, feedBody("2.0", "https://@127.0.0.1/get"), std::nullopt},
              ServerCase{"@ in the path only", 200, feedBody("2.0", "https://example.org/@me"),
                         VersionInfo{"2.0", "https://example.org/@me"}},
              ServerCase{"ok", 200, R"({"version":"2.0","url":"https://example.org/download"})", feed},
@@ -97,12 +102,31 @@ TEST(HttpVersionFeedTest, AStalledServerTimesOut) {
     EXPECT_LT(timer.elapsed(), 10000);
 }
 
-TEST(HttpVersionFeedTest, TheRequestIsNeverAnsweredFromACacheAndGivesUpAfter15IdleSeconds) {
-    const QNetworkRequest request = HttpVersionFeed::request(QUrl(QStringLiteral("https://example.org/version.json")),
-                                                             HttpVersionFeed::defaultTimeout);
-    EXPECT_EQ(request.transferTimeout(), 15000);
-    EXPECT_EQ(request.attribute(QNetworkRequest::CacheLoadControlAttribute).toInt(), QNetworkRequest::AlwaysNetwork);
-    EXPECT_EQ(request.attribute(QNetworkRequest::CacheSaveControlAttribute).toBool(), false);
+TEST(HttpVersionFeedTest, AFreshAnswerInTheCacheIsNeitherUsedNorReplaced) {
+    LocalHttpServer server;
+    server.body = R"({"version":"2.0","url":"https://example.org/new"})";
+    const QByteArray stored = R"({"version":"1.0","url":"https://example.org/old"})";
+    QTemporaryDir folder;
+    auto* cache = new QNetworkDiskCache;
+    cache->setCacheDirectory(folder.path());
+    QNetworkCacheMetaData entry;
+    entry.setUrl(server.url());
+    entry.setLastModified(QDateTime::currentDateTimeUtc().addDays(-1));
+    entry.setExpirationDate(QDateTime::currentDateTimeUtc().addYears(1));
+    entry.setRawHeaders({{"Content-Type", "application/json"}, {"Cache-Control", "max-age=31536000"}});
+    entry.setAttributes({{QNetworkRequest::HttpStatusCodeAttribute, 200}});
+    QIODevice* body = cache->prepare(entry);
+    ASSERT_NE(body, nullptr);
+    body->write(stored);
+    cache->insert(body);
+
+    HttpVersionFeed feed(server.url());
+    feed.setCache(cache);
+    EXPECT_EQ(fetchToEnd(feed), (VersionInfo{"2.0", "https://example.org/new"}));
+    EXPECT_EQ(server.requests, 1);
+    const std::unique_ptr<QIODevice> kept(cache->data(server.url()));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->readAll().toStdString(), stored.toStdString()) << "the server's answer is not stored";
 }
 
 TEST(HttpVersionFeedTest, AnEndlessBodyIsCutOffAtTheCap) {
@@ -138,8 +162,8 @@ TEST(HttpVersionFeedTest, CheckForUpdatesAgainstTheServer) {
     };
     for (const auto& c : {
              Case{200, R"({"version":"9.0","url":"https://example.org/get"})", "Kestrune 9.0 is available", {"https://example.org/get"}},
-             Case{200, R"({"version":"9.0","url":"file:///etc/passwd"})", "Kestrune 9.0 is available", {}},
-             Case{200, R"({"version":"9.0","url":"https://example.org@127.0.0.1/get"})", "Kestrune 9.0 is available", {}},
+             Case{200, R"({"version":"9.0","url":"file:///etc/passwd"})", "Couldn't check for updates", {}},
+             Case{200, R"({"version":"9.0","url":"https://example.org@127.0.0.1/get"})", "Couldn't check for updates", {}},
              Case{200, R"({"version":"0.5","url":"https://example.org/get"})", "Kestrune is up to date", {}},
              Case{404, "<html></html>", "Couldn't check for updates", {}},
          }) {

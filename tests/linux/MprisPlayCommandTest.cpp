@@ -1,4 +1,5 @@
 #include "PrivateBus.h"
+#include "RunSelectedTests.h"
 #include "linux/MprisPlayCommand.h"
 
 #include <QCoreApplication>
@@ -182,5 +183,5 @@ TEST_F(MprisPlayCommandTest, AHungUnrelatedPlayerDoesNotDelayThePlayerInTheUnit)
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return kestrune::testing_support::runSelectedTests();
 }

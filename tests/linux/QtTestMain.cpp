@@ -1,4 +1,5 @@
 #include "EnglishLocale.h"
+#include "RunSelectedTests.h"
 
 #include <QCoreApplication>
 
@@ -9,5 +10,5 @@ int main(int argc, char** argv) {
     kestrune::fakes::useEnglishLocale();
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return kestrune::testing_support::runSelectedTests();
 }

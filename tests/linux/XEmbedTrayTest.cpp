@@ -1,6 +1,7 @@
 // The X11 tray as Kestrune follows it on a real X server (Xvfb): a tray manager of our own
 // takes the tray selection and announces itself, then goes away.
 #include "FakeXEmbedTray.h"
+#include "RunSelectedTests.h"
 #include "linux/DesktopTrayPresence.h"
 
 #include <QDBusConnection>
@@ -39,5 +40,5 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return kestrune::testing_support::runSelectedTests();
 }

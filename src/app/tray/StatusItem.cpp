@@ -1,8 +1,9 @@
 #include "StatusItem.h"
 
-#include "DBusMenuExporter.h"
-#include "StatusNotifierItem.h"
 #include "TrayIconSizes.h"
+#include "linux/tray/DBusMenuExporter.h"
+#include "linux/tray/StatusNotifierItem.h"
+#include "tray/QMenuTrayFeed.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -59,7 +60,8 @@ StatusItem::StatusItem(std::function<void()> menuNeedsUpdate, std::optional<QDBu
     : menuNeedsUpdate_(std::move(menuNeedsUpdate)) {
     connect(&menu_, &QMenu::aboutToShow, this, [this] { menuNeedsUpdate_(); });
     if (bus && bus->isConnected()) {
-        notifier_ = std::make_unique<StatusNotifierItem>(*bus, menu_, [this] { menuNeedsUpdate_(); });
+        feed_ = std::make_unique<QMenuTrayFeed>(menu_, [this] { menuNeedsUpdate_(); });
+        notifier_ = std::make_unique<StatusNotifierItem>(*bus, *feed_);
         connect(notifier_.get(), &StatusNotifierItem::registrationChanged, this, &StatusItem::updateXEmbedIcon);
         // Only from hosts that ignore ItemIsMenu; right where the pointer is, as on X11.
         connect(notifier_.get(), &StatusNotifierItem::menuRequested, this, [this] { menu_.popup(QCursor::pos()); });

@@ -12,6 +12,7 @@
 
 namespace kestrune {
 
+class QMenuTrayFeed;
 class StatusNotifierItem;
 
 // The tray icon with its menu. The menu is empty until it is about to open or a panel asks
@@ -54,6 +55,7 @@ private:
 
     std::function<void()> menuNeedsUpdate_;
     QMenu menu_;
+    std::unique_ptr<QMenuTrayFeed> feed_;
     std::unique_ptr<StatusNotifierItem> notifier_;
     std::unique_ptr<QSystemTrayIcon> xembed_;
     QIcon icon_;

@@ -1,4 +1,4 @@
-#include "tray/DBusMenuTypes.h"
+#include "linux/tray/DBusMenuTypes.h"
 
 #include <QDBusMetaType>
 

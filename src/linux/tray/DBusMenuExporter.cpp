@@ -1,38 +1,54 @@
-#include "tray/DBusMenuObject.h"
+#include "linux/tray/DBusMenuExporter.h"
 
-#include "tray/DBusMenuProperties.h"
+#include "dbusmenuadaptor.h"
+#include "linux/tray/DBusMenuProperties.h"
+#include "linux/tray/TrayMenu.h"
 
-#include <QAction>
 #include <QDBusError>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QTimer>
 
 namespace kestrune {
 
-DBusMenuObject::DBusMenuObject(QObject* parent, DBusMenuTree& tree, std::function<void()> refill)
-    : QObject(parent), tree_(tree), refill_(std::move(refill)) {}
+DBusMenuExporter::DBusMenuExporter(QDBusConnection bus, QString path, TrayMenu& menu)
+    : bus_(std::move(bus)), path_(std::move(path)), menu_(menu) {
+    registerDBusMenuTypes();
+    new DBusMenuAdaptor(this);
+    exported_ = bus_.registerObject(path_, this, QDBusConnection::ExportAdaptors);
+}
 
-QString DBusMenuObject::textDirection() const {
+DBusMenuExporter::~DBusMenuExporter() {
+    if (exported_ && bus_.isConnected()) bus_.unregisterObject(path_);
+}
+
+void DBusMenuExporter::refresh() {
+    if (readByHost_) sync(true);
+}
+
+QString DBusMenuExporter::textDirection() const {
     return QGuiApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr");
 }
 
-bool DBusMenuObject::sync(bool refill) {
+bool DBusMenuExporter::sync(bool refill) {
     if (calledFromDBus()) readByHost_ = true;
-    if (refill && refill_) refill_();
-    if (!tree_.update()) return false;
-    emit LayoutUpdated(tree_.revision(), 0);
-    return true;
+    if (refill) menu_.refill();
+    const DBusMenuTree::Changes changes = tree_.update(menu_.items());
+    if (changes.layout) {
+        emit LayoutUpdated(tree_.revision(), 0);
+    } else if (!changes.updated.isEmpty() || !changes.removed.isEmpty()) {
+        emit ItemsPropertiesUpdated(changes.updated, changes.removed);
+    }
+    return changes.any();
 }
 
-bool DBusMenuObject::known(int id) {
+bool DBusMenuExporter::known(int id) {
     if (tree_.contains(id)) return true;
     if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No menu item with id %1").arg(id));
     return false;
 }
 
-uint DBusMenuObject::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
-                                DBusMenuLayoutItem& layout) {
+uint DBusMenuExporter::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
+                                 DBusMenuLayoutItem& layout) {
     // The whole menu is about to be read: fill it first, so a host never shows a stale one.
     sync(parentId == 0);
     if (!known(parentId)) return 0;
@@ -40,7 +56,7 @@ uint DBusMenuObject::GetLayout(int parentId, int recursionDepth, const QStringLi
     return tree_.revision();
 }
 
-QList<DBusMenuItem> DBusMenuObject::GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames) {
+QList<DBusMenuItem> DBusMenuExporter::GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames) {
     sync(false);
     QList<DBusMenuItem> items;
     for (int id : ids) {
@@ -49,7 +65,7 @@ QList<DBusMenuItem> DBusMenuObject::GetGroupProperties(const QList<int>& ids, co
     return items;
 }
 
-QDBusVariant DBusMenuObject::GetProperty(int id, const QString& name) {
+QDBusVariant DBusMenuExporter::GetProperty(int id, const QString& name) {
     sync(false);
     if (!known(id)) return {};
     const QVariantMap properties = tree_.properties(id, {name});
@@ -62,12 +78,12 @@ QDBusVariant DBusMenuObject::GetProperty(int id, const QString& name) {
     return QDBusVariant(fallback);
 }
 
-void DBusMenuObject::Event(int id, const QString& eventId, const QDBusVariant& /*data*/, uint /*timestamp*/) {
+void DBusMenuExporter::Event(int id, const QString& eventId, const QDBusVariant& /*data*/, uint /*timestamp*/) {
     sync(false);
     if (known(id)) handleEvent(id, eventId);
 }
 
-QList<int> DBusMenuObject::EventGroup(const QList<DBusMenuEvent>& events) {
+QList<int> DBusMenuExporter::EventGroup(const QList<DBusMenuEvent>& events) {
     sync(false);
     QList<int> idErrors;
     for (const DBusMenuEvent& event : events) {
@@ -80,24 +96,20 @@ QList<int> DBusMenuObject::EventGroup(const QList<DBusMenuEvent>& events) {
     return idErrors;
 }
 
-void DBusMenuObject::handleEvent(int id, const QString& eventId) {
+void DBusMenuExporter::handleEvent(int id, const QString& eventId) {
     if (eventId != u"clicked") return;  // "opened", "closed", "hovered": nothing to do
     // Queued: the reply goes out first, and an action that quits does not end the process
-    // inside the call. The menu may be refilled meanwhile, so the item is looked up again then.
-    QTimer::singleShot(0, this, [this, id] {
-        sync(false);
-        QAction* action = tree_.action(id);
-        if (action && action->isEnabled() && !action->isSeparator() && !action->menu()) action->trigger();
-    });
+    // inside the call. The item keeps its id while it exists, so the menu finds it then.
+    QTimer::singleShot(0, this, [this, id] { menu_.activate(id); });
 }
 
-bool DBusMenuObject::AboutToShow(int id) {
+bool DBusMenuExporter::AboutToShow(int id) {
     const bool changed = sync(id == 0);
     if (!known(id)) return false;
     return changed;
 }
 
-QList<int> DBusMenuObject::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
+QList<int> DBusMenuExporter::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
     const bool changed = sync(ids.contains(0));
     QList<int> updatesNeeded;
     for (int id : ids) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "tray/DBusMenuTypes.h"
+#include "linux/tray/DBusMenuTypes.h"
+#include "linux/tray/TrayMenu.h"
 
 #include <QKeySequence>
 #include <QString>
@@ -8,8 +9,6 @@
 #include <QVariantMap>
 
 #include <optional>
-
-class QAction;
 
 namespace kestrune {
 
@@ -20,8 +19,8 @@ QString dbusMenuLabel(const QString& text);
 // name hosts know, or the sequence is empty.
 std::optional<DBusMenuShortcut> dbusMenuShortcut(const QKeySequence& sequence);
 
-// What hosts draw of `action`, only the properties that differ from their defaults.
-QVariantMap dbusMenuProperties(const QAction& action);
+// What hosts draw of `item`, only the properties that differ from their defaults.
+QVariantMap dbusMenuProperties(const TrayMenuItem& item);
 
 // The value a host assumes for a property an item does not send; invalid for an unknown name.
 QVariant dbusMenuDefault(const QString& name);

@@ -1,10 +1,7 @@
-#include "tray/DBusMenuProperties.h"
+#include "linux/tray/DBusMenuProperties.h"
 
-#include <QAction>
-#include <QActionGroup>
 #include <QBuffer>
 #include <QIcon>
-#include <QMenu>
 #include <QPixmap>
 
 #include <array>
@@ -46,11 +43,6 @@ QByteArray iconPng(const QIcon& icon) {
     buffer.open(QIODevice::WriteOnly);
     if (pixmap.isNull() || !pixmap.save(&buffer, "PNG")) return {};
     return png;
-}
-
-bool isRadio(const QAction& action) {
-    const QActionGroup* group = action.actionGroup();
-    return group && group->exclusionPolicy() != QActionGroup::ExclusionPolicy::None;
 }
 
 }  // namespace
@@ -96,25 +88,27 @@ std::optional<DBusMenuShortcut> dbusMenuShortcut(const QKeySequence& sequence) {
     return chords;
 }
 
-QVariantMap dbusMenuProperties(const QAction& action) {
+QVariantMap dbusMenuProperties(const TrayMenuItem& item) {
     QVariantMap properties;
-    if (!action.isVisible()) properties.insert(QStringLiteral("visible"), false);
-    if (action.isSeparator()) {
+    if (!item.visible) properties.insert(QStringLiteral("visible"), false);
+    if (item.separator) {
         properties.insert(QStringLiteral("type"), QStringLiteral("separator"));
         return properties;
     }
-    properties.insert(QStringLiteral("label"), dbusMenuLabel(action.text()));
-    if (!action.isEnabled()) properties.insert(QStringLiteral("enabled"), false);
-    if (action.isCheckable()) {
-        properties.insert(QStringLiteral("toggle-type"), isRadio(action) ? QStringLiteral("radio") : QStringLiteral("checkmark"));
-        properties.insert(QStringLiteral("toggle-state"), action.isChecked() ? 1 : 0);
+    properties.insert(QStringLiteral("label"), dbusMenuLabel(item.text));
+    if (!item.enabled) properties.insert(QStringLiteral("enabled"), false);
+    if (item.toggle != TrayMenuItem::Toggle::none) {
+        properties.insert(QStringLiteral("toggle-type"), item.toggle == TrayMenuItem::Toggle::radio
+                                                             ? QStringLiteral("radio")
+                                                             : QStringLiteral("checkmark"));
+        properties.insert(QStringLiteral("toggle-state"), item.checked ? 1 : 0);
     }
-    if (action.menu()) properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
-    if (const QIcon icon = action.icon(); !icon.isNull()) {
-        if (!icon.name().isEmpty()) properties.insert(QStringLiteral("icon-name"), icon.name());
-        if (const QByteArray png = iconPng(icon); !png.isEmpty()) properties.insert(QStringLiteral("icon-data"), png);
+    if (item.submenu) properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
+    if (!item.icon.isNull()) {
+        if (!item.icon.name().isEmpty()) properties.insert(QStringLiteral("icon-name"), item.icon.name());
+        if (const QByteArray png = iconPng(item.icon); !png.isEmpty()) properties.insert(QStringLiteral("icon-data"), png);
     }
-    if (const auto shortcut = dbusMenuShortcut(action.shortcut())) {
+    if (const auto shortcut = dbusMenuShortcut(item.shortcut)) {
         properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(*shortcut));
     }
     return properties;

@@ -1,14 +1,12 @@
 // The tray menu as a panel reads it over the bus: a private dbus-daemon, the exporter on one
 // connection and a second connection playing the host.
-#include "tray/DBusMenuExporter.h"
-#include "tray/DBusMenuObject.h"
-#include "tray/DBusMenuProperties.h"
-#include "tray/DBusMenuTypes.h"
+#include "linux/tray/DBusMenuExporter.h"
+#include "linux/tray/DBusMenuProperties.h"
+#include "linux/tray/DBusMenuTypes.h"
+#include "linux/tray/TrayMenu.h"
 
 #include "PrivateBus.h"
 
-#include <QAction>
-#include <QActionGroup>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -16,13 +14,15 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QFileInfo>
-#include <QMenu>
+#include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,14 +32,20 @@ namespace {
 const QString menuPath = QStringLiteral("/MenuBar");
 const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
 
-// Records the LayoutUpdated signals a host receives.
-class LayoutSignals : public QObject {
+// Records the change signals a host receives.
+class MenuSignals : public QObject {
     Q_OBJECT
 public:
     QList<uint> revisions;
+    QList<QList<DBusMenuItem>> updated;
+    QList<QList<DBusMenuItemKeys>> removed;
 public Q_SLOTS:
     void layoutUpdated(uint revision, int parent) {
         if (parent == 0) revisions.append(revision);
+    }
+    void itemsPropertiesUpdated(const QDBusMessage& message) {
+        updated.append(qdbus_cast<QList<DBusMenuItem>>(message.arguments().value(0)));
+        removed.append(qdbus_cast<QList<DBusMenuItemKeys>>(message.arguments().value(1)));
     }
 };
 
@@ -50,6 +56,61 @@ const DBusMenuLayoutItem* childLabelled(const DBusMenuLayoutItem& item, const QS
     return nullptr;
 }
 
+// The menu as the application feeds it: ids of its own, items filled from the state below.
+class FakeTrayMenu final : public TrayMenu {
+public:
+    void refill() override {
+        ++fills;
+        using Toggle = TrayMenuItem::Toggle;
+        auto item = [](int id, QString text) {
+            TrayMenuItem made;
+            made.id = id;
+            made.text = std::move(text);
+            return made;
+        };
+        TrayMenuItem enabled = item(1, QStringLiteral("&Enabled"));
+        enabled.toggle = Toggle::checkmark;
+        enabled.checked = on;
+        TrayMenuItem line = item(2, status);
+        line.enabled = statusEnabled;
+        TrayMenuItem separator;
+        separator.id = 3;
+        separator.separator = true;
+        TrayMenuItem players = item(4, QStringLiteral("Player"));
+        players.submenu = true;
+        for (const auto& [id, name] : {std::pair{5, QStringLiteral("Spotify")}, std::pair{6, QStringLiteral("Other")}}) {
+            TrayMenuItem player = item(id, name);
+            player.toggle = Toggle::radio;
+            player.checked = id == 5;
+            players.children.push_back(player);
+        }
+        if (withDeezer) {
+            TrayMenuItem deezer = item(9, QStringLiteral("Deezer"));
+            deezer.toggle = Toggle::radio;
+            players.children.push_back(deezer);
+        }
+        TrayMenuItem quit = item(7, QStringLiteral("Quit"));
+        quit.shortcut = QKeySequence(QStringLiteral("Ctrl+Q"));
+        items_ = {enabled, line, separator, players, quit};
+    }
+    std::vector<TrayMenuItem> items() const override { return items_; }
+    void activate(int id) override {
+        activated.push_back(id);
+        if (onActivate) onActivate(id);
+    }
+
+    int fills = 0;
+    bool on = true;
+    bool withDeezer = false;
+    bool statusEnabled = false;
+    QString status = QStringLiteral("Redirecting to Spotify");
+    std::vector<int> activated;
+    std::function<void(int)> onActivate;
+
+private:
+    std::vector<TrayMenuItem> items_;
+};
+
 class DBusMenuExporterTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -57,7 +118,7 @@ protected:
         app_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus_.address(), QStringLiteral("menu-app")));
         host_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus_.address(), QStringLiteral("menu-host")));
         ASSERT_TRUE(app_->isConnected() && host_->isConnected());
-        exporter_ = std::make_unique<DBusMenuExporter>(*app_, menuPath, menu_, [this] { fill(); });
+        exporter_ = std::make_unique<DBusMenuExporter>(*app_, menuPath, menu_);
         ASSERT_TRUE(exporter_->exported());
     }
 
@@ -67,35 +128,6 @@ protected:
         host_.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("menu-app"));
         QDBusConnection::disconnectFromBus(QStringLiteral("menu-host"));
-    }
-
-    // Rebuilds the menu with new actions, as the tray does at every fill.
-    void fill() {
-        ++fills_;
-        for (QAction* action : menu_.actions()) {
-            if (QMenu* sub = action->menu()) sub->deleteLater();
-        }
-        menu_.clear();
-        QAction* enabled = menu_.addAction(QStringLiteral("&Enabled"));
-        enabled->setCheckable(true);
-        enabled->setChecked(on_);
-        menu_.addAction(status_)->setEnabled(false);
-        menu_.addSeparator();
-        auto* players = new QMenu(QStringLiteral("Player"), &menu_);
-        auto* group = new QActionGroup(players);
-        for (const QString& name : {QStringLiteral("Spotify"), QStringLiteral("Other")}) {
-            QAction* player = players->addAction(name);
-            player->setCheckable(true);
-            player->setChecked(name == QStringLiteral("Spotify"));
-            group->addAction(player);
-        }
-        menu_.addMenu(players);
-        QAction* quit = menu_.addAction(QStringLiteral("Quit"));
-        quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-        QObject::connect(quit, &QAction::triggered, [this] {
-            ++quits_;
-            if (quitEndsExporter_) exporter_.reset();
-        });
     }
 
     QDBusMessage call(const QString& method, const QVariantList& arguments, const QString& interface = menuInterface) {
@@ -119,21 +151,23 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    void listen(MenuSignals& heard) {
+        ASSERT_TRUE(host_->connect(app_->baseService(), menuPath, menuInterface, QStringLiteral("LayoutUpdated"), &heard,
+                                   SLOT(layoutUpdated(uint, int))));
+        ASSERT_TRUE(host_->connect(app_->baseService(), menuPath, menuInterface, QStringLiteral("ItemsPropertiesUpdated"),
+                                   &heard, SLOT(itemsPropertiesUpdated(QDBusMessage))));
+    }
+
     PrivateBus bus_;
     std::unique_ptr<QDBusConnection> app_;
     std::unique_ptr<QDBusConnection> host_;
-    QMenu menu_;
+    FakeTrayMenu menu_;
     std::unique_ptr<DBusMenuExporter> exporter_;
-    int fills_ = 0;
-    int quits_ = 0;
-    bool quitEndsExporter_ = false;
-    bool on_ = true;
-    QString status_ = QStringLiteral("Redirecting to Spotify");
 };
 
 TEST_F(DBusMenuExporterTest, TheFirstReadFillsTheMenuAndCarriesWhatHostsDraw) {
     const auto [revision, root] = layout();
-    EXPECT_EQ(fills_, 1);
+    EXPECT_EQ(menu_.fills, 1);
     EXPECT_EQ(root.id, 0);
     EXPECT_EQ(root.properties.value(QStringLiteral("children-display")), QStringLiteral("submenu"));
     ASSERT_EQ(root.children.size(), 5);
@@ -182,60 +216,47 @@ TEST_F(DBusMenuExporterTest, TheFirstReadFillsTheMenuAndCarriesWhatHostsDraw) {
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
-TEST_F(DBusMenuExporterTest, ItemsKeepTheirIdsAcrossFillsAndAClickReachesTheCurrentAction) {
+TEST_F(DBusMenuExporterTest, AClickReachesTheItemOfItsIdAfterTheCallReturns) {
     const auto [revision, before] = layout();
     const DBusMenuLayoutItem* quit = childLabelled(before, QStringLiteral("Quit"));
     ASSERT_NE(quit, nullptr);
-    const int disabledId = before.children.at(1).id;
+    EXPECT_EQ(quit->id, 7) << "the menu's own ids go out as they are";
 
-    exporter_->refresh();  // new actions, same items
-    const auto [sameRevision, after] = layout();
-    EXPECT_EQ(fills_, 3);
-    EXPECT_EQ(sameRevision, revision);
-    EXPECT_EQ(childLabelled(after, QStringLiteral("Quit"))->id, quit->id);
-    EXPECT_EQ(after.children.at(3).children.at(1).id, before.children.at(3).children.at(1).id);
-
-    // The click on the id read before the fill triggers the new Quit, once the call has returned,
-    // even though Quit tears the exporter down.
-    exporter_->refresh();
-    quitEndsExporter_ = true;
+    // Carried out once the call has returned, even when the click tears the exporter down.
+    menu_.onActivate = [this](int) {
+        EXPECT_EQ(menu_.activated.size(), 1u);
+        exporter_.reset();
+    };
     const QDBusMessage reply = call(QStringLiteral("Event"), {quit->id, QStringLiteral("clicked"),
                                                               QVariant::fromValue(QDBusVariant(0)), 0u});
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return quits_ == 1; }));
-    EXPECT_EQ(exporter_, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return exporter_ == nullptr; }));
+    EXPECT_EQ(menu_.activated, std::vector<int>{7});
 
-    // Disabled items and unknown ids do nothing; EventGroup names the unknown ones.
-    exporter_ = std::make_unique<DBusMenuExporter>(*app_, menuPath, menu_, [this] { fill(); });
-    quitEndsExporter_ = false;
-    const DBusMenuEventList events{{disabledId, QStringLiteral("clicked"), QDBusVariant(0), 0},
+    // Other events do nothing; EventGroup passes the known clicks and names the unknown ids.
+    menu_.onActivate = nullptr;
+    menu_.activated.clear();
+    exporter_ = std::make_unique<DBusMenuExporter>(*app_, menuPath, menu_);
+    layout();
+    const DBusMenuEventList events{{2, QStringLiteral("clicked"), QDBusVariant(0), 0},
+                                   {7, QStringLiteral("hovered"), QDBusVariant(0), 0},
                                    {4242, QStringLiteral("clicked"), QDBusVariant(0), 0}};
     const QDBusMessage group = call(QStringLiteral("EventGroup"), {QVariant::fromValue(events)});
     EXPECT_EQ(qdbus_cast<QList<int>>(group.arguments().value(0)), QList<int>{4242});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu_.activated.empty(); }));
+    EXPECT_EQ(menu_.activated, std::vector<int>{2}) << "whether an item can be chosen is the menu's to say";
 }
 
-TEST_F(DBusMenuExporterTest, AClickIsCarriedOutAfterTheCallReturns) {
-    layout();
-    const int quitId = childLabelled(layout().second, QStringLiteral("Quit"))->id;
-    auto* object = exporter_->findChild<DBusMenuObject*>();
-    ASSERT_NE(object, nullptr);
-    ASSERT_TRUE(QMetaObject::invokeMethod(object, "Event", Q_ARG(int, quitId), Q_ARG(QString, QStringLiteral("clicked")),
-                                          Q_ARG(QDBusVariant, QDBusVariant(0)), Q_ARG(uint, 0u)));
-    EXPECT_EQ(quits_, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return quits_ == 1; }));
-}
-
-TEST_F(DBusMenuExporterTest, HostsHearOfAChangedMenuOnceAndOfAnUnchangedOneNever) {
+TEST_F(DBusMenuExporterTest, ChangedPropertiesGoOutAsSuchAndItemsThatComeOrGoAsANewLayout) {
     // No host has asked yet: the menu stays empty, as in a desktop without a tray.
     exporter_->refresh();
-    EXPECT_EQ(fills_, 0);
+    EXPECT_EQ(menu_.fills, 0);
 
-    LayoutSignals heard;
-    ASSERT_TRUE(host_->connect(app_->baseService(), menuPath, menuInterface, QStringLiteral("LayoutUpdated"), &heard,
-                               SLOT(layoutUpdated(uint, int))));
+    MenuSignals heard;
+    listen(heard);
     const uint first = layout().first;
     roundTrip();
-    heard.revisions.clear();
+    heard.revisions.clear();  // the first read filled the menu
 
     // Nothing changed: refreshing, re-reading and asking before showing stay silent.
     exporter_->refresh();
@@ -243,17 +264,53 @@ TEST_F(DBusMenuExporterTest, HostsHearOfAChangedMenuOnceAndOfAnUnchangedOneNever
     EXPECT_EQ(call(QStringLiteral("AboutToShow"), {0}).arguments().value(0), false);
     roundTrip();
     EXPECT_TRUE(heard.revisions.isEmpty());
+    EXPECT_TRUE(heard.updated.isEmpty());
 
-    status_ = QStringLiteral("Redirection is off");
+    // A new label and an item back at its default: the changed and the removed properties
+    // of those items, and the same revision.
+    menu_.status = QStringLiteral("Redirection is off");
+    menu_.on = false;
     exporter_->refresh();
     layout();  // the host re-reads on the signal; that must not start another round
     roundTrip();
+    EXPECT_TRUE(heard.revisions.isEmpty());
+    ASSERT_EQ(heard.updated.size(), 1);
+    ASSERT_EQ(heard.updated.at(0).size(), 2);
+    EXPECT_EQ(heard.updated.at(0).at(0).id, 1);
+    EXPECT_EQ(heard.updated.at(0).at(0).properties,
+              (QVariantMap{{QStringLiteral("toggle-state"), 0}}));
+    EXPECT_EQ(heard.updated.at(0).at(1).id, 2);
+    EXPECT_EQ(heard.updated.at(0).at(1).properties,
+              (QVariantMap{{QStringLiteral("label"), QStringLiteral("Redirection is off")}}));
+    EXPECT_TRUE(heard.removed.at(0).isEmpty());
+    EXPECT_EQ(layout().first, first);
+
+    // Enabled again: the property is back at its default, and hosts are told to drop it.
+    menu_.statusEnabled = true;
+    exporter_->refresh();
+    roundTrip();
+    ASSERT_EQ(heard.removed.size(), 2);
+    EXPECT_TRUE(heard.updated.at(1).isEmpty());
+    ASSERT_EQ(heard.removed.at(1).size(), 1);
+    EXPECT_EQ(heard.removed.at(1).at(0).id, 2);
+    EXPECT_EQ(heard.removed.at(1).at(0).properties, QStringList{QStringLiteral("enabled")});
+    heard.updated.clear();
+    heard.removed.clear();
+
+    // A player installed: one new layout, with a new revision, and the others keep their ids.
+    menu_.withDeezer = true;
+    exporter_->refresh();
+    roundTrip();
     ASSERT_EQ(heard.revisions.size(), 1);
     EXPECT_GT(heard.revisions.at(0), first);
-    EXPECT_EQ(layout().first, heard.revisions.at(0));
+    EXPECT_TRUE(heard.updated.isEmpty());
+    const auto [revision, root] = layout();
+    EXPECT_EQ(revision, heard.revisions.at(0));
+    ASSERT_EQ(root.children.at(3).children.size(), 3);
+    EXPECT_EQ(root.children.at(3).children.at(2).id, 9);
 
     // A host that asks before showing learns of a change made without refresh().
-    on_ = false;
+    menu_.withDeezer = false;
     EXPECT_EQ(call(QStringLiteral("AboutToShow"), {0}).arguments().value(0), true);
     const QDBusMessage group = call(QStringLiteral("AboutToShowGroup"), {QVariant::fromValue(QList<int>{0, 4242})});
     EXPECT_TRUE(qdbus_cast<QList<int>>(group.arguments().value(0)).isEmpty());
@@ -283,7 +340,7 @@ TEST_F(DBusMenuExporterTest, BadRequestsGetAnErrorAndLeaveTheMenuServing) {
     }
     EXPECT_EQ(call(QStringLiteral("GetLayout"), {4242, -1, QStringList()}).errorName(),
               QDBusError::errorString(QDBusError::InvalidArgs));
-    EXPECT_EQ(quits_, 0);
+    EXPECT_TRUE(menu_.activated.empty());
 
     const QDBusMessage fallback = call(QStringLiteral("GetProperty"), {quitId, QStringLiteral("enabled")});
     EXPECT_EQ(fallback.arguments().value(0).value<QDBusVariant>().variant(), true);
@@ -320,8 +377,10 @@ TEST(DBusMenuProperties, ShortcutsUseTheKeyNamesHostsKnow) {
 TEST(DBusMenuProperties, AnIconGoesAsA16PixelPng) {
     QPixmap red(32, 32);
     red.fill(Qt::red);
-    QAction action(QIcon(red), QStringLiteral("Spotify"));
-    const QByteArray png = dbusMenuProperties(action).value(QStringLiteral("icon-data")).toByteArray();
+    TrayMenuItem item;
+    item.text = QStringLiteral("Spotify");
+    item.icon = QIcon(red);
+    const QByteArray png = dbusMenuProperties(item).value(QStringLiteral("icon-data")).toByteArray();
     EXPECT_EQ(QImage::fromData(png, "PNG").size(), QSize(16, 16));
 }
 
