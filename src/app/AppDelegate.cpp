@@ -71,7 +71,8 @@ InstanceStatus AppDelegate::status() const {
     InstanceStatus status;
     status.redirection = preferences_.isActive();
     if (const auto player = preferences_.selectedPlayer()) status.player = player->name;
-    status.launchesWatched = !launchesWatched_ || launchesWatched_();
+    // Watched also when only launches in application units can be seen.
+    status.launchesWatched = !launchCoverage_ || launchCoverage_() != LaunchCoverage::nowhere;
     return status;
 }
 
@@ -113,7 +114,9 @@ void AppDelegate::updateIcon() {
     if (!statusItem_) return;
     const StatusMenu menu(preferences_, platform_.applications, platform_.bundle);
     auto text = menu.statusTitle();
-    if (launchesWatched_ && !launchesWatched_()) text.append("\n").append(localized(platform_.bundle, launchesNotWatchedNotice));
+    if (const auto notice = launchCoverage_ ? launchCoverageNotice(launchCoverage_()) : std::nullopt) {
+        text.append("\n").append(localized(platform_.bundle, *notice));
+    }
     statusItem_->setLook(menu.dimmed(), QString::fromUtf8(StatusMenu::toolTipTitle.data(), qsizetype(StatusMenu::toolTipTitle.size())),
                          QString::fromStdString(text));
 }

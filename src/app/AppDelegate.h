@@ -3,6 +3,7 @@
 #include "MainMenuBar.h"
 #include "tray/StatusItem.h"
 #include "core/AppActions.h"
+#include "core/AppConstants.h"
 #include "core/InstanceStatus.h"
 #include "core/Preferences.h"
 #include "core/Redirector.h"
@@ -38,7 +39,7 @@ public:
 
     void applicationDidFinishLaunching();
     // Asked at each refresh of the tooltip: false when no launch can be seen, which it then says.
-    void setLaunchesWatched(std::function<bool()> watched) { launchesWatched_ = std::move(watched); }
+    void setLaunchCoverage(std::function<LaunchCoverage()> coverage) { launchCoverage_ = std::move(coverage); }
     // The session bus the tray icon is published on; without one, Qt's tray icon stands in.
     void setTrayBus(const QDBusConnection& bus) { trayBus_ = bus; }
     // Kestrune started again while running: the way to the settings when the icon is hidden.
@@ -79,7 +80,7 @@ private:
     void showWelcome();
     void publishStatus();
 
-    std::function<bool()> launchesWatched_;
+    std::function<LaunchCoverage()> launchCoverage_;
     std::function<void(const InstanceStatus&)> statusObserver_;
     bool launched_ = false;
     std::vector<AppAction> pendingActions_;

@@ -41,6 +41,9 @@ void QtAlerts::show(const Alert& alert, Completion completion) {
     box->setTextFormat(Qt::RichText);
     box->setText(QStringLiteral("<b>%1</b>").arg(QString::fromStdString(alert.messageText).toHtmlEscaped()));
     box->setInformativeText(QString::fromStdString(alert.informativeText));
+    // What a screen reader says of the alert, as plain text: the heading above is markup.
+    box->setAccessibleDescription(QString::fromStdString(alert.messageText) + QLatin1Char('\n') +
+                                  QString::fromStdString(alert.informativeText));
 
     // Wide enough that the body reads as a paragraph, not a column of a few words.
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {

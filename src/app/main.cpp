@@ -5,6 +5,7 @@
 #include "QtAlerts.h"
 #include "RemoteCommand.h"
 #include "WindowIcon.h"
+#include "common/Accessibility.h"
 #include "linux/ActivationToken.h"
 #include "linux/AutostartLoginItem.h"
 #include "linux/DesktopTrayPresence.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     DisplayGuard displayGuard;
     QApplication app(argc, argv);
     displayGuard.disarm();
+    Accessibility::install();
     // The tray item's title. No display name: Qt would append it to every window title.
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
     QApplication::setDesktopFileName(QStringLiteral(KESTRUNE_APP_ID));
@@ -146,7 +148,7 @@ int main(int argc, char** argv) {
     SystemdUnits units(bus);
     SystemdLaunchMonitor unitLaunches(units);
     DesktopEntryIndex applications;
-    DesktopLaunches launches(units, unitLaunches, applications);
+    DesktopLaunches launches(units, unitLaunches, applications, [&applications] { return applications.desktopFiles(); });
     MprisPlayCommand play(bus);
     DesktopLauncher launcher(units, play);
     FileUserDefaults defaults;
@@ -158,14 +160,14 @@ int main(int argc, char** argv) {
     AutostartLoginItem loginItem(QApplication::applicationFilePath(), AutostartLoginItem::defaultConfigHome());
 
     SettingsWindowController settings(applications, launcher, defaults, bundle, loginItem, tray);
-    settings.setLaunchesWatched([&launches] { return launches.watching(); });
+    settings.setLaunchCoverage([&launches] { return launches.coverage(); });
 
     AppDelegate appDelegate({launches.monitor(), applications, launcher, defaults, queue, clock, play, alerts, bundle, settings, feed},
                             [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
                                 return std::make_unique<WelcomeWindowController>(applications, defaults, bundle, loginItem,
                                                                                  tray, std::move(onClose));
                             });
-    appDelegate.setLaunchesWatched([&launches] { return launches.watching(); });
+    appDelegate.setLaunchCoverage([&launches] { return launches.coverage(); });
     appDelegate.setTrayBus(bus);
     delegate = &appDelegate;
     // Named actions and the status for other programs (desktop actions, scripts, status bars).

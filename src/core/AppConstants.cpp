@@ -4,6 +4,15 @@
 
 namespace kestrune {
 
+std::optional<EnglishText> launchCoverageNotice(LaunchCoverage coverage) {
+    switch (coverage) {
+        case LaunchCoverage::everywhere: return std::nullopt;
+        case LaunchCoverage::unitsOnly: return unitLaunchesOnlyNotice;
+        case LaunchCoverage::nowhere: return launchesNotWatchedNotice;
+    }
+    return std::nullopt;
+}
+
 std::string localized(const Bundle& bundle, EnglishText text) {
     if (auto translated = bundle.translation(text.english())) return std::move(*translated);
     return std::string(text.english());

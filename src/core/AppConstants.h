@@ -3,6 +3,7 @@
 #include "EnglishText.h"
 #include "platform/Bundle.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,19 @@ std::string localized(const Bundle& bundle, EnglishText text);
 // Puts `value` in place of the first "%@" of an already localized format text.
 std::string formatted(std::string_view format, std::string_view value);
 
-// Said in the tray tooltip and the General pane when no launch of Apple Music can be seen.
+// Which launches of Apple Music can be seen here.
+enum class LaunchCoverage {
+    everywhere,  // in application units and in none
+    unitsOnly,   // only in application units: its program is not watched
+    nowhere,
+};
+
 inline constexpr EnglishText launchesNotWatchedNotice = Kestrune::tr("Apple Music launches cannot be watched here.");
+inline constexpr EnglishText unitLaunchesOnlyNotice =
+    Kestrune::tr("Apple Music is caught only when the desktop starts it as an application.");
+
+// Said in the tray tooltip and the General pane unless every launch can be seen.
+std::optional<EnglishText> launchCoverageNotice(LaunchCoverage coverage);
 
 // The running version, or "?" when the build has none.
 std::string appVersion(const Bundle& bundle);

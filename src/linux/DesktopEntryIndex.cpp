@@ -160,6 +160,14 @@ std::optional<Icon> DesktopEntryIndex::icon(std::string_view desktopFile) {
     return found.usable ? found.icon : std::nullopt;
 }
 
+std::vector<std::string> DesktopEntryIndex::desktopFiles() {
+    ensureBuilt();
+    std::vector<std::string> files;
+    files.reserve(entries_.size());
+    for (const auto& entry : entries_) files.push_back(entry.path);
+    return files;
+}
+
 void DesktopEntryIndex::folderChanged() {
     quiet_.start();
     if (!longest_.isActive()) longest_.start();

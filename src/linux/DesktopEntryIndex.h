@@ -40,6 +40,8 @@ public:
     // The entry's icon: a theme name or an image file; a generic application icon when the
     // entry names none; none when the file is not an indexed, usable entry.
     std::optional<Icon> icon(std::string_view desktopFile) override;
+    // The file of every indexed entry, one per desktop ID.
+    std::vector<std::string> desktopFiles();
 
     // Called by the monitors: a watched folder changed.
     void folderChanged();

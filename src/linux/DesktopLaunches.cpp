@@ -11,19 +11,27 @@ const std::string music(Players::appleMusicID);
 
 }  // namespace
 
-DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunches, ApplicationCatalogue& applications)
+DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunches, ApplicationCatalogue& applications,
+                                 std::function<std::vector<std::string>()> allEntries)
     : units_(units),
       applications_(applications),
       programs_(ExecLaunchMonitor::forEntry(
-          music, [&applications] { return applications.desktopEntry(music); },
+          music, [&applications] { return applications.desktopEntry(music); }, std::move(allEntries),
           ExecLaunchMonitor::leaveToApplicationUnits(music, [&units] { return units.watching(); }))),
       combined_(unitLaunches, *programs_, std::string(ExecLaunchMonitor::handlePrefix)),
-      // Apple Music installed, changed or removed: watch the program its entry runs now. The
-      // catalogue tells once it has read the change, so the entry asked for is the new one.
-      catalogueObserver_(applications.observeChanges([this] { programs_->rearm(); })) {}
+      // Apple Music installed, changed or removed, or any other entry: watch the program its
+      // entry runs now, if it is still Apple Music's alone. The catalogue tells once it has
+      // read the change, so the entry asked for is the new one.
+      catalogueObserver_(applications.observeChanges([this] { programs_->rearm(); })) {
+    // A service the program watch ends would otherwise stay failed, the manager degraded.
+    programs_->onEndingService([&units](const std::string& unit) { units.resetOnceDead(unit); });
+}
 
 DesktopLaunches::~DesktopLaunches() { applications_.removeChangeObserver(catalogueObserver_); }
 
-bool DesktopLaunches::watching() const { return units_.watching() || programs_->watching(); }
+LaunchCoverage DesktopLaunches::coverage() const {
+    if (programs_->watching()) return LaunchCoverage::everywhere;
+    return units_.watching() ? LaunchCoverage::unitsOnly : LaunchCoverage::nowhere;
+}
 
 }  // namespace kestrune

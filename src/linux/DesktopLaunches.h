@@ -2,9 +2,13 @@
 
 #include "CombinedLaunchMonitor.h"
 #include "ExecLaunchMonitor.h"
+#include "core/AppConstants.h"
 #include "platform/ApplicationCatalogue.h"
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kestrune {
 
@@ -12,18 +16,20 @@ class SystemdUnits;
 
 // Every way Apple Music is seen launching on this desktop, as one monitor: its application
 // units, and its program for launches in no unit (a terminal, dmenu, a desktop without
-// systemd integration).
+// systemd integration) when that program is Apple Music's alone.
 class DesktopLaunches {
 public:
-    // `units` is what `unitLaunches` reads; all three must outlive this.
-    DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunches, ApplicationCatalogue& applications);
+    // `units` is what `unitLaunches` reads; all three must outlive this. `allEntries` lists
+    // every installed entry's file, to tell whether another one runs Apple Music's program.
+    DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunches, ApplicationCatalogue& applications,
+                    std::function<std::vector<std::string>()> allEntries);
     ~DesktopLaunches();
     DesktopLaunches(const DesktopLaunches&) = delete;
     DesktopLaunches& operator=(const DesktopLaunches&) = delete;
 
     LaunchMonitor& monitor() { return combined_; }
-    // Whether any launch can be seen: units are watched, or Apple Music's program can be.
-    bool watching() const;
+    // Which launches can be seen: in units, and in none when Apple Music's program is watched.
+    LaunchCoverage coverage() const;
 
 private:
     SystemdUnits& units_;

@@ -1,10 +1,14 @@
 #include "EntryProgram.h"
 
+#include "core/SharedPrograms.h"
+
 #include <gio/gdesktopappinfo.h>
 #include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <memory>
 
@@ -13,34 +17,53 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A chain of symlinks longer than this is a loop, as the kernel counts it.
+constexpr int maxLinks = 40;
+
 struct GFreeDeleter {
     void operator()(gpointer p) const { g_free(p); }
 };
 using GString_ = std::unique_ptr<char, GFreeDeleter>;
+using KeyFile = std::unique_ptr<GKeyFile, decltype(&g_key_file_free)>;
 
-std::optional<std::string> canonicalFile(const fs::path& path, bool executable) {
-    std::error_code error;
-    const auto resolved = fs::canonical(path, error);
-    if (error || !fs::is_regular_file(resolved, error)) return std::nullopt;
-    if (executable && ::access(resolved.c_str(), X_OK) != 0) return std::nullopt;
-    return resolved.string();
+std::deque<std::string> components(std::string_view path) {
+    std::deque<std::string> parts;
+    for (std::size_t start = 0; start <= path.size();) {
+        auto end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (end > start) parts.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
 }
 
-std::optional<std::string> findExecutable(std::string_view name) {
+std::optional<ResolvedFile> executableFile(std::string_view path, FollowedLinks* links) {
+    auto found = resolveFile(path);
+    if (!found || ::access(found->path.c_str(), X_OK) != 0) return std::nullopt;
+    if (links) {
+        auto& known = (*links)[found->path];
+        known.insert(known.end(), found->links.begin(), found->links.end());
+    }
+    return found;
+}
+
+std::optional<std::string> findExecutable(std::string_view name, const std::optional<std::string>& searchPath,
+                                          FollowedLinks* links) {
     if (name.empty()) return std::nullopt;
     if (name.find('/') != std::string_view::npos) {
         // A relative path in an Exec line depends on a working directory nobody knows here.
         if (name.front() != '/') return std::nullopt;
-        return canonicalFile(fs::path(name), true);
+        const auto found = executableFile(name, links);
+        return found ? std::optional(found->path) : std::nullopt;
     }
     const char* env = std::getenv("PATH");
-    const std::string_view path = env != nullptr ? env : "/usr/local/bin:/usr/bin:/bin";
+    const std::string path = searchPath ? *searchPath : env != nullptr ? env : "/usr/local/bin:/usr/bin:/bin";
     for (std::size_t start = 0; start <= path.size();) {
         auto end = path.find(':', start);
-        if (end == std::string_view::npos) end = path.size();
-        const auto dir = path.substr(start, end - start);
+        if (end == std::string::npos) end = path.size();
+        const auto dir = std::string_view(path).substr(start, end - start);
         if (!dir.empty() && dir.front() == '/') {
-            if (auto found = canonicalFile(fs::path(dir) / name, true)) return found;
+            if (const auto found = executableFile(std::string(dir) + "/" + std::string(name), links)) return found->path;
         }
         start = end + 1;
     }
@@ -58,52 +81,113 @@ std::vector<fs::path> flatpakInstallations() {
     return dirs;
 }
 
-std::optional<std::string> flatpakProgram(std::string_view appID, std::string_view command) {
+std::optional<std::string> flatpakProgram(std::string_view appID, std::string_view command, FollowedLinks* links) {
     if (appID.empty() || appID.find('/') != std::string_view::npos || appID.front() == '.') return std::nullopt;
     for (const auto& installation : flatpakInstallations()) {
         const auto deploy = installation / "app" / std::string(appID) / "current" / "active";
         std::string program(command);
         if (program.empty()) {
-            GKeyFile* metadata = g_key_file_new();
-            if (g_key_file_load_from_file(metadata, (deploy / "metadata").c_str(), G_KEY_FILE_NONE, nullptr)) {
-                GString_ value(g_key_file_get_string(metadata, "Application", "command", nullptr));
+            KeyFile metadata(g_key_file_new(), g_key_file_free);
+            if (g_key_file_load_from_file(metadata.get(), (deploy / "metadata").c_str(), G_KEY_FILE_NONE, nullptr)) {
+                GString_ value(g_key_file_get_string(metadata.get(), "Application", "command", nullptr));
                 if (value) program = value.get();
             }
-            g_key_file_free(metadata);
             if (program.empty()) continue;
         }
         // Inside the sandbox the application's files are /app, and its PATH starts with /app/bin.
-        fs::path file;
-        if (program.starts_with("/app/")) file = deploy / "files" / program.substr(5);
-        else if (program.find('/') == std::string::npos) file = deploy / "files" / "bin" / program;
-        else continue;
-        if (auto found = canonicalFile(file, true)) return found;
+        // What the application names is resolved there only: never `..`, never out of it.
+        if (program.find('/') == std::string::npos) program = "/app/bin/" + program;
+        if (!program.starts_with("/app/")) continue;
+        const auto parts = components(program);
+        if (std::find(parts.begin(), parts.end(), "..") != parts.end()) return std::nullopt;
+        std::error_code error;
+        const auto root = fs::canonical(deploy / "files", error);
+        if (error) continue;
+        auto found = resolveFile(program, root.string());
+        if (!found || ::access(found->path.c_str(), X_OK) != 0) continue;
+        if (links) (*links)[found->path] = found->links;
+        return found->path;
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-ProgramLookup systemProgramLookup() {
+std::optional<ResolvedFile> resolveFile(std::string_view path, const std::optional<std::string>& root) {
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    ResolvedFile found;
+    auto rest = components(path);
+    std::string resolved;  // "" is "/"
+    if (root) {
+        if (rest.empty() || rest.front() != "app") return std::nullopt;
+        rest.pop_front();
+        resolved = *root;
+    }
+    int followed = 0;
+    while (!rest.empty()) {
+        const std::string part = std::move(rest.front());
+        rest.pop_front();
+        if (part == ".") continue;
+        if (part == "..") {
+            if (root && resolved == *root) return std::nullopt;
+            resolved.erase(resolved.rfind('/'));
+            continue;
+        }
+        const std::string candidate = resolved + "/" + part;
+        if (isKernelPath(candidate)) return std::nullopt;
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) != 0) return std::nullopt;
+        if (S_ISLNK(st.st_mode)) {
+            if (++followed > maxLinks) return std::nullopt;
+            std::error_code error;
+            const auto target = fs::read_symlink(candidate, error).string();
+            if (error || target.empty()) return std::nullopt;
+            found.links.push_back(candidate);
+            auto parts = components(target);
+            if (target.front() == '/') {
+                if (root) {
+                    // The sandbox's /app is the deployment; anything else is the host's.
+                    if (parts.empty() || parts.front() != "app") return std::nullopt;
+                    parts.pop_front();
+                    resolved = *root;
+                } else {
+                    resolved.clear();
+                }
+            }
+            rest.insert(rest.begin(), parts.begin(), parts.end());
+            continue;
+        }
+        if (!rest.empty() && !S_ISDIR(st.st_mode)) return std::nullopt;
+        resolved = candidate;
+    }
+    struct stat st {};
+    if (resolved.empty() || ::stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    found.path = std::move(resolved);
+    return found;
+}
+
+ProgramLookup systemProgramLookup(FollowedLinks* links) {
     return {
-        findExecutable,
-        [](std::string_view path) -> std::optional<std::string> {
-            if (path.empty() || path.front() != '/') return std::nullopt;
-            return canonicalFile(fs::path(path), false);
+        [links](std::string_view name, const std::optional<std::string>& searchPath) {
+            return findExecutable(name, searchPath, links);
         },
-        flatpakProgram,
+        [links](std::string_view path) -> std::optional<std::string> {
+            auto found = resolveFile(path);
+            if (!found) return std::nullopt;
+            if (links) (*links)[found->path] = found->links;
+            return found->path;
+        },
+        [links](std::string_view appID, std::string_view command) { return flatpakProgram(appID, command, links); },
     };
 }
 
 std::optional<std::vector<std::string>> execArguments(std::string_view execLine) {
-    const std::string line(execLine);
-    int argc = 0;
-    char** argv = nullptr;
-    if (!g_shell_parse_argv(line.c_str(), &argc, &argv, nullptr)) return std::nullopt;
+    // The same splitting as a `sh -c` command: one simple command, or nothing known.
+    const auto words = splitSimpleCommand(execLine);
+    if (!words) return std::nullopt;
     std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) {
+    for (const std::string_view raw : *words) {
         std::string arg;
-        const std::string_view raw = argv[i];
         bool fieldOnly = false;
         for (std::size_t j = 0; j < raw.size(); ++j) {
             if (raw[j] != '%' || j + 1 == raw.size()) {
@@ -116,7 +200,6 @@ std::optional<std::vector<std::string>> execArguments(std::string_view execLine)
         }
         if (!fieldOnly) args.push_back(std::move(arg));
     }
-    g_strfreev(argv);
     return args;
 }
 
@@ -135,6 +218,21 @@ std::optional<std::string> entryProgram(std::string_view desktopFile, const Prog
     GString_ tryExec(g_desktop_app_info_get_string(info.get(), "TryExec"));
     if (tryExec) return finalProgram({tryExec.get()}, lookup);
     return std::nullopt;
+}
+
+std::vector<std::string> programsNamedBy(std::string_view desktopFile, const ProgramLookup& lookup) {
+    std::vector<std::string> programs;
+    KeyFile file(g_key_file_new(), g_key_file_free);
+    if (!g_key_file_load_from_file(file.get(), std::string(desktopFile).c_str(), G_KEY_FILE_NONE, nullptr)) return programs;
+    for (const char* key : {"Exec", "TryExec"}) {
+        GString_ value(g_key_file_get_string(file.get(), G_KEY_FILE_DESKTOP_GROUP, key, nullptr));
+        if (!value) continue;
+        const auto args = execArguments(value.get());
+        if (!args || args->empty()) continue;
+        if (auto first = lookup.executable(args->front(), std::nullopt)) programs.push_back(std::move(*first));
+        if (auto last = finalProgram(*args, lookup)) programs.push_back(std::move(*last));
+    }
+    return programs;
 }
 
 }  // namespace kestrune

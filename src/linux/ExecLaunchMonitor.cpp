@@ -1,37 +1,27 @@
 #include "ExecLaunchMonitor.h"
 
 #include "core/ApplicationIds.h"
+#include "core/ProgramAttribution.h"
 #include "EntryProgram.h"
 #include "UnitName.h"
 
 #include <QMetaObject>
 
+#include <unistd.h>
+
 #include <array>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
 namespace kestrune {
 namespace {
 
 // When to look again after an exec, in ms from the previous look: about 200 ms in all.
-constexpr std::array<int, 5> lookAgainAfter{5, 15, 30, 50, 100};
-
-// The process's start time in clock ticks since boot: with the PID it names one process.
-unsigned long long startTime(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    std::getline(in, stat);
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    // Fields after the name start at 3 (state); the start time is field 22.
-    for (int i = 3; i < 22 && fields >> field; ++i) {}
-    unsigned long long ticks = 0;
-    fields >> ticks;
-    return ticks;
-}
+constexpr std::array<int, 4> lookAgainAfter{5, 25, 70, 100};
+// How long after its start a process may still be exec'ing what it was started for, in
+// clock ticks (of 1/100 s on Linux): until then it is looked at again.
+constexpr unsigned long long youngTicks = 100;
+// How long a process reported and not ended stays pinned: a redirect ends it at once.
+constexpr std::chrono::seconds keepFound{2};
 
 std::optional<pid_t> pidOfHandle(std::string_view handle) {
     if (!handle.starts_with(ExecLaunchMonitor::handlePrefix)) return std::nullopt;
@@ -40,6 +30,12 @@ std::optional<pid_t> pidOfHandle(std::string_view handle) {
     const auto [end, error] = std::from_chars(handle.data(), handle.data() + handle.size(), pid);
     if (error != std::errc() || end != handle.data() + handle.size() || pid <= 0) return std::nullopt;
     return pid;
+}
+
+std::string ownBinary() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
 }
 
 }  // namespace
@@ -51,31 +47,49 @@ ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Reso
 ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, Filter leaveToOthers,
                                      ProcessTable table, QObject* parent)
     : QObject(parent), bundleID_(std::move(bundleID)), leaveToOthers_(std::move(leaveToOthers)), table_(std::move(table)),
-      watch_(std::move(programs), [this](const ProgramFile&) { opened(); }, this) {
+      watch_(std::move(programs), [this](const ProgramFile&) { opened(); }, this), armedAt_(ProcessTable::ticksNow()) {
     again_.setSingleShot(true);
     connect(&again_, &QTimer::timeout, this, &ExecLaunchMonitor::look);
 }
 
 std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntry(std::string bundleID,
                                                              std::function<std::optional<std::string>()> desktopEntry,
-                                                             Filter leaveToOthers, QObject* parent) {
-    auto unknown = std::make_shared<bool>(false);
-    auto programs = [desktopEntry = std::move(desktopEntry), lookup = systemProgramLookup(), unknown] {
-        std::vector<std::string> paths;
+                                                             std::function<std::vector<std::string>()> allEntries,
+                                                             Filter leaveToOthers, ProcessTable table, QObject* parent) {
+    auto status = std::make_shared<Program>(Program::notInstalled);
+    auto programs = [desktopEntry = std::move(desktopEntry), allEntries = std::move(allEntries), status] {
+        std::vector<ExecutableWatch::Target> targets;
         const auto entry = desktopEntry();
-        if (entry) {
-            if (auto program = entryProgram(*entry, lookup)) paths.push_back(std::move(*program));
+        *status = Program::notInstalled;
+        if (!entry) return targets;
+        FollowedLinks links;
+        const auto program = entryProgram(*entry, systemProgramLookup(&links));
+        *status = Program::unknown;
+        if (!program) return targets;
+        // Decided afresh at every change of the entries: a program another entry starts too
+        // (a browser, a URL or file handler, the chosen player) is not the application's.
+        ProgramUses uses{{}, ownBinary()};
+        const auto lookup = systemProgramLookup();
+        for (const auto& other : allEntries ? allEntries() : std::vector<std::string>{}) {
+            if (other == *entry) continue;
+            for (auto& named : programsNamedBy(other, lookup)) uses.otherEntries.insert(std::move(named));
         }
-        *unknown = entry && paths.empty();
-        return paths;
+        auto names = links[*program];
+        *status = Program::shared;
+        if (programOwnership(*program, names, uses) != Ownership::alone) return targets;
+        *status = Program::watched;
+        targets.push_back({*program, std::move(names)});
+        return targets;
     };
     auto monitor = std::make_unique<ExecLaunchMonitor>(std::move(bundleID), std::move(programs), std::move(leaveToOthers),
-                                                       parent);
-    monitor->programUnknown_ = unknown;
+                                                       std::move(table), parent);
+    monitor->program_ = status;
     return monitor;
 }
 
-ExecLaunchMonitor::~ExecLaunchMonitor() = default;
+ExecLaunchMonitor::~ExecLaunchMonitor() {
+    for (const auto& [pid, found] : found_) ::close(found.pidfd);
+}
 
 ExecLaunchMonitor::Filter ExecLaunchMonitor::leaveToApplicationUnits(std::string bundleID,
                                                                       std::function<bool()> unitsWatched) {
@@ -87,36 +101,75 @@ ExecLaunchMonitor::Filter ExecLaunchMonitor::leaveToApplicationUnits(std::string
     };
 }
 
+void ExecLaunchMonitor::rearm() {
+    watch_.rearm();
+    armedAt_ = ProcessTable::ticksNow();
+    // Another program may be watched now: every process is looked at afresh, at the next exec.
+    std::erase_if(seen_, [](const auto& entry) { return !entry.second.reported; });
+}
+
 void ExecLaunchMonitor::observeLaunches(LaunchHandler handler) {
     handler_ = std::move(handler);
     // What already runs is reported the same way, from the event loop like every launch.
     QMetaObject::invokeMethod(this, &ExecLaunchMonitor::look, Qt::QueuedConnection);
 }
 
-std::vector<pid_t> ExecLaunchMonitor::runningNow() const {
-    std::vector<pid_t> pids;
+std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid, unsigned long long startTime) const {
     for (const auto& program : watch_.programs()) {
-        for (const pid_t pid : table_.running(program)) {
-            if (!leaveToOthers_ || !leaveToOthers_(pid)) pids.push_back(pid);
+        if (table_.matches(pid, program) == ProcessTable::Match::none) continue;
+        // Pinned first and checked again after: the pidfd is then this very process.
+        const int pidfd = ProcessTable::pin(pid);
+        if (pidfd < 0) return std::nullopt;
+        const auto match = table_.matches(pid, program);
+        const auto facts = table_.facts(pid, match, armedAt_);
+        // Only programs that are the application's alone are watched (see forEntry).
+        if (!isAppleMusic(attribute(facts, AppleMusicProgram{true, {}})) || (leaveToOthers_ && leaveToOthers_(pid))) {
+            ::close(pidfd);
+            return std::nullopt;
         }
+        return Found{pidfd, startTime, match == ProcessTable::Match::script, std::chrono::steady_clock::now()};
     }
-    return pids;
+    return std::nullopt;
 }
 
 std::vector<RunningApplication> ExecLaunchMonitor::runningApplications(std::string_view bundleID) {
     std::vector<RunningApplication> apps;
     if (bundleID != bundleID_) return apps;
-    for (const pid_t pid : runningNow()) apps.push_back({std::string(handlePrefix) + std::to_string(pid), bundleID_});
+    for (const auto& program : watch_.programs()) {
+        for (const pid_t pid : table_.running(program)) {
+            const auto identity = table_.identity(pid);
+            if (!identity) continue;
+            if (auto found = attributed(pid, identity->startTime)) {
+                ::close(found->pidfd);
+                apps.push_back({std::string(handlePrefix) + std::to_string(pid), bundleID_});
+            }
+        }
+    }
     return apps;
+}
+
+void ExecLaunchMonitor::release(std::map<pid_t, Found>::iterator found) {
+    ::close(found->second.pidfd);
+    found_.erase(found);
 }
 
 void ExecLaunchMonitor::forceTerminate(const RunningApplication& app) {
     const auto pid = pidOfHandle(app.handle);
     if (!pid) return;
-    // Only a process that runs a watched program now: the handle alone proves nothing.
-    for (const auto& program : watch_.programs()) {
-        if (program.script ? table_.killWithDescendants(*pid, program) : table_.kill(*pid, program)) return;
+    std::optional<Found> found;
+    if (const auto it = found_.find(*pid); it != found_.end()) {
+        found = it->second;
+        found_.erase(it);
+    } else if (const auto identity = table_.identity(*pid)) {
+        // Not found by a look (a handle from runningApplications): it must be the application now.
+        found = attributed(*pid, identity->startTime);
     }
+    if (!found) return;
+    if (endingService_) {
+        if (const auto unit = table_.unitOf(*pid); unit && unit->ends_with(".service")) endingService_(*unit);
+    }
+    table_.end(found->pidfd, *pid, found->script);
+    ::close(found->pidfd);
 }
 
 void ExecLaunchMonitor::opened() {
@@ -127,15 +180,39 @@ void ExecLaunchMonitor::opened() {
 
 void ExecLaunchMonitor::look() {
     if (!handler_) return;
-    std::set<Instance> alive;
+    const auto now = ProcessTable::ticksNow();
+    std::map<pid_t, Seen> seen;
     std::vector<pid_t> fresh;
-    for (const pid_t pid : runningNow()) {
-        const Instance instance{pid, startTime(pid)};
-        alive.insert(instance);
-        if (!reported_.contains(instance)) fresh.push_back(pid);
+    for (const pid_t pid : table_.processes()) {
+        const auto known = seen_.find(pid);
+        if (known != seen_.end() && !known->second.young) {
+            seen.emplace(pid, known->second);
+            continue;
+        }
+        const auto identity = table_.identity(pid);
+        if (!identity) continue;
+        Seen entry{identity->startTime, true, false};
+        if (known != seen_.end() && known->second.startTime == identity->startTime) entry = known->second;
+        entry.young = now < entry.startTime + youngTicks;
+        if (!entry.reported) {
+            if (auto found = attributed(pid, entry.startTime)) {
+                if (const auto old = found_.find(pid); old != found_.end()) release(old);
+                found_.emplace(pid, *found);
+                entry.reported = true;
+                fresh.push_back(pid);
+            }
+        }
+        seen.emplace(pid, entry);
     }
-    // Forget what ended, so the set stays as small as what runs.
-    reported_ = alive;
+    seen_ = std::move(seen);
+    // What ended, or was not ended a while after it was reported, lets go of its pidfd.
+    const auto stale = std::chrono::steady_clock::now() - keepFound;
+    for (auto it = found_.begin(); it != found_.end();) {
+        const auto next = std::next(it);
+        const auto entry = seen_.find(it->first);
+        if (entry == seen_.end() || entry->second.startTime != it->second.startTime || it->second.at < stale) release(it);
+        it = next;
+    }
     if (round_ < lookAgainAfter.size()) again_.start(lookAgainAfter[round_++]);
     for (const pid_t pid : fresh) handler_({std::string(handlePrefix) + std::to_string(pid), bundleID_});
 }

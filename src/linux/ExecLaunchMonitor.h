@@ -7,21 +7,25 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <vector>
 
 namespace kestrune {
 
 // Launches of one application however they start: its programs are watched, and after an
-// exec of one the user's processes running it are looked up, at once and a few more times
-// within 200 ms (the exec is reported before the process has its new image). Handles are
-// "pid:<PID>"; ending one goes through a pidfd, and for a script also ends what it started.
+// exec of one the user's processes running it are looked for, at once and a few more times
+// within 200 ms (the exec is reported before the process has its new image). Only a
+// program that belongs to the application alone is ever watched (see forEntry), and a
+// process is taken for it by attribute() alone. Handles are "pid:<PID>"; ending one goes
+// through the pidfd taken when it was found, so a launcher that has exec'd something else
+// meanwhile is still the one ended, and for a script what it started ends too.
 class ExecLaunchMonitor final : public QObject, public LaunchMonitor {
 public:
     // Every handle starts with it.
@@ -29,6 +33,16 @@ public:
 
     // Whether a process is left to another source, for one launch to be reported once.
     using Filter = std::function<bool(pid_t)>;
+    // Told the unit of a process about to be ended when it is a service, which a kill leaves failed.
+    using UnitHandler = std::function<void(const std::string& unit)>;
+
+    // What is watched for the installed entry.
+    enum class Program {
+        notInstalled,  // no entry: nothing to watch
+        unknown,       // what the entry runs cannot be known
+        shared,        // it runs a program that is not the application's alone
+        watched,
+    };
 
     ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, Filter leaveToOthers,
                       QObject* parent = nullptr);
@@ -41,38 +55,63 @@ public:
     static Filter leaveToApplicationUnits(std::string bundleID, std::function<bool()> unitsWatched);
 
     // The monitor of one application's installed entry: `desktopEntry` names its file, or none
-    // while it is not installed; asked again at each `rearm`.
+    // while it is not installed, and `allEntries` every installed entry's file; both are asked
+    // again at each `rearm`. Its program is watched only when it belongs to the application
+    // alone: no other entry names it, it is not Kestrune, nor a shared kind of program.
     static std::unique_ptr<ExecLaunchMonitor> forEntry(std::string bundleID,
                                                        std::function<std::optional<std::string>()> desktopEntry,
-                                                       Filter leaveToOthers, QObject* parent = nullptr);
+                                                       std::function<std::vector<std::string>()> allEntries,
+                                                       Filter leaveToOthers, ProcessTable table = ProcessTable(),
+                                                       QObject* parent = nullptr);
 
     // False when no program can be watched here (no inotify).
     bool available() const { return watch_.available(); }
-    // Whether launches can be seen: inotify works, and the installed entry's program is known.
-    bool watching() const { return available() && !(programUnknown_ && *programUnknown_); }
+    // What the installed entry's program is to this monitor (forEntry only; else `watched`).
+    Program program() const { return *program_; }
+    // Whether launches can be seen: inotify works, and the installed entry's program is watched
+    // or no entry is installed.
+    bool watching() const { return available() && (program() == Program::watched || program() == Program::notInstalled); }
     // Resolves the programs again: the application's entries changed.
-    void rearm() { watch_.rearm(); }
+    void rearm();
+    void onEndingService(UnitHandler handler) { endingService_ = std::move(handler); }
 
     void observeLaunches(LaunchHandler handler) override;
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
 
 private:
-    using Instance = std::pair<pid_t, unsigned long long>;  // PID and start time: a reused PID is another
+    // A process looked at: after its first look only a young one is looked at again, since it
+    // may still be exec'ing what it was started for.
+    struct Seen {
+        unsigned long long startTime = 0;
+        bool young = false;
+        bool reported = false;
+    };
+    // A process taken for the application, pinned until it is ended or gone.
+    struct Found {
+        int pidfd = -1;
+        unsigned long long startTime = 0;
+        bool script = false;
+        std::chrono::steady_clock::time_point at;
+    };
 
     void opened();
     void look();
-    std::vector<pid_t> runningNow() const;
+    std::optional<Found> attributed(pid_t pid, unsigned long long startTime) const;
+    void release(std::map<pid_t, Found>::iterator found);
 
     std::string bundleID_;
     Filter leaveToOthers_;
     ProcessTable table_;
     ExecutableWatch watch_;
     LaunchHandler handler_;
+    UnitHandler endingService_;
     QTimer again_;
     std::size_t round_ = std::numeric_limits<std::size_t>::max();  // no looking again until an exec
-    std::set<Instance> reported_;
-    std::shared_ptr<const bool> programUnknown_;  // set by forEntry's resolver
+    unsigned long long armedAt_ = 0;                                // clock ticks after boot
+    std::map<pid_t, Seen> seen_;
+    std::map<pid_t, Found> found_;
+    std::shared_ptr<Program> program_ = std::make_shared<Program>(Program::watched);
 };
 
 }  // namespace kestrune

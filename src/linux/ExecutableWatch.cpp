@@ -43,21 +43,25 @@ void ExecutableWatch::rearm() {
     std::vector<ProgramFile> programs;
     std::map<int, std::size_t> fileWatches;
     std::map<int, std::vector<std::string>> folders;
-    for (const auto& path : resolver_()) {
-        const auto parent = std::filesystem::path(path).parent_path();
-        const int folder = ::inotify_add_watch(fd_, parent.c_str(), folderMask);
-        if (folder >= 0) folders[folder].push_back(std::filesystem::path(path).filename().string());
-        // Read before watching, or the read would be reported as an exec; a file replaced in
-        // between shows as another inode under the path once watched, and is read again.
+    const auto watchFolderOf = [&](const std::filesystem::path& path) {
+        const int folder = ::inotify_add_watch(fd_, path.parent_path().c_str(), folderMask);
+        if (folder >= 0) folders[folder].push_back(path.filename().string());
+    };
+    for (const auto& target : resolver_()) {
+        watchFolderOf(target.path);
+        for (const auto& link : target.links) watchFolderOf(link);
+        // A file replaced between watching and looking shows as another inode under the path.
         std::optional<ProgramFile> program;
         int wd = -1;
         for (int attempt = 0; attempt < 3 && !program; ++attempt) {
-            program = ProgramFile::at(path);
-            if (!program) break;
-            wd = ::inotify_add_watch(fd_, path.c_str(), fileMask | IN_DONT_FOLLOW);
+            wd = ::inotify_add_watch(fd_, target.path.c_str(), fileMask | IN_DONT_FOLLOW);
+            if (wd < 0) break;
+            program = ProgramFile::at(target.path, target.links);
             struct stat st {};
-            if (wd < 0 || ::stat(path.c_str(), &st) != 0) program.reset();
-            else if (st.st_dev != program->device || st.st_ino != program->inode) program.reset();
+            if (program && (::stat(target.path.c_str(), &st) != 0 || st.st_dev != program->device ||
+                            st.st_ino != program->inode)) {
+                program.reset();
+            }
         }
         if (!program) continue;  // its folder tells when it appears
         fileWatches[wd] = programs.size();

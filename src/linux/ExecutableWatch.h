@@ -16,12 +16,18 @@ namespace kestrune {
 
 // Tells when program files are opened, which is how every exec of them starts, with inotify
 // in the Qt event loop: nothing runs while nothing happens. The files come from a resolver
-// asked again whenever one of them or its folder changes (a package upgrade replaces the
-// file, an install creates it) and whenever rearm() is called.
+// asked again whenever one of them, its folder or a symlink on the way to it changes (a
+// package upgrade replaces the file or repoints a link, an install creates it) and whenever
+// rearm() is called. The files are never opened here: an open is what an exec looks like.
 class ExecutableWatch final : public QObject {
     Q_OBJECT
 public:
-    using Resolver = std::function<std::vector<std::string>()>;
+    // A file to watch, and the symlinks that lead to it: repointing one re-arms the watch.
+    struct Target {
+        std::string path;
+        std::vector<std::string> links;
+    };
+    using Resolver = std::function<std::vector<Target>()>;
     using OpenHandler = std::function<void(const ProgramFile&)>;
 
     ExecutableWatch(Resolver resolver, OpenHandler onOpen, QObject* parent = nullptr);

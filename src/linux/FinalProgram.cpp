@@ -1,5 +1,7 @@
 #include "FinalProgram.h"
 
+#include "core/SharedPrograms.h"
+
 #include <algorithm>
 #include <array>
 #include <span>
@@ -8,82 +10,94 @@ namespace kestrune {
 namespace {
 
 using Args = std::span<const std::string>;
+using SearchPath = std::optional<std::string>;
 
 // A wrapper nesting deeper than this is not a real desktop entry.
 constexpr int maxDepth = 8;
+// What execvp searches when PATH is unset (glibc's _CS_PATH).
+constexpr std::string_view defaultSearchPath = "/bin:/usr/bin";
 
 enum class Kind { program, env, shell, interpreter, flatpak, wrapper, opaque };
 
-constexpr std::array shells{std::string_view("sh"), std::string_view("bash"), std::string_view("dash"),
-                            std::string_view("zsh"), std::string_view("ksh"), std::string_view("mksh"),
-                            std::string_view("ash"), std::string_view("yash"), std::string_view("posh")};
 // Wrappers that run the rest of their command line after a few options of their own.
 constexpr std::array wrappers{std::string_view("nohup"), std::string_view("setsid"), std::string_view("nice"),
                               std::string_view("prime-run"), std::string_view("gamemoderun")};
-// Programs that start something this code cannot name from their command line.
-constexpr std::array opaque{
-    std::string_view("snap"),     std::string_view("xdg-open"),   std::string_view("gtk-launch"),
-    std::string_view("gio"),      std::string_view("kioclient"),  std::string_view("kioclient5"),
-    std::string_view("kstart"),   std::string_view("kstart5"),    std::string_view("exo-open"),
-    std::string_view("systemd-run"), std::string_view("dbus-launch"), std::string_view("dbus-run-session"),
-    std::string_view("sudo"),     std::string_view("pkexec"),     std::string_view("su"),
-    std::string_view("doas"),     std::string_view("runuser"),    std::string_view("firejail"),
-    std::string_view("bwrap"),    std::string_view("flatpak-spawn"), std::string_view("busybox"),
-    std::string_view("stdbuf"),   std::string_view("timeout"),    std::string_view("taskset"),
-    std::string_view("ionice"),   std::string_view("chrt"),       std::string_view("fish"),
-    std::string_view("csh"),      std::string_view("tcsh"),       std::string_view("java"),
-    std::string_view("mono"),     std::string_view("wine"),       std::string_view("wine64"),
-    std::string_view("electron"), std::string_view("steam"),      std::string_view("xterm"),
-    std::string_view("x-terminal-emulator"), std::string_view("gnome-terminal"), std::string_view("konsole"),
-    std::string_view("torsocks"), std::string_view("proxychains"), std::string_view("proxychains4"),
-    std::string_view("appimage-run"), std::string_view("script"),  std::string_view("xargs"),
-};
-
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 std::string_view baseName(std::string_view path) {
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-template <std::size_t N>
-bool contains(const std::array<std::string_view, N>& names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// python3.12, perl5.36, ruby3.1, lua5.4, nodejs, php8.2 …: the name with a version after it.
-bool isInterpreter(std::string_view name) {
-    for (const std::string_view family : {"python", "pypy", "perl", "ruby", "lua", "luajit", "node", "nodejs", "php",
-                                          "tclsh", "wish", "gjs", "osascript"}) {
-        if (!startsWith(name, family)) continue;
-        const auto rest = name.substr(family.size());
-        if (std::all_of(rest.begin(), rest.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; })) return true;
-    }
-    return false;
-}
-
 Kind kindOf(std::string_view name) {
     if (name == "env") return Kind::env;
     if (name == "flatpak") return Kind::flatpak;
-    if (contains(shells, name)) return Kind::shell;
-    if (isInterpreter(name)) return Kind::interpreter;
-    if (contains(wrappers, name)) return Kind::wrapper;
-    if (contains(opaque, name)) return Kind::opaque;
+    if (isShellName(name)) return Kind::shell;
+    if (isInterpreterName(name)) return Kind::interpreter;
+    if (std::find(wrappers.begin(), wrappers.end(), name) != wrappers.end()) return Kind::wrapper;
+    // Anything else that only starts, hosts or multiplexes programs chooses them itself.
+    const auto shared = sharedKindOf(name);
+    if (shared == SharedKind::launcher || shared == SharedKind::compatibilityLayer || shared == SharedKind::multiCall ||
+        shared == SharedKind::shell || shared == SharedKind::interpreter) {
+        return Kind::opaque;
+    }
     return Kind::program;
 }
 
-std::optional<std::string> resolve(Args argv, const ProgramLookup& lookup, int depth);
+// How an interpreter's command line is read: short options that take the next word (or the
+// rest of their cluster), short and long options that run code given another way.
+struct Syntax {
+    std::string_view family;
+    std::string_view withArgument;
+    std::string_view runsCode;
+    std::array<std::string_view, 6> longWithArgument{};
+    std::array<std::string_view, 2> longRunsCode{};
+};
 
-std::optional<std::string> script(Args rest, const ProgramLookup& lookup) {
-    if (rest.empty() || rest.front().find('/') == std::string::npos || !lookup.file) return std::nullopt;
-    auto path = lookup.file(rest.front());
+constexpr std::array syntaxes{
+    Syntax{"python", "WXQ", "cm"},
+    Syntax{"pypy", "WXQ", "cm"},
+    Syntax{"perl", "I", "eE"},
+    Syntax{"ruby", "IrCE", "e"},
+    Syntax{"node", "rC", "ep", {"--require", "--import", "--loader", "--experimental-loader", "--conditions", "--title"},
+           {"--eval", "--print"}},
+    Syntax{"php", "cdz", "rBRFEa"},
+    Syntax{"lua", "l", "e"},
+    Syntax{"luajit", "lbj", "e"},
+};
+constexpr Syntax shellSyntax{"sh", "oO", "cs", {"--rcfile", "--init-file"}};
+// Interpreters whose options are not known here: any option makes the script unknown.
+constexpr Syntax unknownSyntax{"", "", ""};
+
+const Syntax& syntaxOf(std::string_view interpreter) {
+    if (isShellName(interpreter)) return shellSyntax;
+    if (interpreter == "nodejs") return syntaxes[4];
+    for (const auto& syntax : syntaxes) {
+        if (!interpreter.starts_with(syntax.family)) continue;
+        const auto rest = interpreter.substr(syntax.family.size());
+        if (std::all_of(rest.begin(), rest.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; })) return syntax;
+    }
+    return unknownSyntax;
+}
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
+    return !name.empty() && std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::optional<std::string> resolve(Args argv, const ProgramLookup& lookup, int depth, const SearchPath& path);
+
+std::optional<std::string> script(std::string_view interpreter, Args rest, const ProgramLookup& lookup) {
+    const std::vector<std::string> args(rest.begin(), rest.end());
+    const auto operand = scriptOperand(interpreter, args);
+    if (!operand || args[*operand].find('/') == std::string::npos || !lookup.file) return std::nullopt;
+    auto file = lookup.file(args[*operand]);
     // A script whose file is itself a launcher (a copy of env, say) tells nothing.
-    if (path && kindOf(baseName(*path)) != Kind::program) return std::nullopt;
-    return path;
+    if (file && kindOf(baseName(*file)) != Kind::program) return std::nullopt;
+    return file;
 }
 
 // env [-i] [-0] [-v] [-u NAME] [-C DIR] [--opt[=value]] [NAME=value]... PROGRAM ARGS
-std::optional<std::string> throughEnv(Args rest, const ProgramLookup& lookup, int depth) {
+std::optional<std::string> throughEnv(Args rest, const ProgramLookup& lookup, int depth, SearchPath path) {
     std::size_t i = 0;
     for (; i < rest.size(); ++i) {
         const std::string_view arg = rest[i];
@@ -91,70 +105,77 @@ std::optional<std::string> throughEnv(Args rest, const ProgramLookup& lookup, in
             ++i;
             break;
         }
-        if (arg == "-u" || arg == "-C" || arg == "--unset" || arg == "--chdir") {
+        if (arg == "-i" || arg == "--ignore-environment" || arg == "-") {
+            path = std::string(defaultSearchPath);
+            continue;
+        }
+        if (arg == "-u" || arg == "--unset") {
+            if (++i < rest.size() && rest[i] == "PATH") path = std::string(defaultSearchPath);
+            continue;
+        }
+        if (arg == "-C" || arg == "--chdir") {
             ++i;
             continue;
         }
         // -S splits its argument into more words, -P searches another PATH: both change the program.
-        if (startsWith(arg, "-S") || startsWith(arg, "--split-string") || startsWith(arg, "-P")) return std::nullopt;
-        if (startsWith(arg, "-") && arg != "-") continue;
-        if (arg.find('=') != std::string_view::npos) continue;
+        if (arg.starts_with("-S") || arg.starts_with("--split-string") || arg.starts_with("-P") ||
+            arg.starts_with("-u") || arg.starts_with("--unset=")) {
+            return std::nullopt;
+        }
+        if (arg.starts_with("-")) continue;
+        if (const auto eq = arg.find('='); eq != std::string_view::npos) {
+            if (arg.substr(0, eq) == "PATH") path = std::string(arg.substr(eq + 1));
+            continue;
+        }
         break;
     }
-    return resolve(rest.subspan(std::min(i, rest.size())), lookup, depth + 1);
+    return resolve(rest.subspan(std::min(i, rest.size())), lookup, depth + 1, path);
 }
 
 // sh [-flags] [-o opt] -c 'command' [name args] | sh [-flags] script [args]
-std::optional<std::string> throughShell(Args rest, const ProgramLookup& lookup, int depth) {
+std::optional<std::string> throughShell(std::string_view shell, Args rest, const ProgramLookup& lookup, int depth,
+                                        SearchPath path) {
     bool command = false;
     std::size_t i = 0;
     for (; i < rest.size(); ++i) {
         const std::string_view arg = rest[i];
-        if (arg == "--" || arg == "-") {
-            ++i;
-            break;
-        }
+        if (arg == "--" || arg == "-") break;
         if (arg == "-o" || arg == "+o" || arg == "-O" || arg == "+O" || arg == "--rcfile" || arg == "--init-file") {
             ++i;
             continue;
         }
-        if (startsWith(arg, "--")) continue;  // --login, --noprofile, --norc …
+        if (arg.starts_with("--")) continue;  // --login, --noprofile, --norc …
         if ((arg.front() == '-' || arg.front() == '+') && arg.size() > 1) {
             if (arg.front() == '-' && arg.find('c') != std::string_view::npos) command = true;
             continue;
         }
         break;
     }
+    if (!command) return script(shell, rest, lookup);
     const auto operands = rest.subspan(std::min(i, rest.size()));
-    if (!command) return script(operands, lookup);
     if (operands.empty()) return std::nullopt;
     auto words = splitSimpleCommand(operands.front());
     if (!words) return std::nullopt;
-    // `exec` replaces the shell, variable assignments only set the environment.
+    // `exec` replaces the shell, variable assignments only set the environment (PATH among it).
     std::size_t first = 0;
     while (first < words->size()) {
         const std::string& word = (*words)[first];
         if (word == "exec") {
             ++first;
             // exec -a NAME, -c and -l only change what the program sees, not which one it is.
-            while (first < words->size() && startsWith((*words)[first], "-")) {
+            while (first < words->size() && (*words)[first].starts_with("-")) {
                 if ((*words)[first] == "-a") ++first;
                 ++first;
             }
         } else if (!word.empty() && word.front() != '=' && word.find('=') != std::string::npos &&
                    word.find('/') > word.find('=')) {
+            if (word.starts_with("PATH=")) path = word.substr(5);
             ++first;
         } else {
             break;
         }
     }
-    return resolve(Args(*words).subspan(std::min(first, words->size())), lookup, depth + 1);
-}
-
-// python3 script.py …: options could as well run a module or a string, so none are taken.
-std::optional<std::string> throughInterpreter(Args rest, const ProgramLookup& lookup) {
-    if (!rest.empty() && startsWith(rest.front(), "-")) return std::nullopt;
-    return script(rest, lookup);
+    return resolve(Args(*words).subspan(std::min(first, words->size())), lookup, depth + 1, path);
 }
 
 // flatpak run [--opt[=value]]... APP [args]
@@ -165,16 +186,16 @@ std::optional<std::string> throughFlatpak(Args rest, const ProgramLookup& lookup
     std::string command;
     for (std::size_t i = 1; i < rest.size(); ++i) {
         const std::string_view arg = rest[i];
-        if (!startsWith(arg, "-")) return lookup.flatpakCommand(arg, command);
+        if (!arg.starts_with("-")) return lookup.flatpakCommand(arg, command);
         const auto eq = arg.find('=');
         const auto name = arg.substr(0, eq);
         std::string_view value;
         if (eq != std::string_view::npos) {
             value = arg.substr(eq + 1);
-        } else if (contains(valued, name)) {
+        } else if (listed(valued, name)) {
             if (++i == rest.size()) return std::nullopt;
             value = rest[i];
-        } else if (!startsWith(arg, "--")) {
+        } else if (!arg.starts_with("--")) {
             return std::nullopt;  // short options of `flatpak run` are only -v and -h; anything else is unknown
         }
         if (name == "--command") command = value;
@@ -183,39 +204,41 @@ std::optional<std::string> throughFlatpak(Args rest, const ProgramLookup& lookup
 }
 
 // nohup CMD, setsid [-c -f -w] CMD, nice [-n N | -N | --adjustment=N] CMD, prime-run CMD …
-std::optional<std::string> throughWrapper(std::string_view name, Args rest, const ProgramLookup& lookup, int depth) {
+std::optional<std::string> throughWrapper(std::string_view name, Args rest, const ProgramLookup& lookup, int depth,
+                                          const SearchPath& path) {
     std::size_t i = 0;
-    while (i < rest.size() && startsWith(rest[i], "-") && rest[i] != "--") {
+    while (i < rest.size() && rest[i].starts_with("-") && rest[i] != "--") {
         if (name == "nice" && rest[i] == "-n") ++i;
         else if (name != "nice" && name != "setsid") return std::nullopt;
         ++i;
     }
     if (i < rest.size() && rest[i] == "--") ++i;
-    return resolve(rest.subspan(std::min(i, rest.size())), lookup, depth + 1);
+    return resolve(rest.subspan(std::min(i, rest.size())), lookup, depth + 1, path);
 }
 
-std::optional<std::string> resolve(Args argv, const ProgramLookup& lookup, int depth) {
+std::optional<std::string> resolve(Args argv, const ProgramLookup& lookup, int depth, const SearchPath& path) {
     if (argv.empty() || depth > maxDepth || !lookup.executable || argv.front().empty()) return std::nullopt;
-    const auto path = lookup.executable(argv.front());
-    if (!path) return std::nullopt;
+    const auto file = lookup.executable(argv.front(), path);
+    if (!file) return std::nullopt;
     // /bin/sh is often a link to dash or busybox, /usr/bin/python3 one to python3.12: either
     // name marks a launcher. A file reached only through a link still counts as what it is.
-    Kind kind = kindOf(baseName(*path));
+    std::string_view name = baseName(*file);
+    Kind kind = kindOf(name);
     if (kind == Kind::program || kind == Kind::opaque) {
-        const Kind named = kindOf(baseName(argv.front()));
-        if (named != Kind::program) kind = named;
+        const std::string_view named = baseName(argv.front());
+        if (kindOf(named) != Kind::program) {
+            kind = kindOf(named);
+            name = named;
+        }
     }
     const auto rest = argv.subspan(1);
     switch (kind) {
-        case Kind::program: return path;
-        case Kind::env: return throughEnv(rest, lookup, depth);
-        case Kind::shell: return throughShell(rest, lookup, depth);
-        case Kind::interpreter: return throughInterpreter(rest, lookup);
+        case Kind::program: return file;
+        case Kind::env: return throughEnv(rest, lookup, depth, path);
+        case Kind::shell: return throughShell(name, rest, lookup, depth, path);
+        case Kind::interpreter: return script(name, rest, lookup);
         case Kind::flatpak: return throughFlatpak(rest, lookup);
-        case Kind::wrapper: {
-            const auto name = kindOf(baseName(*path)) == Kind::wrapper ? baseName(*path) : baseName(argv.front());
-            return throughWrapper(name, rest, lookup, depth);
-        }
+        case Kind::wrapper: return throughWrapper(name, rest, lookup, depth, path);
         case Kind::opaque: return std::nullopt;
     }
     return std::nullopt;
@@ -225,13 +248,37 @@ std::optional<std::string> resolve(Args argv, const ProgramLookup& lookup, int d
 
 bool isLauncherName(std::string_view fileName) { return kindOf(fileName) != Kind::program; }
 
-bool isInterpreterName(std::string_view fileName) {
-    const Kind kind = kindOf(fileName);
-    return kind == Kind::shell || kind == Kind::interpreter;
+bool runsScripts(std::string_view fileName) { return isShellName(fileName) || isInterpreterName(fileName); }
+
+std::optional<std::size_t> scriptOperand(std::string_view interpreter, const std::vector<std::string>& args) {
+    const Syntax& syntax = syntaxOf(interpreter);
+    const bool shell = &syntax == &shellSyntax;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "-") return std::nullopt;  // standard input
+        if (arg == "--") return i + 1 < args.size() ? std::optional(i + 1) : std::nullopt;
+        const bool option = arg.size() > 1 && (arg.front() == '-' || (shell && arg.front() == '+'));
+        if (!option) return i;
+        if (&syntax == &unknownSyntax) return std::nullopt;
+        if (arg.starts_with("--")) {
+            const auto name = arg.substr(0, arg.find('='));
+            if (listed(syntax.longRunsCode, name)) return std::nullopt;
+            if (listed(syntax.longWithArgument, name) && name.size() == arg.size()) ++i;
+            continue;
+        }
+        for (std::size_t j = 1; j < arg.size(); ++j) {
+            if (syntax.runsCode.find(arg[j]) != std::string_view::npos) return std::nullopt;
+            if (syntax.withArgument.find(arg[j]) != std::string_view::npos) {
+                if (j + 1 == arg.size()) ++i;  // else the value is the rest of the cluster
+                break;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> finalProgram(const std::vector<std::string>& argv, const ProgramLookup& lookup) {
-    auto program = resolve(argv, lookup, 0);
+    auto program = resolve(argv, lookup, 0, std::nullopt);
     if (program && isLauncherName(baseName(*program))) return std::nullopt;
     return program;
 }

@@ -11,8 +11,10 @@ namespace kestrune {
 // How names in a command line become files. Every answer is an absolute path with every
 // symlink resolved, or none when there is no such file.
 struct ProgramLookup {
-    // A program as execvp finds it: through PATH when the name holds no '/'.
-    std::function<std::optional<std::string>(std::string_view name)> executable;
+    // A program as execvp finds it: through `searchPath` (a PATH value; none for this
+    // process's own) when the name holds no '/'.
+    std::function<std::optional<std::string>(std::string_view name, const std::optional<std::string>& searchPath)>
+        executable;
     // A script an interpreter is given; only names holding a '/' are asked for.
     std::function<std::optional<std::string>(std::string_view path)> file;
     // The program a flatpak application runs: `command` when not empty, else its default.
@@ -30,7 +32,12 @@ std::optional<std::string> finalProgram(const std::vector<std::string>& argv, co
 bool isLauncherName(std::string_view fileName);
 
 // Whether a program of this name runs scripts it is given: a shell or an interpreter.
-bool isInterpreterName(std::string_view fileName);
+bool runsScripts(std::string_view fileName);
+
+// Where the script is in the command line of a shell or interpreter called `interpreter`
+// (`args` without the interpreter itself): options that take an argument are skipped, and
+// none when it runs code given another way (-c, -e, -m …) or reads standard input.
+std::optional<std::size_t> scriptOperand(std::string_view interpreter, const std::vector<std::string>& args);
 
 // Splits a shell command into words the way sh does for one simple command: quotes and
 // backslashes are undone, and a word the shell would expand ($, `, globs, ~) becomes an empty

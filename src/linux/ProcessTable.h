@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ProgramAttribution.h"
+
 #include <sys/types.h>
 
 #include <filesystem>
@@ -10,45 +12,71 @@
 namespace kestrune {
 
 // A program file as processes are matched against it: the very file (device and inode, so
-// a path replaced later is a different file), and whether it is a script.
+// a path replaced later is a different file) and the names it goes by.
 struct ProgramFile {
     std::string path;
     dev_t device = 0;
     ino_t inode = 0;
-    bool script = false;  // starts with #!: it runs as an interpreter given its path
+    std::vector<std::string> links;  // symlinks that lead to it, as a script's command line may name it
 
-    // None when the path is not a regular file now.
-    static std::optional<ProgramFile> at(const std::string& path);
+    // None when the path is not a regular file now. Only its attributes are read: opening it
+    // would look like an exec to a watch on it.
+    static std::optional<ProgramFile> at(const std::string& path, std::vector<std::string> links = {});
 };
 
-// The processes of one user, read from /proc.
+// The processes of one user, read from /proc. Nothing here follows a process's files into
+// their file systems beyond cached attributes, so a stalled mount (FUSE, NFS) holding one
+// cannot hold the caller.
 class ProcessTable {
 public:
-    // `procRoot` is where /proc is mounted; `user` whose processes count; `self` is never listed.
+    enum class Match { none, image, script };
+    // With the PID, the start time (clock ticks after boot) names one process: a reused PID is another.
+    struct Identity {
+        pid_t parent = 0;
+        unsigned long long startTime = 0;
+    };
+
+    // `procRoot` is where /proc is mounted; `user` whose processes count; `self` is never
+    // matched, nor what it started (0: no such process).
     ProcessTable(std::filesystem::path procRoot, uid_t user, pid_t self);
     // This process's view: /proc, its real user, itself excluded.
     ProcessTable();
 
-    // The user's processes running `program`: its image is that file, or, for a script, an
-    // interpreter runs it (the script is the first operand of a shell or interpreter).
+    // Every process now, in one reading of the folder.
+    std::vector<pid_t> processes() const;
+    std::optional<Identity> identity(pid_t pid) const;
+    // Real, effective and saved user are all the table's user: a set-user-ID program the user
+    // started belongs to its owner.
+    bool ownedByUser(pid_t pid) const;
+    // How the process runs `program`: as its image, or as the script a shell or interpreter
+    // was given (whatever its first line says).
+    Match matches(pid_t pid, const ProgramFile& program) const;
+    // What the attribution rule needs to know of a process and `program`; `armedAt` is when
+    // the watch was armed, in clock ticks after boot. Whether it is in an application unit is
+    // left to the caller.
+    ProcessFacts facts(pid_t pid, Match match, unsigned long long armedAt) const;
+    // The user's processes that run `program` either way.
     std::vector<pid_t> running(const ProgramFile& program) const;
-    bool runs(pid_t pid, const ProgramFile& program) const;
-
+    // Whether `ancestor` is the process's parent, or its parent's, and so on.
+    bool descendsFrom(pid_t pid, pid_t ancestor) const;
+    std::vector<std::string> commandLine(pid_t pid) const;
     // The systemd unit the process runs in (the last part of its cgroup), or none.
     std::optional<std::string> unitOf(pid_t pid) const;
+    pid_t self() const { return self_; }
+    // Clock ticks since boot now, on the scale of Identity::startTime.
+    static unsigned long long ticksNow();
 
-    // Ends `pid` with SIGKILL through a pidfd, after checking again, through that pidfd's
-    // process, that it still runs `program`: a PID reused meanwhile is never hit. False when
-    // nothing was sent.
+    // A pidfd pinning the process, or -1: what it refers to can never be another process.
+    static int pin(pid_t pid);
+    // Ends the pinned process with SIGKILL; with `descendants`, first stops it so that it
+    // starts nothing more, and then also ends every process of the user it started, however
+    // deep. False when nothing was sent.
+    bool end(int pidfd, pid_t pid, bool descendants) const;
+    // Ends `pid` after checking again, through its pidfd, that it still runs `program`.
     bool kill(pid_t pid, const ProgramFile& program) const;
-    // The same for a script, and then every process of the user it started, however deep:
-    // the script is stopped first so that it starts nothing more meanwhile.
-    bool killWithDescendants(pid_t pid, const ProgramFile& program) const;
 
 private:
-    bool ownedByUser(const std::filesystem::path& process) const;
-    std::vector<pid_t> children(pid_t parent) const;
-    bool runsScript(const std::filesystem::path& process, const ProgramFile& program) const;
+    std::filesystem::path of(pid_t pid) const { return procRoot_ / std::to_string(pid); }
 
     std::filesystem::path procRoot_;
     uid_t user_;

@@ -158,7 +158,10 @@ void SystemdUnits::onPropertiesChanged(const QString&, const QVariantMap& change
 
 void SystemdUnits::consider(const std::string& unitName, const QString& activeState) {
     const auto unit = parseApplicationUnit(unitName);
-    if (!unit) return;
+    if (!unit) {
+        if (isDead(activeState)) resetIfKilled(unitName);
+        return;
+    }
     if (isStopped(activeState)) {
         // Stopped units start afresh: their next start is a new launch.
         running_.erase(unitName);
@@ -186,6 +189,10 @@ void SystemdUnits::kill(const std::string& unitName) {
                                               killed_.erase(unitName);
                                           }
                                       });
+}
+
+void SystemdUnits::resetOnceDead(const std::string& unitName) {
+    if (manager_) killed_.insert(unitName);
 }
 
 void SystemdUnits::resetIfKilled(const std::string& unitName) {

@@ -52,6 +52,9 @@ public:
     // Ends every process of the unit at once (SIGKILL); once the unit is dead its failed
     // state is cleared, so the killed launch leaves nothing behind.
     void kill(const std::string& unitName);
+    // A unit whose process is being ended by other means: once the unit is dead, its failed
+    // state is cleared the same way.
+    void resetOnceDead(const std::string& unitName);
 
     // Places `pid` in a new scope, as desktops do for what they launch. `done` runs exactly
     // once, later, whether or not the manager agreed.

@@ -82,15 +82,23 @@ protected:
 };
 
 TEST_F(SettingsWindowTest, GeneralSaysWhenNoLaunchCanBeSeenAsOftenAsItShows) {
-    bool watched = false;
-    controller.setLaunchesWatched([&watched] { return watched; });
+    LaunchCoverage coverage = LaunchCoverage::nowhere;
+    controller.setLaunchCoverage([&coverage] { return coverage; });
     controller.show(std::nullopt);
     settle();
     EXPECT_TRUE(general().launchNotice()->isVisible());
     EXPECT_EQ(general().launchNotice()->text(), "Apple Music launches cannot be watched here.");
 
+    // Apple Music's program is shared: only launches in application units are caught.
     controller.window()->close();
-    watched = true;
+    coverage = LaunchCoverage::unitsOnly;
+    controller.show(std::nullopt);
+    settle();
+    EXPECT_TRUE(general().launchNotice()->isVisible());
+    EXPECT_EQ(general().launchNotice()->text(), "Apple Music is caught only when the desktop starts it as an application.");
+
+    controller.window()->close();
+    coverage = LaunchCoverage::everywhere;
     controller.show(std::nullopt);
     settle();
     EXPECT_FALSE(general().launchNotice()->isVisible());

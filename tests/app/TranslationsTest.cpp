@@ -58,24 +58,36 @@ TEST(TranslationsTest, MenusTranslateButNamesPrefixAndHostStay) {
     EXPECT_TRUE(about.credits[0].text.starts_with("Ferme Apple Music"));
 }
 
-TEST(TranslationsTest, TheTooltipSaysWhenNoLaunchCanBeSeen) {
-    const std::pair<const char*, QString> cases[] = {
-        {"en_US", "Kestrune: No player selected\nApple Music launches cannot be watched here."},
-        {"de_DE", "Kestrune: Kein Player ausgewählt\nStarts von Apple Music können hier nicht erkannt werden."},
-        {"fr_FR", "Kestrune: Aucun lecteur sélectionné\nLes lancements d’Apple Music ne peuvent pas être surveillés ici."},
+TEST(TranslationsTest, TheTooltipSaysWhenNotEveryLaunchCanBeSeen) {
+    const struct {
+        const char* locale;
+        LaunchCoverage coverage;
+        QString expected;
+    } cases[] = {
+        {"en_US", LaunchCoverage::nowhere, "Kestrune: No player selected\nApple Music launches cannot be watched here."},
+        {"de_DE", LaunchCoverage::nowhere,
+         "Kestrune: Kein Player ausgewählt\nStarts von Apple Music können hier nicht erkannt werden."},
+        {"fr_FR", LaunchCoverage::nowhere,
+         "Kestrune: Aucun lecteur sélectionné\nLes lancements d’Apple Music ne peuvent pas être surveillés ici."},
+        {"en_US", LaunchCoverage::unitsOnly,
+         "Kestrune: No player selected\nApple Music is caught only when the desktop starts it as an application."},
+        {"de_DE", LaunchCoverage::unitsOnly,
+         "Kestrune: Kein Player ausgewählt\nApple Music wird nur erkannt, wenn die Arbeitsumgebung es als Anwendung startet."},
+        {"fr_FR", LaunchCoverage::unitsOnly,
+         "Kestrune: Aucun lecteur sélectionné\nApple Music n’est repéré que lorsque le bureau le lance comme application."},
     };
-    for (const auto& [locale, expected] : cases) {
+    for (const auto& [locale, initial, expected] : cases) {
         fakes::FakePlatform fake;
         QtBundle bundle{QLocale(QString::fromLatin1(locale))};
         fake.defaults.setBool(Keys::onboarded, true);
         AppDelegate delegate(Platform{fake.launches, fake.applications, fake.launcher, fake.defaults, fake.scheduler,
                                       fake.scheduler, fake.play, fake.alerts, bundle, fake.settings, fake.versionFeed},
                              {});
-        bool watched = false;
-        delegate.setLaunchesWatched([&watched] { return watched; });
+        LaunchCoverage coverage = initial;
+        delegate.setLaunchCoverage([&coverage] { return coverage; });
         delegate.applicationDidFinishLaunching();
         EXPECT_EQ(delegate.statusItem()->toolTip(), expected) << locale;
-        watched = true;
+        coverage = LaunchCoverage::everywhere;
         emit delegate.statusItem()->menu().aboutToShow();
         EXPECT_FALSE(delegate.statusItem()->toolTip().contains('\n')) << locale;
     }

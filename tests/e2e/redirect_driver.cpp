@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
     MprisPlayCommand mpris(bus);
     if (parser.isSet("play-timeout-ms")) mpris.setCallTimeout(std::chrono::milliseconds(parser.value("play-timeout-ms").toInt()));
     DesktopLauncher desktopLauncher(units, mpris);
-    DesktopLaunches desktopLaunches(units, systemdLaunches, applications);
+    DesktopLaunches desktopLaunches(units, systemdLaunches, applications, [&applications] { return applications.desktopFiles(); });
     LoggingLaunchMonitor launches(desktopLaunches.monitor());
     LoggingLauncher launcher(desktopLauncher);
     LoggingPlayCommand play(mpris);

@@ -2,6 +2,7 @@
 #include "linux/ExecLaunchMonitor.h"
 #include "linux/ExecutableWatch.h"
 #include "linux/ProcessTable.h"
+#include "core/ProgramAttribution.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -68,6 +69,8 @@ int reap(pid_t pid, bool kill = true) {
 }
 
 
+std::vector<ExecutableWatch::Target> targets(const fs::path& path) { return {{path.string(), {}}}; }
+
 bool contains(const std::vector<pid_t>& pids, pid_t pid) { return std::find(pids.begin(), pids.end(), pid) != pids.end(); }
 
 // Entries -----------------------------------------------------------------------------
@@ -100,16 +103,55 @@ TEST(EntryProgramTest, ResolvesExecThroughLaunchersAndLinksElseTryExec) {
     EXPECT_EQ(entryProgram((dir.path() / "none.desktop").string(), lookup), std::nullopt);
 }
 
+TEST(EntryProgramTest, FollowsLinksButNeverIntoKernelFilesNorOutOfADeployment) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    fs::create_symlink("music", dir.path() / "b");
+    fs::create_symlink(dir.path() / "b", dir.path() / "a");
+    const auto found = resolveFile((dir.path() / "a").string());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->path, music.string());
+    EXPECT_EQ(found->links, (std::vector<std::string>{(dir.path() / "a").string(), (dir.path() / "b").string()}));
+    fs::create_symlink("/proc/self/exe", dir.path() / "self");
+    EXPECT_FALSE(resolveFile("/proc/self/exe"));
+    EXPECT_FALSE(resolveFile((dir.path() / "self").string()));
+
+    // A flatpak deployment: /app is its files folder, and nothing leads out of it.
+    const auto deploy = dir.path() / "data/flatpak/app/com.apple.Music/x86_64/stable/1a2b";
+    fs::create_directories(deploy / "files/bin");
+    fs::create_directories(deploy / "files/lib");
+    fs::create_symlink("x86_64/stable/1a2b", dir.path() / "data/flatpak/app/com.apple.Music/current");
+    fs::create_symlink(".", deploy / "active");
+    writeFile(deploy / "metadata", "[Application]\ncommand=music\n");
+    installProgram(deploy / "files/lib/music");
+    fs::create_symlink("/app/lib/music", deploy / "files/bin/music");
+    fs::create_symlink(music, deploy / "files/bin/escape");
+    fs::create_symlink("../../../../../../../../music", deploy / "files/bin/up");
+    ::setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+    const auto lookup = systemProgramLookup();
+    const auto inside = fs::canonical(deploy / "files/lib/music").string();
+    EXPECT_EQ(lookup.flatpakCommand("com.apple.Music", ""), inside);
+    EXPECT_EQ(lookup.flatpakCommand("com.apple.Music", "/app/bin/music"), inside);
+    EXPECT_EQ(lookup.flatpakCommand("com.apple.Music", "escape"), std::nullopt);
+    EXPECT_EQ(lookup.flatpakCommand("com.apple.Music", "up"), std::nullopt);
+    EXPECT_EQ(lookup.flatpakCommand("com.apple.Music", "/app/bin/../../../../music"), std::nullopt);
+    EXPECT_EQ(lookup.flatpakCommand("com.apple.Music", "/app/lib/../lib/music"), std::nullopt);
+    ::unsetenv("XDG_DATA_HOME");
+}
+
 // Processes ---------------------------------------------------------------------------
 
 // A /proc of our own: each process a folder with status, cmdline, exe and cwd.
 struct FakeProc {
     fs::path root;
     void add(pid_t pid, const std::string& uids, const fs::path& exe, const std::vector<std::string>& cmdline,
-             const fs::path& cwd = "/") {
+             const fs::path& cwd = "/", pid_t parent = 1, unsigned long long started = 500) {
         const auto dir = root / std::to_string(pid);
         fs::create_directories(dir);
         writeFile(dir / "status", "Name:\tx\nUid:\t" + uids + "\nGid:\t0\t0\t0\t0\n");
+        // The name in parentheses may hold both; fields 3 to 21, then the start time.
+        writeFile(dir / "stat", std::to_string(pid) + " (a) b (c) S " + std::to_string(parent) +
+                                    " 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 " + std::to_string(started) + " 0 0\n");
         std::string args;
         for (const auto& arg : cmdline) args += arg + '\0';
         writeFile(dir / "cmdline", args);
@@ -145,10 +187,9 @@ TEST(ProcessTableTest, ListsOnlyTheUsersOwnProcessesRunningTheFile) {
     const ProcessTable table(proc.root, 1000, 103);
     const auto program = ProgramFile::at(music.string());
     ASSERT_TRUE(program);
-    EXPECT_FALSE(program->script);
     EXPECT_EQ(table.running(*program), std::vector<pid_t>{100});
     const auto launcher = ProgramFile::at(script.string());
-    ASSERT_TRUE(launcher && launcher->script);
+    ASSERT_TRUE(launcher);
     auto pids = table.running(*launcher);
     std::sort(pids.begin(), pids.end());
     EXPECT_EQ(pids, (std::vector<pid_t>{110, 111}));
@@ -188,6 +229,60 @@ TEST(ProcessTableTest, KillsARealProcessThroughItsPidfdAndNothingElse) {
     EXPECT_FALSE(table.kill(::getpid(), *self));
 }
 
+// The one rule, from what /proc says: each row a process, with what the rule makes of it.
+TEST(ProcessTableTest, AttributesEveryProcessByTheOneRule) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    const auto other = installProgram(dir.path() / "other");
+    const auto bash = installProgram(dir.path() / "bash");
+    const auto python = installProgram(dir.path() / "python3.11");
+    const auto vim = installProgram(dir.path() / "vim");
+    const auto script = dir.path() / "main.py";
+    writeFile(script, "print('no first line')\n");  // a script without #!
+    const std::string mine = "1000\t1000\t1000\t1000";
+    const pid_t self = 103;
+    const unsigned long long armedAt = 1000;
+    using enum Attribution;
+    const struct Row {
+        pid_t pid;
+        std::string uids;
+        fs::path exe;
+        std::vector<std::string> cmdline;
+        pid_t parent;
+        unsigned long long started;
+        Attribution expected;
+    } rows[] = {
+        {100, mine, music, {"music"}, 1, 2000, programAlone},
+        {101, "1001\t1001\t1001\t1001", music, {"music"}, 1, 2000, otherUser},
+        {102, "1000\t0\t0\t0", music, {"music"}, 1, 2000, otherUser},  // set-user-ID
+        {self, mine, music, {"music"}, 1, 2000, kestrune},
+        {104, mine, music, {"music"}, self, 2000, kestrune},            // the player Kestrune opened
+        {105, mine, music, {"music"}, 104, 2000, kestrune},             // and what that started
+        {106, mine, other, {"other"}, 1, 2000, otherProgram},
+        {107, mine, music, {"music"}, 1, 500, programAlone},            // ran at arm: its own program all the same
+        {110, mine, bash, {"bash", script.string()}, 1, 2000, programAlone},
+        {111, mine, bash, {"bash", "-e", "main.py"}, 1, 2000, programAlone},  // relative to its working folder
+        {112, mine, python, {"python3", "-W", "ignore", "-X", "dev", script.string()}, 1, 2000, programAlone},
+        {113, mine, python, {"python3", "-c", "import x", script.string()}, 1, 2000, otherProgram},
+        {114, mine, python, {"python3", "-W", script.string(), "other.py"}, 1, 2000, otherProgram},
+        {115, mine, vim, {"vim", script.string()}, 1, 2000, otherProgram},  // an editor holding it
+    };
+    FakeProc proc{dir.path() / "proc"};
+    for (const auto& row : rows) proc.add(row.pid, row.uids, row.exe, row.cmdline, dir.path(), row.parent, row.started);
+    const ProcessTable table(proc.root, 1000, self);
+    const auto program = ProgramFile::at(music.string());
+    const auto launcher = ProgramFile::at(script.string());
+    ASSERT_TRUE(program && launcher);
+    for (const auto& row : rows) {
+        auto match = table.matches(row.pid, *program);
+        if (match == ProcessTable::Match::none) match = table.matches(row.pid, *launcher);
+        EXPECT_EQ(attribute(table.facts(row.pid, match, armedAt), AppleMusicProgram{true, {}}), row.expected)
+            << "PID " << row.pid;
+    }
+    EXPECT_TRUE(table.facts(107, ProcessTable::Match::image, armedAt).runningAtArm);
+    EXPECT_FALSE(table.facts(100, ProcessTable::Match::image, armedAt).runningAtArm);
+}
+
 // The watch ---------------------------------------------------------------------------
 
 struct Recorder {
@@ -202,7 +297,7 @@ TEST(ExecutableWatchTest, ReportsAnExecOfTheWatchedFileOnly) {
     const auto music = installProgram(dir.path() / "music");
     const auto other = installProgram(dir.path() / "other");
     Recorder recorder;
-    ExecutableWatch watch([&] { return std::vector<std::string>{music.string()}; },
+    ExecutableWatch watch([&] { return targets(music); },
                           [&](const ProgramFile& p) { recorder.opened.push_back(p); });
     ASSERT_TRUE(watch.available());
     const pid_t bystander = spawn(other);
@@ -219,7 +314,7 @@ TEST(ExecutableWatchTest, FollowsAReplacedFileAndOneInstalledLater) {
     TempDir dir;
     const auto music = dir.path() / "music";
     Recorder recorder;
-    ExecutableWatch watch([&] { return std::vector<std::string>{music.string()}; },
+    ExecutableWatch watch([&] { return targets(music); },
                           [&](const ProgramFile& p) { recorder.opened.push_back(p); });
     EXPECT_TRUE(watch.programs().empty());
 
@@ -251,6 +346,9 @@ TEST(ExecutableWatchTest, FollowsAReplacedFileAndOneInstalledLater) {
 
 std::string handle(pid_t pid) { return "pid:" + std::to_string(pid); }
 
+// The test's processes are its children: as seen from a Kestrune that did not start them.
+ProcessTable notStartedByUs() { return ProcessTable("/proc", ::getuid(), 0); }
+
 struct Launches {
     std::vector<std::string> handles;
     std::size_t count(pid_t pid) const { return static_cast<std::size_t>(std::count(handles.begin(), handles.end(), handle(pid))); }
@@ -262,8 +360,8 @@ TEST(ExecLaunchMonitorTest, ReportsEachLaunchOnceLeavesWhatOthersReportAndEndsOn
     const auto other = installProgram(dir.path() / "other");
     const pid_t before = spawn(music);
     pid_t leftToUnits = -1;
-    ExecLaunchMonitor monitor("com.apple.Music", [&] { return std::vector<std::string>{music.string()}; },
-                              [&](pid_t pid) { return pid == leftToUnits; });
+    ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(music); },
+                              [&](pid_t pid) { return pid == leftToUnits; }, notStartedByUs());
     ASSERT_TRUE(monitor.available());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.runningApplications("com.apple.Music").empty(); }));
     Launches launches;
@@ -304,7 +402,7 @@ TEST(ExecLaunchMonitorTest, EndsAScriptAndWhatItStarted) {
     const auto script = dir.path() / "music";
     writeFile(script, "#!/bin/sh\n" + child.string() + " 30\n");
     fs::permissions(script, fs::perms::owner_all);
-    ExecLaunchMonitor monitor("com.apple.Music", [&] { return std::vector<std::string>{script.string()}; }, nullptr);
+    ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(script); }, nullptr, notStartedByUs());
     Launches launches;
     monitor.observeLaunches([&](const RunningApplication& app) { launches.handles.push_back(app.handle); });
     const pid_t launcher = spawn(script, {});
@@ -317,6 +415,123 @@ TEST(ExecLaunchMonitorTest, EndsAScriptAndWhatItStarted) {
     const int status = reap(launcher, false);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_TRUE(QTest::qWaitFor([&] { return table.running(*started).empty(); })) << "what the script started still runs";
+}
+
+// Apple Music's program is watched only when it is Apple Music's alone, decided from the
+// installed entries (here a folder of them) and decided again at each re-arm.
+TEST(ExecLaunchMonitorTest, WatchesAnEntrysProgramOnlyWhenItIsAppleMusicsAlone) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "apple-music");
+    const auto chromium = installProgram(dir.path() / "chromium");
+    const auto kitty = installProgram(dir.path() / "kitty");
+    const auto entryFile = dir.path() / "com.apple.Music.desktop";
+    std::vector<std::string> others;
+    const auto entry = [&](const fs::path& file, const std::string& exec, const std::string& extra = "") {
+        writeFile(file, "[Desktop Entry]\nType=Application\nName=x\nExec=" + exec + "\n" + extra);
+    };
+    const auto other = [&](const std::string& name, const std::string& exec, const std::string& extra = "") {
+        const auto file = dir.path() / (name + ".desktop");
+        entry(file, exec, extra);
+        others.push_back(file.string());
+    };
+    bool installed = true;
+    auto monitor = ExecLaunchMonitor::forEntry(
+        "com.apple.Music", [&]() -> std::optional<std::string> { return installed ? std::optional(entryFile.string()) : std::nullopt; },
+        [&] {
+            auto all = others;
+            all.push_back(entryFile.string());
+            return all;
+        },
+        nullptr);
+    using enum ExecLaunchMonitor::Program;
+    const struct {
+        const char* what;
+        std::string exec;
+        std::function<void()> alsoInstalled;
+        ExecLaunchMonitor::Program expected;
+    } cases[] = {
+        {"its own program", music.string() + " %U", [] {}, watched},
+        {"a browser's web app", chromium.string() + " --app=https://music.apple.com", [] {}, shared},
+        {"a terminal", kitty.string() + " music-tui", [] {}, shared},
+        {"the system's sleep", "bash -c 'exec sleep 1000'", [] {}, shared},
+        {"its program, started by another entry too", music.string(),
+         [&] { other("org.example.Player", "env X=1 " + music.string() + " --player"); }, shared},
+        {"its program, another entry's TryExec", music.string(),
+         [&] { other("org.example.Tool", "true", "TryExec=" + music.string() + "\n"); }, shared},
+        {"Kestrune's own binary, through /proc", "/proc/self/exe", [] {}, unknown},
+        {"a launcher with nothing to know", "sudo " + music.string(), [] {}, unknown},
+    };
+    for (const auto& [what, exec, alsoInstalled, expected] : cases) {
+        others.clear();
+        entry(entryFile, exec);
+        alsoInstalled();
+        monitor->rearm();
+        EXPECT_EQ(monitor->program(), expected) << what;
+        EXPECT_EQ(monitor->watching(), expected == watched) << what;
+    }
+    installed = false;
+    monitor->rearm();
+    EXPECT_EQ(monitor->program(), notInstalled);
+    EXPECT_TRUE(monitor->watching());
+}
+
+// A launcher found running Apple Music's script is ended even once it has exec'd the real
+// program: the pidfd taken when it was found is what is signalled.
+TEST(ExecLaunchMonitorTest, EndsALauncherThatHasExecdTheRealProgram) {
+    TempDir dir;
+    const auto real = installProgram(dir.path() / "music-bin");
+    const auto script = dir.path() / "music";
+    writeFile(script, "#!/bin/sh\nsleep 0.3\nexec " + real.string() + " 30\n");
+    fs::permissions(script, fs::perms::owner_all);
+    ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(script); }, nullptr, notStartedByUs());
+    const ProcessTable table;
+    const auto image = ProgramFile::at(real.string());
+    pid_t launcher = -1;
+    bool execd = false;
+    bool handled = false;
+    monitor.observeLaunches([&](const RunningApplication& app) {
+        if (app.handle != handle(launcher)) return;
+        handled = true;
+        // The launcher execs while the redirect is on its way (no event loop runs meanwhile).
+        for (int i = 0; i < 200 && !execd; ++i) {
+            execd = table.matches(launcher, *image) == ProcessTable::Match::image;
+            if (!execd) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        monitor.forceTerminate(app);
+    });
+    launcher = spawn(script, {});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handled; }));
+    const int status = reap(launcher, !handled);
+    EXPECT_TRUE(execd);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// An upgrade repoints a symlink on the way to the program: the new target is watched.
+TEST(ExecLaunchMonitorTest, FollowsASymlinkRepointedByAnUpgrade) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "music-1.3");
+    fs::create_directories(dir.path() / "music-1.4");
+    installProgram(dir.path() / "music-1.3/music");
+    const auto newer = installProgram(dir.path() / "music-1.4/music");
+    fs::create_symlink("music-1.3", dir.path() / "current");
+    const auto link = dir.path() / "music";
+    fs::create_symlink(dir.path() / "current/music", link);
+    const auto entryFile = dir.path() / "com.apple.Music.desktop";
+    writeFile(entryFile, "[Desktop Entry]\nType=Application\nName=x\nExec=" + link.string() + "\n");
+    auto monitor = ExecLaunchMonitor::forEntry(
+        "com.apple.Music", [&] { return std::optional(entryFile.string()); }, [] { return std::vector<std::string>{}; },
+        nullptr, notStartedByUs());
+    ASSERT_EQ(monitor->program(), ExecLaunchMonitor::Program::watched);
+    Launches launches;
+    monitor->observeLaunches([&](const RunningApplication& app) { launches.handles.push_back(app.handle); });
+
+    fs::create_symlink("music-1.4", dir.path() / "current.new");
+    fs::rename(dir.path() / "current.new", dir.path() / "current");
+    QTest::qWait(300);  // a launch some time after the upgrade
+    const pid_t launched = spawn(link);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launches.count(launched) == 1; }));
+    reap(launched);
+    (void)newer;
 }
 
 }  // namespace

@@ -48,7 +48,14 @@ ProgramLookup fakeLookup() {
             return it == table.end() ? std::nullopt : Found(it->second);
         };
     };
-    return {in(executables), in(files), [](std::string_view appID, std::string_view command) -> Found {
+    // Another PATH finds only what its folders hold.
+    const auto executable = [in = in(executables)](std::string_view name, const std::optional<std::string>& path) -> Found {
+        if (!path) return in(name);
+        if (*path == "/opt/Music/bin" && name == "firefox") return std::string("/opt/Music/bin/firefox");
+        if (*path == "/bin:/usr/bin" && name == "music") return in("/usr/bin/music");  // the default PATH
+        return std::nullopt;
+    };
+    return {executable, in(files), [](std::string_view appID, std::string_view command) -> Found {
                 if (appID != "com.apple.Music") return std::nullopt;
                 if (command.empty()) return flatpakMusic;
                 return "/var/lib/flatpak/app/com.apple.Music/x86_64/stable/1a2b/files/bin/" + std::string(command);
@@ -90,9 +97,20 @@ TEST(FinalProgramTest, FindsTheProgramFinallyRunAndNeverALauncher) {
         {{"sh", "launch.sh"}, std::nullopt},  // relative to a working directory nobody knows
         {{"sh"}, std::nullopt},
         {{"/opt/Music/launch.sh"}, "/opt/Music/launch.sh"},
-        // Interpreters run the script they are given; options could run anything.
+        // Interpreters run the script they are given, after options, some of which take a word.
         {{"python3", "/opt/Music/main.py"}, "/opt/Music/main.py"},
+        {{"python3", "-W", "ignore", "-X", "dev", "-u", "/opt/Music/main.py"}, "/opt/Music/main.py"},
+        {{"python3", "-Wignore", "/opt/Music/main.py"}, "/opt/Music/main.py"},
+        {{"python3", "--", "/opt/Music/main.py"}, "/opt/Music/main.py"},
         {{"python3", "-m", "music"}, std::nullopt},
+        {{"python3", "-c", "import music", "/opt/Music/main.py"}, std::nullopt},
+        {{"python3", "-", "/opt/Music/main.py"}, std::nullopt},
+        {{"sh", "-e", "-o", "errexit", "/opt/Music/launch.sh"}, "/opt/Music/launch.sh"},
+        // PATH set on the way is the one searched.
+        {{"env", "PATH=/opt/Music/bin", "firefox"}, "/opt/Music/bin/firefox"},
+        {{"sh", "-c", "PATH=/opt/Music/bin exec firefox"}, "/opt/Music/bin/firefox"},
+        {{"env", "PATH=/nowhere", "music"}, std::nullopt},
+        {{"env", "-uPATH", "music"}, std::nullopt},
         {{"python3", "/usr/bin/env"}, std::nullopt},
         // flatpak run: the application's command inside its deployment.
         {{"flatpak", "run", "com.apple.Music"}, flatpakMusic},

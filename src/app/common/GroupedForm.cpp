@@ -1,5 +1,6 @@
 #include "GroupedForm.h"
 
+#include "Accessibility.h"
 #include "Switch.h"
 
 #include <QEvent>
@@ -57,10 +58,10 @@ private:
 
 }  // namespace
 
-// The rounded card behind the rows.
-class FormSection::Card final : public QFrame {
+// The rounded card behind the rows. A plain widget: a QFrame would read as a window frame.
+class FormSection::Card final : public QWidget {
 public:
-    explicit Card(QWidget* parent) : QFrame(parent), layout_(new QVBoxLayout(this)) {
+    explicit Card(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
         layout_->setContentsMargins(0, 1, 0, 1);
         layout_->setSpacing(1);  // room for the hairline between rows
     }
@@ -74,7 +75,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show || event->type() == QEvent::Hide) update();
-        return QFrame::eventFilter(watched, event);
+        return QWidget::eventFilter(watched, event);
     }
 
     void paintEvent(QPaintEvent*) override {
@@ -109,6 +110,9 @@ private:
 };
 
 FormSection::FormSection(const QString& header, QWidget* parent) : QWidget(parent), card_(new Card(this)) {
+    // A screen reader names the group by its header as it enters.
+    Accessibility::markAsGroup(this);
+    setAccessibleName(header);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);

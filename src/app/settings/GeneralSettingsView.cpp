@@ -14,7 +14,7 @@ namespace kestrune {
 GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCatalogue& applications,
                                          const Bundle& bundle, LoginItemService& loginItems, TrayPresence& tray,
                                          QWidget* parent)
-    : QWidget(parent), preferences_(defaults, applications), model_(loginItems, applications), tray_(tray) {
+    : QWidget(parent), preferences_(defaults, applications), model_(loginItems, applications), tray_(tray), bundle_(bundle) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new GroupedForm(this);
@@ -28,6 +28,8 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCata
         redirect->addTextRow(text(Kestrune::tr("When Apple Music opens, Kestrune closes it and opens your player.")));
     TextStyle::makeCallout(redirectNote);
     TextStyle::makeSecondary(redirectNote);
+    // The note under a switch is what a screen reader says after the switch's name.
+    active_->setAccessibleDescription(redirectNote->text());
     launchNotice_ = redirect->addTextRow(text(launchesNotWatchedNotice));
     TextStyle::makeCallout(launchNotice_);
     updateLaunchNotice();
@@ -75,14 +77,16 @@ void GeneralSettingsView::showEvent(QShowEvent* event) {
     updateLaunchNotice();
 }
 
-void GeneralSettingsView::setLaunchesWatched(std::function<bool()> watched) {
-    launchesWatched_ = std::move(watched);
+void GeneralSettingsView::setLaunchCoverage(std::function<LaunchCoverage()> coverage) {
+    launchCoverage_ = std::move(coverage);
     updateLaunchNotice();
 }
 
 void GeneralSettingsView::updateLaunchNotice() {
     // The whole row: a hidden label alone would leave an empty row in the card.
-    launchNotice_->parentWidget()->setVisible(launchesWatched_ && !launchesWatched_());
+    const auto notice = launchCoverage_ ? launchCoverageNotice(launchCoverage_()) : std::nullopt;
+    if (notice) launchNotice_->setText(QString::fromStdString(localized(bundle_, *notice)));
+    launchNotice_->parentWidget()->setVisible(notice.has_value());
 }
 
 void GeneralSettingsView::scheduleSync() {
@@ -101,6 +105,7 @@ void GeneralSettingsView::sync() {
     showMenuBarIcon_->setChecked(preferences_.showMenuBarIcon());
     saveWarning_->setVisible(preferences_.defaults().lastWriteFailed());
     iconNote_->setText(tray_.available() ? iconNoteText_ : noTrayText_);
+    showMenuBarIcon_->setAccessibleDescription(iconNote_->text());
 }
 
 }  // namespace kestrune

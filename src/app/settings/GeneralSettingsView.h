@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AppConstants.h"
 #include "core/Preferences.h"
 #include "core/SettingsModel.h"
 #include "platform/Bundle.h"
@@ -37,7 +38,7 @@ public:
     // Under the icon switch: how to come back to these settings, and whether a tray exists.
     QLabel* iconNote() const { return iconNote_; }
     // Asked whenever the pane shows: false when no launch can be seen, which the pane then says.
-    void setLaunchesWatched(std::function<bool()> watched);
+    void setLaunchCoverage(std::function<LaunchCoverage()> coverage);
     QLabel* launchNotice() const { return launchNotice_; }
 
 protected:
@@ -56,11 +57,12 @@ private:
     QLabel* saveWarning_;
     QLabel* iconNote_;
     TrayPresence& tray_;
+    const Bundle& bundle_;
     QString iconNoteText_;
     QString noTrayText_;
     TrayPresence::ObserverID trayObserver_;
     QLabel* launchNotice_;
-    std::function<bool()> launchesWatched_;
+    std::function<LaunchCoverage()> launchCoverage_;
     UserDefaults::ObserverID defaultsObserver_;
     SettingsModel::ObserverID modelObserver_;
     bool syncScheduled_ = false;

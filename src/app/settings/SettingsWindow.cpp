@@ -1,6 +1,9 @@
 #include "SettingsWindow.h"
 
+#include "common/Accessibility.h"
 #include "core/Keys.h"
+
+#include <QAccessible>
 
 #include <QAction>
 #include <QActionGroup>
@@ -59,6 +62,8 @@ SettingsWindow::SettingsWindow(UserDefaults& defaults)
     step(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Backtab, -1);
     step(Qt::ControlModifier | Qt::Key_PageUp, -1);
 
+    // Read as page tabs, not as check boxes.
+    Accessibility::markAsTabBar(toolBar_);
     toolBar_->setMovable(false);
     toolBar_->setFloatable(false);
     toolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -106,6 +111,16 @@ void SettingsWindow::select(int index) {
     }
     tabs_[index].action->setChecked(true);
     tabs_[index].pane->setVisible(true);
+    if (selected_ != index) {
+        QAccessible::State changed;
+        changed.selected = true;
+        for (const int tab : {selected_, index}) {
+            if (QWidget* button = tab >= 0 ? toolBar_->widgetForAction(tabs_[tab].action) : nullptr) {
+                QAccessibleStateChangeEvent event(button, changed);
+                QAccessible::updateAccessibility(&event);
+            }
+        }
+    }
     selected_ = index;
     didSelect();
 }

@@ -33,7 +33,7 @@ void SettingsWindowController::build() {
     const auto general = QString::fromStdString(localized(bundle_, Kestrune::tr("General")));
     const auto player = QString::fromStdString(localized(bundle_, Kestrune::tr("Player")));
     auto* generalPane = new GeneralSettingsView(defaults_, applications_, bundle_, loginItems_, tray_);
-    if (launchesWatched_) generalPane->setLaunchesWatched(launchesWatched_);
+    if (launchCoverage_) generalPane->setLaunchCoverage(launchCoverage_);
     auto* playerPane = new PlayerSettingsView(defaults_, applications_, launcher_, bundle_, loginItems_);
     window_->addTab(generalPane, general, IconLoader::symbol(QStringLiteral("gearshape")));
     window_->addTab(playerPane, player, IconLoader::symbol(QStringLiteral("music.note")));

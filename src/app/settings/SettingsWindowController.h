@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AppConstants.h"
 #include "platform/SettingsPresenter.h"
 
 #include <functional>
@@ -36,7 +37,7 @@ public:
     QWidget* window() const;
     SettingsWindow* settingsWindow() const;
     // Passed to the General pane: false when no launch can be seen.
-    void setLaunchesWatched(std::function<bool()> watched) { launchesWatched_ = std::move(watched); }
+    void setLaunchCoverage(std::function<LaunchCoverage()> coverage) { launchCoverage_ = std::move(coverage); }
 
 private:
     void build();
@@ -48,7 +49,7 @@ private:
     LoginItemService& loginItems_;
     TrayPresence& tray_;
     std::unique_ptr<SettingsWindow> window_;
-    std::function<bool()> launchesWatched_;
+    std::function<LaunchCoverage()> launchCoverage_;
 };
 
 }  // namespace kestrune

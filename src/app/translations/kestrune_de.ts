@@ -8,6 +8,10 @@
         <translation>Starts von Apple Music können hier nicht erkannt werden.</translation>
     </message>
     <message>
+        <source>Apple Music is caught only when the desktop starts it as an application.</source>
+        <translation>Apple Music wird nur erkannt, wenn die Arbeitsumgebung es als Anwendung startet.</translation>
+    </message>
+    <message>
         <source>Paused</source>
         <translation>Pausiert</translation>
     </message>

@@ -8,6 +8,10 @@
         <translation>Les lancements d’Apple Music ne peuvent pas être surveillés ici.</translation>
     </message>
     <message>
+        <source>Apple Music is caught only when the desktop starts it as an application.</source>
+        <translation>Apple Music n’est repéré que lorsque le bureau le lance comme application.</translation>
+    </message>
+    <message>
         <source>Paused</source>
         <translation>En pause</translation>
     </message>

@@ -38,7 +38,9 @@ WelcomeView::WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applicati
     icon->setScaledContents(true);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
 
-    auto* title = new QLabel(text(Kestrune::tr("Welcome to Kestrune")), this);
+    // The heading is the window's title too, which is how a screen reader names the window.
+    setWindowTitle(text(Kestrune::tr("Welcome to Kestrune")));
+    auto* title = new QLabel(windowTitle(), this);
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     titleFont.setBold(true);

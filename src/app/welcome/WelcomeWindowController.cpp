@@ -26,6 +26,7 @@ WelcomeWindowController::WelcomeWindowController(ApplicationCatalogue& applicati
     // As wide as the view and as tall as its content.
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(view_);
+    window_->setWindowTitle(view_->windowTitle());
 
     // Every way of closing a dialog (accept, reject, Escape, the close button) ends here.
     QObject::connect(window_, &QDialog::finished, window_, [this] { windowWillClose(); });
