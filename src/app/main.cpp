@@ -49,9 +49,10 @@ constexpr const char* usage =
     "      --settings           open the settings window\n"
     "      --check-for-updates  check for a newer version\n"
     "Tell how Kestrune stands, without ever starting it:\n"
-    "      --status             print one line: redirection on or off, the player that\n"
-    "                           would open (or none available), whether launches are\n"
-    "                           watched; \"not running\" and exit status 3 without Kestrune\n"
+    "      --status             print one line: redirection on or off, the player\n"
+    "                           that would open (or none available), whether\n"
+    "                           launches are watched; \"not running\" and exit\n"
+    "                           status 3 without Kestrune\n"
     "      --json               with --status: print the same as one line of JSON\n"
     "      --follow             with --status: print a new line at each change, until\n"
     "                           Kestrune quits\n"
@@ -60,8 +61,8 @@ constexpr const char* usage =
     "  -v, --version            show the version and exit\n"
     "Qt's own options, such as -platform NAME or -reverse, are accepted too.\n"
     "\n"
-    "Exit status: 0 on success, 1 on an error (such as no session bus), 2 for an unknown\n"
-    "argument, 3 when --status finds Kestrune not running.\n"
+    "Exit status: 0 on success, 1 on an error (such as no session bus), 2 for an\n"
+    "unknown argument, 3 when --status finds Kestrune not running.\n"
     "Preferences: $XDG_CONFIG_HOME/kestrune/kestrune.conf\n";
 
 int rejectArgument(const char* argument) {
