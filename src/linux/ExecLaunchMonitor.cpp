@@ -15,8 +15,10 @@
 namespace kestrune {
 namespace {
 
-// When to look again after an exec, in ms from the previous look: about 200 ms in all.
-constexpr std::array<int, 4> lookAgainAfter{5, 25, 70, 100};
+// When to look again after an exec, in ms from the previous look: about 200 ms in all. A
+// launcher that execs the real program runs its own image for a millisecond or two, so
+// the first looks come close together.
+constexpr std::array<int, 7> lookAgainAfter{1, 1, 2, 4, 12, 80, 100};
 // How long after its start a process may still be exec'ing what it was started for, in
 // clock ticks (of 1/100 s on Linux): until then it is looked at again.
 constexpr unsigned long long youngTicks = 100;
@@ -49,6 +51,7 @@ ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Reso
     : QObject(parent), bundleID_(std::move(bundleID)), leaveToOthers_(std::move(leaveToOthers)), table_(std::move(table)),
       watch_(std::move(programs), [this](const ProgramFile&) { opened(); }, this), armedAt_(ProcessTable::ticksNow()) {
     again_.setSingleShot(true);
+    again_.setTimerType(Qt::PreciseTimer);
     connect(&again_, &QTimer::timeout, this, &ExecLaunchMonitor::look);
 }
 
