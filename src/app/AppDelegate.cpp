@@ -10,6 +10,8 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include <utility>
+
 namespace kestrune {
 
 AppDelegate::AppDelegate(const Platform& platform, WelcomeFactory welcome)
@@ -18,7 +20,10 @@ AppDelegate::AppDelegate(const Platform& platform, WelcomeFactory welcome)
       preferences_(platform.defaults, platform.applications),
       redirector_(platform_),
       updateCheck_(platform.versionFeed, platform.queue, platform.alerts, platform.launcher, platform.bundle),
-      self_(std::make_shared<AppDelegate*>(this)) {}
+      self_(std::make_shared<AppDelegate*>(this)) {
+    // At once: the status may be read, and an action asked for, before launching has finished.
+    preferences_.registerDefaults();
+}
 
 AppDelegate::~AppDelegate() {
     if (observer_) platform_.defaults.removeObserver(observer_);
@@ -27,7 +32,6 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-    preferences_.registerDefaults();
     mainMenu_ = std::make_unique<MainMenuBar>(kestrune::mainMenu(platform_.bundle),
                                               [this](MenuAction action, const auto& value) { perform(action, value); });
     updateStatusItemVisibility();
@@ -36,9 +40,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     catalogueObserver_ = platform_.applications.observeChanges([this] {
         menuNeedsUpdate();
         if (statusItem_) statusItem_->menuContentsChanged();
+        publishStatus();
     });
     if (!platform_.defaults.boolForKey(Keys::onboarded)) showWelcome();
     redirector_.start();
+    publishStatus();
+    launched_ = true;
+    for (const AppAction action : std::exchange(pendingActions_, {})) perform(action);
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {
@@ -55,7 +63,26 @@ void AppDelegate::preferencesChanged() {
         (*self)->updateStatusItemVisibility();
         (*self)->updateIcon();
         (*self)->redirector_.resetWarning();
+        (*self)->publishStatus();
     });
+}
+
+InstanceStatus AppDelegate::status() const {
+    InstanceStatus status;
+    status.redirection = preferences_.isActive();
+    if (const auto player = preferences_.selectedPlayer()) status.player = player->name;
+    // Watched also when only launches in application units can be seen.
+    status.launchesWatched = !launchCoverage_ || launchCoverage_() != LaunchCoverage::nowhere;
+    return status;
+}
+
+void AppDelegate::setStatusObserver(std::function<void(const InstanceStatus&)> observer) {
+    statusObserver_ = std::move(observer);
+    publishStatus();
+}
+
+void AppDelegate::publishStatus() {
+    if (statusObserver_) statusObserver_(status());
 }
 
 void AppDelegate::showWelcome() {
@@ -124,6 +151,22 @@ void AppDelegate::perform(MenuAction action, const std::optional<std::string>& v
         case MenuAction::performClose:
             if (QWidget* window = QApplication::activeWindow()) window->close();
             return;
+    }
+}
+
+void AppDelegate::perform(AppAction action) {
+    if (!launched_) {
+        pendingActions_.push_back(action);
+        return;
+    }
+    switch (action) {
+        case AppAction::settings: return showSettings();
+        case AppAction::toggleRedirection: return toggleActive();
+        case AppAction::redirectionOn: return preferences_.setActive(true);
+        case AppAction::redirectionOff: return preferences_.setActive(false);
+        case AppAction::checkForUpdates: return checkForUpdates();
+        case AppAction::about: return showAbout();
+        case AppAction::quit: QCoreApplication::quit(); return;
     }
 }
 

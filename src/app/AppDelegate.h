@@ -2,7 +2,9 @@
 
 #include "MainMenuBar.h"
 #include "tray/StatusItem.h"
+#include "core/AppActions.h"
 #include "core/AppConstants.h"
+#include "core/InstanceStatus.h"
 #include "core/Preferences.h"
 #include "core/Redirector.h"
 #include "core/UpdateCheck.h"
@@ -16,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestrune {
 
@@ -43,6 +46,14 @@ public:
     bool applicationShouldHandleReopen();
 
     void perform(MenuAction action, const std::optional<std::string>& value);
+    // A named action from another program (a desktop action, a key binding, the command
+    // line). One that arrives before launching has finished waits for it.
+    void perform(AppAction action);
+
+    // What an Apple Music launch would lead to now, as other programs are told.
+    InstanceStatus status() const;
+    // Runs with the status now and again whenever it may have changed.
+    void setStatusObserver(std::function<void(const InstanceStatus&)> observer);
 
     // Status item.
     std::string statusTitle() const;
@@ -67,8 +78,12 @@ public:
 private:
     void preferencesChanged();
     void showWelcome();
+    void publishStatus();
 
     std::function<LaunchCoverage()> launchCoverage_;
+    std::function<void(const InstanceStatus&)> statusObserver_;
+    bool launched_ = false;
+    std::vector<AppAction> pendingActions_;
     std::optional<QDBusConnection> trayBus_;
     Platform platform_;
     WelcomeFactory welcomeFactory_;

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "DisplayGuard.h"
 #include "QtAlerts.h"
+#include "RemoteCommand.h"
 #include "WindowIcon.h"
 #include "common/Accessibility.h"
 #include "linux/ActivationToken.h"
@@ -42,10 +43,26 @@ constexpr const char* usage =
     "your music player instead. Kestrune lives in the tray; starting it again while it\n"
     "runs opens its settings.\n"
     "\n"
-    "  -h, --help       show this help and exit\n"
-    "  -v, --version    show the version and exit\n"
+    "Ask the running Kestrune, starting it first when none runs:\n"
+    "      --toggle             turn redirection off when on, on when off\n"
+    "      --on, --off          turn redirection on, or off\n"
+    "      --settings           open the settings window\n"
+    "      --check-for-updates  check for a newer version\n"
+    "Tell how Kestrune stands, without ever starting it:\n"
+    "      --status             print one line: redirection on or off, the player\n"
+    "                           that would open (or none available), whether\n"
+    "                           launches are watched; \"not running\" and exit\n"
+    "                           status 3 without Kestrune\n"
+    "      --json               with --status: print the same as one line of JSON\n"
+    "      --follow             with --status: print a new line at each change, until\n"
+    "                           Kestrune quits\n"
+    "\n"
+    "  -h, --help               show this help and exit\n"
+    "  -v, --version            show the version and exit\n"
     "Qt's own options, such as -platform NAME or -reverse, are accepted too.\n"
     "\n"
+    "Exit status: 0 on success, 1 on an error (such as no session bus), 2 for an\n"
+    "unknown argument, 3 when --status finds Kestrune not running.\n"
     "Preferences: $XDG_CONFIG_HOME/kestrune/kestrune.conf\n";
 
 int rejectArgument(const char* argument) {
@@ -53,13 +70,15 @@ int rejectArgument(const char* argument) {
     return 2;
 }
 
-// --help, --version and usage errors are answered before Qt starts, so they need no
-// display; nullopt means: start.
-std::optional<int> answerCommandLine(const CommandLine& commandLine) {
+// --help, --version, usage errors and what is asked of a running Kestrune are answered
+// before the tray application starts, so they need no display; nullopt means: start.
+std::optional<int> answerCommandLine(const CommandLine& commandLine, int argc, char** argv) {
     switch (commandLine.action) {
         case CommandLine::Action::help: std::fputs(usage, stdout); return 0;
         case CommandLine::Action::version: std::printf("kestrune %s\n", appVersion(QtBundle()).c_str()); return 0;
         case CommandLine::Action::usageError: return rejectArgument(commandLine.offending.c_str());
+        case CommandLine::Action::remote:
+        case CommandLine::Action::status: return runRemoteCommand(commandLine, argc, argv);
         case CommandLine::Action::run: break;
     }
     if (auto missing = missingDisplay(commandLine)) {
@@ -73,7 +92,7 @@ std::optional<int> answerCommandLine(const CommandLine& commandLine) {
 
 int main(int argc, char** argv) {
     const CommandLine commandLine = parseCommandLine(argc, argv);
-    if (auto exitCode = answerCommandLine(commandLine)) return *exitCode;
+    if (auto exitCode = answerCommandLine(commandLine, argc, argv)) return *exitCode;
     const ActivationToken ownToken = ActivationToken::fromEnvironment();
 
     DisplayGuard displayGuard;
@@ -152,8 +171,15 @@ int main(int argc, char** argv) {
     appDelegate.setLaunchCoverage([&launches] { return launches.coverage(); });
     appDelegate.setTrayBus(bus);
     delegate = &appDelegate;
+    // Named actions and the status for other programs (desktop actions, scripts, status bars).
+    instance.setActionHandler([&appDelegate](AppAction action, const QVariantMap& platformData) {
+        ActivationToken::fromPlatformData(platformData).adopt(QGuiApplication::platformName());
+        appDelegate.perform(action);
+    });
+    appDelegate.setStatusObserver([&instance](const InstanceStatus& status) { instance.setStatus(status); });
     queue.async([&appDelegate] { appDelegate.applicationDidFinishLaunching(); });
     const int result = QApplication::exec();
+    instance.setActionHandler({});
     delegate = nullptr;
     return result;
 }

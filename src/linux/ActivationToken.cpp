@@ -1,6 +1,7 @@
 #include "ActivationToken.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <qpa/qplatformnativeinterface.h>
 
 namespace kestrune {
@@ -9,6 +10,39 @@ namespace {
 
 const QString waylandKey = QStringLiteral("activation-token");
 const QString x11Key = QStringLiteral("desktop-startup-id");
+
+// The X11 plugin's startup ID: for the next window shown, which then clears it.
+void setX11StartupId(const QByteArray& id) {
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (!native) return;
+    using SetStartupId = void (*)(const char*);
+    // The plugin hands out every function as void* (*)(); this one takes the ID.
+    const auto function = native->nativeResourceFunctionForIntegration("setstartupid");
+    auto setStartupId = reinterpret_cast<SetStartupId>(reinterpret_cast<void (*)()>(function));
+    if (setStartupId) setStartupId(id.constData());
+}
+
+// The time of the click a startup ID was made for ("…_TIME<n>"), as the X server counts it.
+// Qt stamps the next window's user time and activation request with it, which is what a
+// window manager weighs against the focused window's last input.
+void setX11UserTimeFrom(const QByteArray& id) {
+    const qsizetype at = id.lastIndexOf("_TIME");
+    if (at < 0) return;
+    bool ok = false;
+    const quint32 time = id.mid(at + 5).toUInt(&ok);
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (!ok || time == 0 || !native || !QGuiApplication::primaryScreen()) return;
+    using SetAppTime = void (*)(QScreen*, quint32);
+    const auto function = native->nativeResourceFunctionForScreen("setapptime");
+    auto setAppTime = reinterpret_cast<SetAppTime>(reinterpret_cast<void (*)()>(function));
+    if (setAppTime) setAppTime(QGuiApplication::primaryScreen(), time);
+}
+
+QByteArray x11StartupId() {
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    const auto* id = native ? static_cast<const char*>(native->nativeResourceForIntegration("startupid")) : nullptr;
+    return id ? QByteArray(id) : QByteArray();
+}
 
 }  // namespace
 
@@ -38,14 +72,34 @@ void ActivationToken::adopt(const QString& platformName) const {
         return;
     }
     if (platformName == QLatin1String("xcb") && !x11.isEmpty()) {
-        QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-        if (!native) return;
-        using SetStartupId = void (*)(const char*);
-        // The plugin hands out every function as void* (*)(); this one takes the ID.
-        const auto function = native->nativeResourceFunctionForIntegration("setstartupid");
-        auto setStartupId = reinterpret_cast<SetStartupId>(reinterpret_cast<void (*)()>(function));
-        if (setStartupId) setStartupId(x11.toUtf8().constData());
+        setX11StartupId(x11.toUtf8());
+        setX11UserTimeFrom(x11.toUtf8());
     }
+}
+
+void ActivationToken::withdraw(const QString& platformName) const {
+    if (platformName.startsWith(QLatin1String("wayland"))) {
+        // Only while it is still ours: a newer token may have taken its place.
+        if (!wayland.isEmpty() && qgetenv("XDG_ACTIVATION_TOKEN") == wayland.toUtf8()) qunsetenv("XDG_ACTIVATION_TOKEN");
+        return;
+    }
+    if (platformName == QLatin1String("xcb") && !x11.isEmpty() && x11StartupId() == x11.toUtf8()) setX11StartupId({});
+}
+
+PendingActivationToken::PendingActivationToken(QString platformName, std::chrono::milliseconds lifetime)
+    : platformName_(std::move(platformName)) {
+    expiry_.setSingleShot(true);
+    expiry_.setInterval(lifetime);
+    connect(&expiry_, &QTimer::timeout, this, [this] {
+        pending_.withdraw(platformName_);
+        pending_ = {};
+    });
+}
+
+void PendingActivationToken::provide(const QString& token) {
+    pending_ = {token, token};
+    pending_.adopt(platformName_);
+    expiry_.start();
 }
 
 }  // namespace kestrune

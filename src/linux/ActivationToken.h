@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTimer>
 #include <QVariantMap>
+
+#include <chrono>
 
 namespace kestrune {
 
@@ -24,6 +27,24 @@ struct ActivationToken {
     // shown or activated uses it: Qt's Wayland plugin spends XDG_ACTIVATION_TOKEN on the
     // next activation, its X11 plugin takes a startup ID for the next window shown.
     void adopt(const QString& platformName) const;
+    // Takes back an adopted token that no window has spent yet.
+    void withdraw(const QString& platformName) const;
+};
+
+// A token a panel hands the tray item just before a click (ProvideXdgActivationToken), kept
+// for the window that click opens: Settings…, About, an alert. The first window shown or
+// activated spends it; one left unspent after `lifetime` is dropped, so that a window opened
+// later, by nothing the user did, does not take the focus with it.
+class PendingActivationToken final : public QObject {
+public:
+    PendingActivationToken(QString platformName, std::chrono::milliseconds lifetime);
+    // A panel does not say which kind it hands over: on X11 it is a startup ID.
+    void provide(const QString& token);
+
+private:
+    QString platformName_;
+    ActivationToken pending_;
+    QTimer expiry_;
 };
 
 }  // namespace kestrune

@@ -1,9 +1,12 @@
 #include "SingleInstance.h"
 
+#include "actionsadaptor.h"
 #include "applicationadaptor.h"
 #include "applicationproxy.h"
+#include "statusadaptor.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusPendingReply>
 
 namespace kestrune {
@@ -19,7 +22,10 @@ constexpr int claimRounds = 5;
 
 SingleInstance::SingleInstance(QDBusConnection bus, QString appID, ActivateHandler onActivate)
     : bus_(std::move(bus)), appID_(std::move(appID)), onActivate_(std::move(onActivate)) {
+    registerActionTypes();
     new ApplicationAdaptor(this);
+    new ActionsAdaptor(this);
+    new StatusAdaptor(this);
 }
 
 SingleInstance::~SingleInstance() {
@@ -43,8 +49,61 @@ void SingleInstance::Activate(const QVariantMap& platform_data) {
 
 void SingleInstance::Open(const QStringList&, const QVariantMap& platform_data) { Activate(platform_data); }
 
-void SingleInstance::ActivateAction(const QString&, const QVariantList&, const QVariantMap& platform_data) {
-    Activate(platform_data);
+void SingleInstance::ActivateAction(const QString& action_name, const QVariantList& parameter,
+                                    const QVariantMap& platform_data) {
+    if (const auto action = actionCalled(action_name, parameter); action && onAction_) onAction_(*action, platform_data);
+}
+
+void SingleInstance::Activate(const QString& action_name, const QVariantList& parameter, const QVariantMap& platform_data) {
+    ActivateAction(action_name, parameter, platform_data);
+}
+
+std::optional<AppAction> SingleInstance::actionCalled(const QString& name, const QVariantList& parameter) {
+    const auto action = appActionNamed(name.toStdString());
+    if (!action) {
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No action named '%1'").arg(name));
+    } else if (!parameter.isEmpty()) {
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("The action '%1' takes no parameter").arg(name));
+        return std::nullopt;
+    }
+    return action;
+}
+
+QStringList SingleInstance::List() {
+    QStringList names;
+    for (const NamedAppAction& named : appActions) names.append(QString::fromUtf8(named.name.data(), qsizetype(named.name.size())));
+    return names;
+}
+
+ActionDescription SingleInstance::Describe(const QString& action_name) {
+    if (!appActionNamed(action_name.toStdString()))
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No action named '%1'").arg(action_name));
+    return {};
+}
+
+ActionDescriptions SingleInstance::DescribeAll() {
+    ActionDescriptions all;
+    for (const QString& name : List()) all.insert(name, ActionDescription{});
+    return all;
+}
+
+void SingleInstance::SetState(const QString& action_name, const QDBusVariant&, const QVariantMap&) {
+    sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("The action '%1' has no state").arg(action_name));
+}
+
+void SingleInstance::setStatus(const InstanceStatus& status) {
+    if (status == status_) return;
+    QVariantMap changed;
+    if (status.redirection != status_.redirection) changed.insert(QStringLiteral("Redirection"), status.redirection);
+    if (status.player != status_.player)
+        changed.insert(QStringLiteral("Player"), QString::fromStdString(status.player.value_or(std::string())));
+    if (status.launchesWatched != status_.launchesWatched) changed.insert(QStringLiteral("LaunchesWatched"), status.launchesWatched);
+    status_ = status;
+    if (!registered_ || !bus_.isConnected()) return;
+    QDBusMessage signal = QDBusMessage::createSignal(objectPath(appID_), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << QString::fromLatin1(statusInterface) << changed << QStringList();
+    bus_.send(signal);
 }
 
 SingleInstance::Outcome SingleInstance::claim(const QVariantMap& platformData) {

@@ -1,5 +1,7 @@
 #include "linux/ActivationToken.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace kestrune {
@@ -28,6 +30,23 @@ TEST(ActivationTokenTest, OnWaylandTheTokenWaitsForTheNextActivation) {
     EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
     token.adopt(QStringLiteral("wayland"));
     EXPECT_EQ(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), QStringLiteral("wl-2"));
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
+TEST(ActivationTokenTest, APanelsTokenWaitsAShortWhileAndLeavesANewerOneAlone) {
+    using namespace std::chrono_literals;
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    PendingActivationToken pending(QStringLiteral("wayland"), 50ms);
+    pending.provide(QStringLiteral("wl-3"));
+    EXPECT_EQ(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), QStringLiteral("wl-3")) << "ready for the next window";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"); }, 2000))
+        << "no window came: the token is dropped";
+
+    // A second start's token arrives meanwhile: it is not ours to drop.
+    pending.provide(QStringLiteral("wl-4"));
+    ActivationToken{QStringLiteral("wl-5"), {}}.adopt(QStringLiteral("wayland"));
+    QTest::qWait(150);
+    EXPECT_EQ(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), QStringLiteral("wl-5"));
     qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 

@@ -44,6 +44,41 @@ TEST(CommandLineTest, QtOptionsPassAndEverythingElseIsAUsageError) {
     EXPECT_FALSE(parse({"-reverse"}).platformChosen);
 }
 
+TEST(CommandLineTest, OneThingAskedOfTheRunningKestruneAndStatusShapesOnlyWithStatus) {
+    struct Case {
+        std::vector<const char*> args;
+        Action action;
+        const char* appAction;  // for remote; the offending argument for a usage error
+        bool json = false;
+        bool follow = false;
+    };
+    const std::vector<Case> cases{
+        {{"--toggle"}, Action::remote, "toggle-redirection"},
+        {{"--on"}, Action::remote, "redirection-on"},
+        {{"--off"}, Action::remote, "redirection-off"},
+        {{"--settings"}, Action::remote, "settings"},
+        {{"--check-for-updates"}, Action::remote, "check-for-updates"},
+        {{"--status"}, Action::status, ""},
+        {{"--follow", "--status", "--json"}, Action::status, "", true, true},
+        {{"--on", "--off"}, Action::usageError, "--off"},
+        {{"--status", "--toggle"}, Action::usageError, "--toggle"},
+        {{"--json"}, Action::usageError, "--json"},
+        {{"--off", "--follow"}, Action::usageError, "--follow"},
+        {{"--on", "--help"}, Action::help, ""},
+    };
+    for (const Case& c : cases) {
+        const CommandLine result = parse(c.args);
+        const std::string where = c.args.front();
+        EXPECT_EQ(result.action, c.action) << where;
+        EXPECT_EQ(c.action == Action::usageError ? result.offending : result.appAction, c.appAction) << where;
+        EXPECT_EQ(result.json, c.json) << where;
+        EXPECT_EQ(result.follow, c.follow) << where;
+    }
+    // Qt's options travel on to a Kestrune started for the action.
+    EXPECT_EQ(parse({"-platform", "offscreen", "--off", "-reverse"}).qtOptions,
+              (std::vector<std::string>{"-platform", "offscreen", "-reverse"}));
+}
+
 // The real binary, where no display is and where the display is gone: one line, the
 // right status, and never Qt's abort.
 TEST(CommandLineTest, TheBinaryRejectsBadArgumentsAndMissingDisplaysWithoutAborting) {

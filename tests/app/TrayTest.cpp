@@ -270,6 +270,41 @@ TEST_F(TrayTest, WithoutInstalledThemeIconsTheItemCarriesOnlyItsPictures) {
     EXPECT_FALSE(readImages(property(item, QStringLiteral("IconPixmap")).value<QDBusArgument>()).isEmpty());
 }
 
+// A panel hands over a token just before a click; the window that click opens carries the
+// click's time, which is what an X11 window manager weighs before it gives a window the focus.
+TEST_F(TrayTest, TheTokenAPanelHandsOverGoesToTheWindowItsClickOpens) {
+    startWatcher();
+    startKestrune();
+    const auto item = waitForItem();
+    ASSERT_FALSE(item.first.isEmpty()) << "the item never registered";
+    QDBusMessage provide = QDBusMessage::createMethodCall(item.first, item.second, QStringLiteral("org.kde.StatusNotifierItem"),
+                                                          QStringLiteral("ProvideXdgActivationToken"));
+    // Later than anything this young X server has stamped, so that it counts as the newest input.
+    const QString token = QStringLiteral("panel-1_TIME1000000000");
+    provide << token;
+    const QDBusMessage provided = panel_.call(provide, QDBus::Block, 5000);
+    EXPECT_EQ(provided.type(), QDBusMessage::ReplyMessage) << provided.errorMessage().toStdString();
+
+    const QString menuPath = property(item, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+    const MenuNode root = layout(item.first, menuPath);
+    ASSERT_EQ(labels(root).value(5), "Settings…");
+    menuCall(item.first, menuPath, QStringLiteral("Event"),
+             {root.children[5].id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    QString window;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                  QStringLiteral("--name"), QStringLiteral("^General$")});
+        search.waitForFinished(5000);
+        window = QString::fromUtf8(search.readAllStandardOutput()).trimmed();
+        return !window.isEmpty();
+    }, 10000)) << "the settings window never showed";
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_USER_TIME")});
+    ASSERT_TRUE(xprop.waitForFinished(5000));
+    EXPECT_EQ(QString::fromUtf8(xprop.readAllStandardOutput()).trimmed().toStdString(), "_NET_WM_USER_TIME(CARDINAL) = 1000000000");
+}
+
 // An X11 tray without StatusNotifier: Qt's tray icon docks there, and gives way to the
 // StatusNotifierItem once a watcher comes, so that no panel shows the icon twice.
 TEST_F(TrayTest, OnX11WithoutAWatcherTheIconDocksInTheTrayUntilAWatcherComes) {

@@ -7,7 +7,10 @@ import sys
 
 page, app_id = sys.argv[1], sys.argv[2]
 identifiers = ["com.apple.Music", f"{app_id}.desktop", "kestrune.conf", "DBUS_SESSION_BUS_ADDRESS",
-               "WAYLAND_DISPLAY", "XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID", "systemd-run"]
+               "WAYLAND_DISPLAY", "XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID", "systemd-run",
+               "toggle-redirection", "redirection-on", "redirection-off", "check-for-updates", "--check-for-updates",
+               "org.gtk.Actions", "io.github.kestrune.Kestrune.Status", "LaunchesWatched",
+               "org.freedesktop.DBus.Properties.PropertiesChanged"]
 failures = []
 for width in range(30, 101):
     text = subprocess.run(["groff", "-man", "-Tutf8", "-P-cbou", f"-rLL={width}n", page],

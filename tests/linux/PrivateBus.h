@@ -6,10 +6,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A session bus of our own: a dbus-daemon that lives as long as this object.
+// A session bus of our own: a dbus-daemon that lives as long as this object. `environment`
+// is the daemon's, and so that of every program it starts by D-Bus activation; its
+// XDG_DATA_DIRS and XDG_DATA_HOME say where it finds the services it can start.
 class PrivateBus {
 public:
-    PrivateBus() {
+    explicit PrivateBus(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+        daemon_.setProcessEnvironment(environment);
         daemon_.setProgram(QStringLiteral("dbus-daemon"));
         daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
                               QStringLiteral("--address=unix:path=") + dir_.filePath(QStringLiteral("bus"))});

@@ -35,7 +35,9 @@ StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, TrayMenu& men
       busDaemon_(std::make_unique<BusDaemonProxy>(QStringLiteral("org.freedesktop.DBus"),
                                                   QStringLiteral("/org/freedesktop/DBus"), bus)),
       watcher_(std::make_unique<OrgKdeStatusNotifierWatcherInterface>(watcherService, watcherPath, bus)),
-      watcherName_(watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange) {
+      watcherName_(watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange),
+      // Long enough for an alert that waits on the network (Check for Updates…).
+      activationToken_(QGuiApplication::platformName(), std::chrono::seconds(10)) {
     registerStatusNotifierTypes();
     new StatusNotifierItemAdaptor(this);
     if (!bus_.isConnected() ||

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linux/ActivationToken.h"
 #include "linux/tray/StatusNotifierTypes.h"
 
 #include <QDBusConnection>
@@ -86,6 +87,7 @@ public:
     void Activate(int, int) { emit menuRequested(); }
     void SecondaryActivate(int, int) {}
     void Scroll(int, const QString&) {}
+    void ProvideXdgActivationToken(const QString& token) { activationToken_.provide(token); }
 
 signals:
     void registrationChanged();
@@ -115,6 +117,7 @@ private:
     std::unique_ptr<BusDaemonProxy> busDaemon_;
     std::unique_ptr<OrgKdeStatusNotifierWatcherInterface> watcher_;
     QDBusServiceWatcher watcherName_;
+    PendingActivationToken activationToken_;
     bool nameOwned_ = false;
     std::optional<bool> registered_;
 };

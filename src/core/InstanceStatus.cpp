@@ -1,0 +1,55 @@
+#include "InstanceStatus.h"
+
+#include <cstdio>
+
+namespace kestrune {
+
+namespace {
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (byte < 0x20) {
+            char escaped[7];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out.append(escaped);
+        } else {
+            out.push_back(c);  // UTF-8 passes as it is
+        }
+    }
+    return out.append("\"");
+}
+
+const char* jsonBool(bool value) { return value ? "true" : "false"; }
+
+// A line per state is what status bars count on, whatever the name holds.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return text;
+}
+
+}  // namespace
+
+std::string statusLine(const std::optional<InstanceStatus>& status) {
+    if (!status) return "not running";
+    std::string line = status->redirection ? "redirection on; " : "redirection off; ";
+    line.append(status->player ? "player " + oneLine(*status->player) : std::string("no player available"));
+    line.append(status->launchesWatched ? "; launches watched" : "; launches not watched");
+    return line;
+}
+
+std::string statusJson(const std::optional<InstanceStatus>& status) {
+    if (!status) return R"({"running":false})";
+    std::string json = R"({"running":true,"redirection":)";
+    json.append(jsonBool(status->redirection)).append(R"(,"player":)");
+    json.append(status->player ? jsonString(*status->player) : std::string("null"));
+    json.append(R"(,"launches_watched":)").append(jsonBool(status->launchesWatched)).append("}");
+    return json;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kestrune {
+
+// What a running Kestrune would do about an Apple Music launch right now, as it tells
+// status bars and scripts.
+struct InstanceStatus {
+    bool redirection = false;           // the preference: redirection on
+    std::optional<std::string> player;  // the name of the player that would open; none available
+    bool launchesWatched = false;       // whether a launch could be seen at all
+
+    friend bool operator==(const InstanceStatus&, const InstanceStatus&) = default;
+};
+
+// One line each, nullopt meaning "not running"; fixed English words, since scripts read
+// them. The text reads "redirection on; player Spotify; launches watched".
+std::string statusLine(const std::optional<InstanceStatus>& status);
+// {"running":true,"redirection":true,"player":"Spotify","launches_watched":true}, or
+// {"running":false}; "player" is null when none is available.
+std::string statusJson(const std::optional<InstanceStatus>& status);
+
+}  // namespace kestrune
