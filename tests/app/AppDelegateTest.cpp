@@ -127,6 +127,36 @@ TEST_F(AppDelegateTest, StatusItemIsCreatedKeptAndRemovedWithShowMenuBarIcon) {
     EXPECT_EQ(delegate->statusItem(), nullptr);
 }
 
+// D-Bus activation hands over the action while Kestrune is still starting: it must act on
+// the registered defaults, not on an empty store.
+TEST_F(AppDelegateTest, ANamedActionBeforeLaunchingWaitsForItAndTheStatusFollowsEachChange) {
+    fake.defaults.setBool(Keys::onboarded, true);
+    fake.applications.install("com.spotify.client");
+    delegate = std::make_unique<AppDelegate>(fake.platform(), WelcomeFactory());
+    std::vector<InstanceStatus> statuses;
+    delegate->setStatusObserver([&](const InstanceStatus& status) { statuses.push_back(status); });
+    delegate->setLaunchCoverage([] { return LaunchCoverage::unitsOnly; });
+    ASSERT_EQ(statuses, (std::vector<InstanceStatus>{{true, "Spotify", true}})) << "told at once, from the defaults";
+
+    delegate->perform(AppAction::toggleRedirection);
+    delegate->perform(AppAction::settings);
+    EXPECT_TRUE(fake.defaults.boolForKey(Keys::active)) << "not yet";
+    EXPECT_TRUE(settingsShown.empty());
+    delegate->applicationDidFinishLaunching();
+    EXPECT_FALSE(fake.defaults.boolForKey(Keys::active)) << "toggled from on, the default";
+    EXPECT_EQ(settingsShown.size(), 1u);
+    fake.scheduler.runDue();
+    EXPECT_EQ(statuses.back(), (InstanceStatus{false, "Spotify", true}));
+
+    delegate->perform(AppAction::redirectionOn);
+    fake.scheduler.runDue();
+    EXPECT_EQ(statuses.back(), (InstanceStatus{true, "Spotify", true}));
+    delegate->setLaunchCoverage([] { return LaunchCoverage::nowhere; });
+    fake.applications.uninstall("com.spotify.client");
+    fake.scheduler.runDue();
+    EXPECT_EQ(statuses.back(), (InstanceStatus{true, std::nullopt, false}));
+}
+
 TEST(StatusItemTest, TrayIconIsDrawnAtEverySizeWithAFainterDimmedVariant) {
     const QIcon normal = StatusItem::icon(false);
     const QIcon dimmed = StatusItem::icon(true);

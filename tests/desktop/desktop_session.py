@@ -1,0 +1,205 @@
+"""What every real-desktop scenario needs around its desktop: a throwaway home and runtime
+folder, an unprivileged user to run the desktop as (`nobody`, when the test runs as root),
+a session bus, Kestrune, and a look at the StatusNotifier watcher that the panel runs.
+
+The unprivileged user reads nothing from the source or build tree, which may sit in a folder
+only root may enter: Kestrune, its icons and the in-session helper are copied into the
+session's world-readable folder first.
+"""
+import glob
+import json
+import os
+import pwd
+import shutil
+import subprocess
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The helpers inside the session use Debian's Python, whose GObject bindings they need.
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+
+class CannotRun(Exception):
+    """The desktop cannot run here; the message says why. The scenario fails with it."""
+
+
+def wait_for(what, check, timeout=20.0, interval=0.1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = check()
+        if result:
+            return result
+        time.sleep(interval)
+    raise TimeoutError(f"timed out waiting for {what}")
+
+
+class Checks:
+    """Collects failed checks, so that one scenario reports everything that does not hold."""
+
+    def __init__(self):
+        self.failures = []
+
+    def __call__(self, condition, message):
+        print(("ok: " if condition else "FAIL: ") + message, flush=True)
+        if not condition:
+            self.failures.append(message)
+        return condition
+
+
+class DesktopSession:
+    def __init__(self, kestrune, app_id, prefix, preferences="loginItemAsked=true\n", desktop_entries=None):
+        self.app_id = app_id
+        self.dir = tempfile.mkdtemp(prefix=prefix)
+        os.chmod(self.dir, 0o755)
+        self.home = os.path.join(self.dir, "home")
+        self.runtime = os.path.join(self.dir, "run")
+        os.makedirs(os.path.join(self.home, ".config", "kestrune"))
+        os.makedirs(os.path.join(self.home, ".local", "share", "applications"))
+        os.makedirs(self.runtime, mode=0o700)
+        with open(os.path.join(self.home, ".config", "kestrune", "kestrune.conf"), "w") as f:
+            f.write(preferences)
+        self._install_icons()
+        for name, text in (desktop_entries or {}).items():
+            with open(os.path.join(self.home, ".local", "share", "applications", name), "w") as f:
+                f.write(text)
+        self.kestrune = self.copy_in(kestrune, mode=0o755)
+        self.agent_script = self.copy_in(os.path.join(HERE, "desktop_agent.py"))
+
+        self.as_user = []
+        if os.geteuid() == 0:
+            user = pwd.getpwnam("nobody")
+            for root, dirs, files in os.walk(self.home):
+                for name in [root] + [os.path.join(root, n) for n in dirs + files]:
+                    os.chown(name, user.pw_uid, user.pw_gid)
+            os.chown(self.runtime, user.pw_uid, user.pw_gid)
+            self.as_user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        self.env = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": self.home, "XDG_RUNTIME_DIR": self.runtime,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"), "LANG": "C.UTF-8",
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "DBUS_SESSION_BUS_ADDRESS": f"unix:path={self.runtime}/bus",
+        }
+        self.processes = []
+        self.logs = {}
+        self._agents = {}
+
+    def copy_in(self, source, mode=0o644):
+        target = os.path.join(self.dir, os.path.basename(source))
+        shutil.copyfile(source, target)
+        os.chmod(target, mode)
+        return target
+
+    # --- the session --------------------------------------------------------------------
+    def start_session_bus(self):
+        self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", f"--address={self.env['DBUS_SESSION_BUS_ADDRESS']}"])
+        wait_for("the session bus", lambda: os.path.exists(os.path.join(self.runtime, "bus")))
+
+    def close(self):
+        for agent in self._agents.values():
+            if agent.poll() is None:
+                agent.stdin.close()
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        try:
+            return self.start()
+        except BaseException:
+            self.close()
+            raise
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def log(self, name):
+        with open(self.logs[name], errors="replace") as f:
+            return f.read()
+
+    def spawn(self, name, argv, **env):
+        log = os.path.join(self.dir, f"{name}.log")
+        self.logs[name] = log
+        with open(log, "w") as out:
+            process = subprocess.Popen(self.as_user + argv, env={**self.env, **env}, stdout=out,
+                                       stderr=subprocess.STDOUT)
+        self.processes.append(process)
+        return process
+
+    def run(self, argv, timeout=20, **env):
+        return subprocess.run(self.as_user + argv, env={**self.env, **env}, capture_output=True,
+                              text=True, timeout=timeout)
+
+    # --- Kestrune -----------------------------------------------------------------------
+    def start_kestrune(self, **env):
+        return self.spawn("kestrune", [self.kestrune], **env)
+
+    # --- the in-session helper ----------------------------------------------------------
+    POINTER_COMMANDS = ("start_pointer", "move", "click", "release")
+
+    def agent(self, command, *args):
+        """Runs `command` in the in-session helper: one process for the pointer, one for the rest."""
+        role = "pointer" if command in self.POINTER_COMMANDS else "reader"
+        agent = self._agents.get(role)
+        if agent is None:
+            agent = subprocess.Popen(self.as_user + [SYSTEM_PYTHON, self.agent_script], env=self.env,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            self._agents[role] = agent
+            self.processes.append(agent)
+        agent.stdin.write(json.dumps({"cmd": command, "args": list(args)}) + "\n")
+        agent.stdin.flush()
+        line = agent.stdout.readline()
+        if not line:
+            raise RuntimeError(f"the in-session helper ended during {command}")
+        answer = json.loads(line)
+        if "error" in answer:
+            raise RuntimeError(f"{command}: {answer['error']}")
+        return answer["ok"]
+
+    # --- what the desktop sees ----------------------------------------------------------
+    def dbus_get(self, service, path, interface, prop):
+        out = self.run(["gdbus", "call", "--session", "--dest", service, "--object-path", path, "--method",
+                        "org.freedesktop.DBus.Properties.Get", interface, prop])
+        return out.stdout.strip() if out.returncode == 0 else None
+
+    def watcher_items(self):
+        """The items the panel's StatusNotifierWatcher holds, as (service, path)."""
+        value = self.dbus_get("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                              "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems")
+        if value is None:
+            return None
+        items = []
+        for entry in value.split("'")[1::2]:  # "(<['service/path', ...]>,)"
+            service, _, path = entry.partition("/")
+            # A bare bus name stands for the item at the specification's path.
+            items.append((service, "/" + (path or "StatusNotifierItem")))
+        return items or [None]
+
+    def item_property(self, item, prop):
+        value = self.dbus_get(item[0], item[1], "org.kde.StatusNotifierItem", prop)
+        if value is None:
+            return None
+        return value[len("(<'"):-len("'>,)")] if value.startswith("(<'") else value
+
+    def _install_icons(self):
+        """The symbolic icons where an installed Kestrune has them, so the panel finds their names."""
+        source = os.path.join(HERE, "..", "..", "data", "icons")
+        apps = os.path.join(self.home, ".local", "share", "icons", "hicolor", "symbolic", "apps")
+        os.makedirs(apps)
+        for variant in ("-symbolic", "-paused-symbolic"):
+            shutil.copyfile(os.path.join(source, f"app{variant}.svg"), os.path.join(apps, self.app_id + variant + ".svg"))
+
+
+def missing_programs(programs):
+    return [program for program in programs if not shutil.which(program)]
+
+
+def qt_platform_missing(name):
+    return not glob.glob(f"/usr/lib/*/qt6/plugins/platforms/libq{name}.so")
