@@ -1,8 +1,6 @@
-// Names and texts from other programs (unit names, object paths, play scripts) must parse
-// without crashing, and what parses must survive a round trip.
-#include "core/Redirector.h"
+// Names from other programs (unit names, object paths) must parse without crashing, and
+// what parses must survive a round trip.
 #include "core/ApplicationIds.h"
-#include "linux/PlayScript.h"
 #include "linux/UnitName.h"
 
 #include <cstddef>
@@ -21,8 +19,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)catalogueIDFor(unit->applicationID);
     }
     (void)unitNameFromObjectPath(input);
-    if (const auto id = parsePlayScript(input)) {
-        if (Redirector::playScript(*id) != input) std::abort();
-    }
     return 0;
 }

@@ -55,10 +55,7 @@ AboutDialog::AboutDialog(const AboutPanel& panel, const std::string& versionForm
     name_->setFont(nameFont);
     name_->setAlignment(Qt::AlignHCenter);
 
-    // The version alone, without a build number after it.
-    QString version = QString::fromStdString(formatted(versionFormat, panel.applicationVersion));
-    if (!panel.version.empty()) version += QStringLiteral(" (%1)").arg(QString::fromStdString(panel.version));
-    version_ = new QLabel(version, this);
+    version_ = new QLabel(QString::fromStdString(formatted(versionFormat, panel.applicationVersion)), this);
     version_->setFont(versionFont);
     version_->setAlignment(Qt::AlignHCenter);
     version_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -63,11 +63,11 @@ void QtAlerts::show(const Alert& alert, Completion completion) {
 
     // Closing the window by its frame counts as the escape button, as Escape does.
     QObject::connect(box, &QDialog::finished, box, [box, buttons, completion = std::move(completion)] {
-        int index = static_cast<int>(buttons->size()) - 1;
+        std::size_t chosen = buttons->empty() ? 0 : buttons->size() - 1;
         for (std::size_t i = 0; i < buttons->size(); ++i) {
-            if (box->clickedButton() == (*buttons)[i]) index = static_cast<int>(i);
+            if (box->clickedButton() == (*buttons)[i]) chosen = i;
         }
-        if (completion) completion(alertFirstButtonReturn + index);
+        if (completion) completion(chosen);
     });
 
     open_.removeIf([](const QPointer<QMessageBox>& open) { return open.isNull(); });

@@ -15,7 +15,6 @@ AboutPanel aboutPanel(const Bundle& bundle) {
     // The product name and the host name are never translated.
     return {"Kestrune",
             appVersion(bundle),
-            "",
             {TextRun{std::move(description), std::nullopt},
              TextRun{std::string(websiteHost()), std::string(websiteURL())}}};
 }

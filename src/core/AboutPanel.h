@@ -22,8 +22,7 @@ struct AboutPanel {
     static constexpr int creditsPointSize = 11;
 
     std::string applicationName;
-    std::string applicationVersion;
-    std::string version;  // a separate build version; empty, so none is shown
+    std::string applicationVersion;  // shown alone, with no build number after it
     std::vector<TextRun> credits;
 };
 

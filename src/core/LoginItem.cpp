@@ -4,8 +4,7 @@ namespace kestrune {
 
 void LoginItem::set(bool enabled) {
     if (enabled) {
-        if (!service_.registerItem() || service_.status() == LoginItemService::Status::requiresApproval)
-            service_.openLoginItemsSettings();
+        if (!service_.registerItem()) service_.openLoginItemsSettings();
     } else if (!service_.unregisterItem()) {
         service_.openLoginItemsSettings();
     }

@@ -9,12 +9,11 @@
 namespace kestrune {
 
 std::vector<MenuItem> mainMenu(const Bundle& bundle) {
-    auto item = [&bundle](EnglishText title, MenuAction action, std::string key, MenuTarget target) {
+    auto item = [&bundle](EnglishText title, MenuAction action, std::string key) {
         MenuItem result;
         result.title = localized(bundle, title);
         result.action = action;
         result.keyEquivalent = std::move(key);
-        result.target = target;
         return result;
     };
     auto top = [&bundle](std::optional<EnglishText> title, std::vector<MenuItem> items) {
@@ -23,19 +22,16 @@ std::vector<MenuItem> mainMenu(const Bundle& bundle) {
         result.submenu = std::move(items);
         return result;
     };
-    constexpr auto delegate = MenuTarget::delegate;
-    constexpr auto responder = MenuTarget::none;
-
     return {
         top(std::nullopt,
-            {item(Kestrune::tr("About Kestrune"), MenuAction::showAbout, "", delegate), MenuItem::separatorItem(),
-             item(Kestrune::tr("Settings…"), MenuAction::showSettings, ",", delegate), MenuItem::separatorItem(),
-             item(Kestrune::tr("Quit Kestrune"), MenuAction::terminate, "q", responder)}),
+            {item(Kestrune::tr("About Kestrune"), MenuAction::showAbout, ""), MenuItem::separatorItem(),
+             item(Kestrune::tr("Settings…"), MenuAction::showSettings, ","), MenuItem::separatorItem(),
+             item(Kestrune::tr("Quit Kestrune"), MenuAction::terminate, "q")}),
         top(Kestrune::tr("Edit"),
-            {item(Kestrune::tr("Copy"), MenuAction::copy, "c", responder),
-             item(Kestrune::tr("Paste"), MenuAction::paste, "v", responder),
-             item(Kestrune::tr("Select All"), MenuAction::selectAll, "a", responder)}),
-        top(Kestrune::tr("Window"), {item(Kestrune::tr("Close"), MenuAction::performClose, "w", responder)}),
+            {item(Kestrune::tr("Copy"), MenuAction::copy, "c"),
+             item(Kestrune::tr("Paste"), MenuAction::paste, "v"),
+             item(Kestrune::tr("Select All"), MenuAction::selectAll, "a")}),
+        top(Kestrune::tr("Window"), {item(Kestrune::tr("Close"), MenuAction::performClose, "w")}),
     };
 }
 

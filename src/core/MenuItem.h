@@ -25,14 +25,11 @@ enum class MenuAction {
     performClose,
 };
 
-enum class MenuTarget { none, delegate };
-
 // One item of a menu, as plain data: the UI layer draws it, tests read it.
 struct MenuItem {
     std::string title;
     MenuAction action = MenuAction::none;
     std::string keyEquivalent;  // one character, taken with the platform's command modifier
-    MenuTarget target = MenuTarget::none;
     bool on = false;  // check mark
     bool enabled = true;
     std::optional<Icon> image;

@@ -12,19 +12,24 @@ constexpr Seconds launchDelay{2.0};
 constexpr Seconds retryDelay{1.0};
 constexpr int lastAttempt = 10;
 
+// Attempts 0 to 10, each a second after the last answer; a refusal ends them at once.
+bool worthRetrying(PlayOutcome outcome, int attempt) {
+    if (attempt >= lastAttempt) return false;
+    switch (outcome) {
+        case PlayOutcome::played:
+        case PlayOutcome::notPermitted: return false;
+        case PlayOutcome::notRunningYet:
+        case PlayOutcome::failed: return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Redirector::Redirector(const Platform& platform)
     : platform_(platform),
       preferences_(platform.defaults, platform.applications),
       self_(std::make_shared<Redirector*>(this)) {}
-
-std::string Redirector::playScript(std::string_view bundleID) {
-    std::string script = "tell application id \"";
-    script += bundleID;
-    script += "\" to play";
-    return script;
-}
 
 void Redirector::start() {
     // The monitor also reports what already runs, so an Apple Music open at start is handled too.
@@ -64,23 +69,23 @@ void Redirector::warnNoPlayer() {
                 localized(bundle, Kestrune::tr("Kestrune left Apple Music open. Choose a player in Kestrune Settings, "
                                                "or get Spotify.")),
                 {localized(bundle, Kestrune::tr("Open Settings"))}};
-    if (!Players::isSpotifyInstalled(platform_.applications))
-        alert.buttons.push_back(localized(bundle, Kestrune::tr("Get Spotify")));
+    const bool offerSpotify = !Players::isSpotifyInstalled(platform_.applications);
+    if (offerSpotify) alert.buttons.push_back(localized(bundle, Kestrune::tr("Get Spotify")));
     alert.buttons.push_back(localized(bundle, Kestrune::tr("Cancel")));
 
     noPlayerAlertOpen_ = true;
     platform_.alerts.activateApplication();
     std::weak_ptr<Redirector*> weak = self_;
-    platform_.alerts.show(alert, [weak](int answer) {
-        if (auto self = weak.lock()) (*self)->noPlayerAnswered(answer);
+    platform_.alerts.show(alert, [weak, offerSpotify](std::size_t button) {
+        if (auto self = weak.lock()) (*self)->noPlayerAnswered(button, offerSpotify);
     });
 }
 
-void Redirector::noPlayerAnswered(int answer) {
+void Redirector::noPlayerAnswered(std::size_t button, bool offeredSpotify) {
     noPlayerAlertOpen_ = false;
-    if (answer == alertFirstButtonReturn) {
+    if (button == 0) {
         platform_.settings.show(SettingsPane::player);
-    } else if (answer == alertFirstButtonReturn + 1 && !Players::isSpotifyInstalled(platform_.applications)) {
+    } else if (button == 1 && offeredSpotify && !Players::isSpotifyInstalled(platform_.applications)) {
         // Asked again: Spotify may have been installed while the alert was on screen.
         platform_.launcher.openURL(Players::spotifyDownloadURL());
     }
@@ -109,10 +114,9 @@ void Redirector::open(const Player& player) {
 
 void Redirector::play(const std::string& bundleID, int attempt) {
     std::weak_ptr<Redirector*> weak = self_;
-    platform_.play.execute(playScript(bundleID), [weak, bundleID, attempt](PlayOutcome outcome) {
+    platform_.play.play(bundleID, [weak, bundleID, attempt](PlayOutcome outcome) {
         auto self = weak.lock();
-        if (!self || outcome.status != PlayOutcome::Status::failed) return;
-        if (attempt >= lastAttempt || outcome.errorNumber == PlayError::notPermitted) return;
+        if (!self || !worthRetrying(outcome, attempt)) return;
         (*self)->platform_.queue.asyncAfter(retryDelay, [weak, bundleID, attempt] {
             if (auto again = weak.lock()) (*again)->play(bundleID, attempt + 1);
         });

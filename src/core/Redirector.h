@@ -4,10 +4,10 @@
 #include "Preferences.h"
 #include "platform/Platform.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace kestrune {
 
@@ -22,12 +22,10 @@ public:
     void resetWarning();
     void applicationDidLaunch(const RunningApplication& app);
 
-    static std::string playScript(std::string_view bundleID);
-
 private:
     void redirect(const RunningApplication& app);
     void warnNoPlayer();
-    void noPlayerAnswered(int answer);
+    void noPlayerAnswered(std::size_t button, bool offeredSpotify);
     void open(const Player& player);
     void play(const std::string& bundleID, int attempt);
 

@@ -23,7 +23,6 @@ std::vector<MenuItem> StatusMenu::items() const {
         result.title = localized(bundle_, title);
         result.action = action;
         result.keyEquivalent = std::move(key);
-        result.target = MenuTarget::delegate;
         return result;
     };
 
@@ -39,7 +38,6 @@ std::vector<MenuItem> StatusMenu::items() const {
     player.submenu = makePlayerMenu();
 
     MenuItem quit = item(Kestrune::tr("Quit Kestrune"), MenuAction::terminate, "q");
-    quit.target = MenuTarget::none;
 
     return {status,
             MenuItem::separatorItem(),
@@ -60,7 +58,6 @@ std::vector<MenuItem> StatusMenu::makePlayerMenu() const {
         MenuItem item;
         item.title = player.name;  // a name, never translated
         item.action = MenuAction::selectPlayer;
-        item.target = MenuTarget::delegate;
         item.representedObject = player.id;
         item.on = selected && selected->id == player.id;
         item.image = player.icon(applications_);
@@ -71,7 +68,6 @@ std::vector<MenuItem> StatusMenu::makePlayerMenu() const {
         MenuItem get;
         get.title = localized(bundle_, Kestrune::tr("Get Spotify…"));
         get.action = MenuAction::getSpotify;
-        get.target = MenuTarget::delegate;
         menu.push_back(std::move(get));
     }
     return menu;

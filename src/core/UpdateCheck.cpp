@@ -59,12 +59,12 @@ void UpdateCheck::showNext() {
     alertOpen_ = true;
     alerts_.activateApplication();
     std::weak_ptr<UpdateCheck*> weak = self_;
-    alerts_.show(decision.alert, [weak, downloadURL = decision.downloadURL](int result) {
+    alerts_.show(decision.alert, [weak, downloadURL = decision.downloadURL](std::size_t button) {
         auto self = weak.lock();
         if (!self) return;
         UpdateCheck& check = **self;
         check.alertOpen_ = false;
-        if (result == alertFirstButtonReturn && downloadURL) check.launcher_.openURL(*downloadURL);
+        if (button == 0 && downloadURL) check.launcher_.openURL(*downloadURL);
         // The next alert once this one is gone, rather than from inside its completion.
         if (!check.waiting_.empty()) check.queue_.async([weak] {
                 if (auto alive = weak.lock()) (**alive).showNext();

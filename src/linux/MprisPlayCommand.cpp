@@ -3,7 +3,6 @@
 #include "DBusPropertiesProxy.h"
 #include "MprisPlayerProxy.h"
 #include "MprisRootProxy.h"
-#include "PlayScript.h"
 #include "SystemdManagerProxy.h"
 #include "UnitName.h"
 #include "linux/dbus/SystemdTypes.h"
@@ -58,12 +57,12 @@ public:
         findManager();
         whenAnswered<QDBusPendingReply<QStringList>>(
             busDaemon(QStringLiteral("ListNames")), this, [this](const QDBusPendingReply<QStringList>& reply) {
-                if (reply.isError()) return finish(PlayOutcome::failed(errorNumber(reply.error().name())));
+                if (reply.isError()) return finish(outcomeOf(reply.error().name()));
                 for (const auto& name : reply.value()) {
                     if (isPlayerName(name)) candidates_.push_back({name, {}, {}, {}, {}});
                 }
                 std::ranges::sort(candidates_, {}, &Candidate::name);
-                if (candidates_.empty()) return finish(PlayOutcome::failed(PlayError::notRunning));
+                if (candidates_.empty()) return finish(PlayOutcome::notRunningYet);
                 for (std::size_t i = 0; i < candidates_.size(); ++i) examine(i);
             });
     }
@@ -162,7 +161,7 @@ private:
             if (!candidate.namesEntry) return;
             if (*candidate.namesEntry) return play(candidate.owner);
         }
-        finish(PlayOutcome::failed(PlayError::notRunning));
+        finish(PlayOutcome::notRunningYet);
     }
 
     void play(const QString& owner) {
@@ -172,7 +171,7 @@ private:
         auto* player = new MprisPlayerProxy(owner, mprisPath, bus_, this);
         player->setTimeout(timeoutMs_);
         whenAnswered<QDBusPendingReply<>>(player->Play(), this, [this](const QDBusPendingReply<>& reply) {
-            finish(reply.isError() ? PlayOutcome::failed(errorNumber(reply.error().name())) : PlayOutcome::succeeded());
+            finish(reply.isError() ? outcomeOf(reply.error().name()) : PlayOutcome::played);
         });
     }
 
@@ -184,13 +183,13 @@ private:
             properties->Get(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("CanRaise")), this,
             [this, owner](const QDBusPendingReply<QDBusVariant>& canRaise) {
                 if (canRaise.isError() || !canRaise.value().variant().toBool()) {
-                    return finish(PlayOutcome::failed(PlayError::otherFailure));
+                    return finish(PlayOutcome::failed);
                 }
                 auto* root = new MprisRootProxy(owner, mprisPath, bus_, this);
                 root->setTimeout(timeoutMs_);
                 whenAnswered<QDBusPendingReply<>>(root->Raise(), this, [this](const QDBusPendingReply<>& raised) {
-                    finish(raised.isError() ? PlayOutcome::failed(errorNumber(raised.error().name()))
-                                            : PlayOutcome::succeeded());
+                    finish(raised.isError() ? outcomeOf(raised.error().name())
+                                            : PlayOutcome::played);
                 });
             });
     }
@@ -211,36 +210,26 @@ MprisPlayCommand::MprisPlayCommand(QDBusConnection bus, QObject* parent) : QObje
 
 MprisPlayCommand::~MprisPlayCommand() = default;
 
-int MprisPlayCommand::errorNumber(const QString& name) {
-    if (name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied")) return PlayError::notPermitted;
-    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
-        name == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
-        name == QLatin1String("org.freedesktop.DBus.Error.TimedOut")) {
-        return PlayError::timedOut;
-    }
+PlayOutcome MprisPlayCommand::outcomeOf(const QString& name) {
+    if (name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied")) return PlayOutcome::notPermitted;
     // The player quit between finding it and calling it: as if it had not started yet.
     if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
         name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
-        return PlayError::notRunning;
+        return PlayOutcome::notRunningYet;
     }
-    return PlayError::otherFailure;
+    // A player that did not answer in time is tried again like any other failure.
+    return PlayOutcome::failed;
 }
 
-void MprisPlayCommand::execute(std::string_view script, std::function<void(PlayOutcome)> done) {
-    auto applicationID = parsePlayScript(script);
-    if (!applicationID) {
-        QMetaObject::invokeMethod(
-            this, [done = std::move(done)] { done(PlayOutcome::cannotCreate()); }, Qt::QueuedConnection);
-        return;
-    }
-    (new Request(*this, std::move(*applicationID), std::move(done)))->start();
+void MprisPlayCommand::play(std::string_view applicationID, std::function<void(PlayOutcome)> done) {
+    (new Request(*this, std::string(applicationID), std::move(done)))->start();
 }
 
 void MprisPlayCommand::raise(std::string_view applicationID, std::function<void(bool running, bool raised)> done) {
     auto* request = new Request(*this, std::string(applicationID), {}, true);
     // The request deletes itself only later, so it can still be asked whether it chose a player.
     request->setDone([request, done = std::move(done)](PlayOutcome outcome) {
-        done(request->chosen(), outcome.status == PlayOutcome::Status::success);
+        done(request->chosen(), outcome == PlayOutcome::played);
     });
     request->start();
 }

@@ -10,8 +10,8 @@
 
 namespace kestrune {
 
-// Sends `tell application id "B" to play` as an MPRIS Play call to B's player on the
-// session bus. The answer always arrives later, on this object's thread.
+// Asks application B's player to play with an MPRIS Play call on the session bus. The
+// answer always arrives later, on this object's thread.
 //
 // Which player: every org.mpris.MediaPlayer2.* name except playerctld (which re-exports
 // another player) is asked in parallel. The player whose owner process runs in B's
@@ -29,15 +29,15 @@ public:
     // Each bus call gives up after this long, so a hung player cannot stall the retries.
     void setCallTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 
-    void execute(std::string_view script, std::function<void(PlayOutcome)> done) override;
+    void play(std::string_view applicationID, std::function<void(PlayOutcome)> done) override;
 
     // Brings the application's player (chosen as for Play) forward with Raise when it says it
     // can. `done` runs once, later: whether a player of the application runs, and whether it
     // was raised.
     void raise(std::string_view applicationID, std::function<void(bool running, bool raised)> done);
 
-    // The error number for a failed bus call, as the retry rule reads it.
-    static int errorNumber(const QString& dbusErrorName);
+    // What a failed bus call means to the retry rule.
+    static PlayOutcome outcomeOf(const QString& dbusErrorName);
 
 private:
     class Request;

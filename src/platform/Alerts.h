@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,13 +15,12 @@ struct Alert {
     friend bool operator==(const Alert&, const Alert&) = default;
 };
 
-inline constexpr int alertFirstButtonReturn = 1000;
-
 // Alerts and bringing this application to the front.
 class Alerts {
 public:
-    // Gets 1000 + the index of the chosen button.
-    using Completion = std::function<void(int answer)>;
+    // Gets the button chosen, as its place in Alert::buttons. Escape and closing the window
+    // choose the last button.
+    using Completion = std::function<void(std::size_t button)>;
 
     virtual ~Alerts() = default;
     virtual void activateApplication() = 0;

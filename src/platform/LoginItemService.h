@@ -5,7 +5,7 @@ namespace kestrune {
 // The desktop's record of whether this application starts at login.
 class LoginItemService {
 public:
-    enum class Status { notRegistered = 0, enabled = 1, requiresApproval = 2 };
+    enum class Status { notRegistered, enabled };
 
     virtual ~LoginItemService() = default;
     virtual bool registerItem() = 0;    // false when it failed

@@ -31,12 +31,12 @@ TEST(QtAlertsTest, ShowsABoldHeadingTheBodyAnIconAndButtonsInOrder) {
     QtAlerts alerts;
     const Alert alert{"No music <player> selected", "Kestrune left Apple Music open.",
                       {"Open Settings", "Get Spotify", "Cancel"}};
-    for (int chosen = 0; chosen < 3; ++chosen) {
+    for (std::size_t chosen = 0; chosen < 3; ++chosen) {
         QPointer<QMessageBox> shown;
         alerts.onShown = [&](QMessageBox& box) { shown = &box; };
-        std::optional<int> answer;
+        std::optional<std::size_t> answer;
         alerts.activateApplication();
-        alerts.show(alert, [&](int result) { answer = result; });
+        alerts.show(alert, [&](std::size_t button) { answer = button; });
 
         ASSERT_TRUE(shown);
         EXPECT_TRUE(shown->isVisible());
@@ -49,8 +49,8 @@ TEST(QtAlertsTest, ShowsABoldHeadingTheBodyAnIconAndButtonsInOrder) {
         for (auto* button : visualOrder(*shown)) seen << button->text();
         EXPECT_EQ(seen, (QStringList{"Open Settings", "Get Spotify", "Cancel"}));
 
-        visualOrder(*shown)[static_cast<std::size_t>(chosen)]->click();
-        EXPECT_EQ(answer, alertFirstButtonReturn + chosen);
+        visualOrder(*shown)[chosen]->click();
+        EXPECT_EQ(answer, chosen);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(shown) << "a closed alert is freed";
     }
@@ -62,7 +62,7 @@ TEST(QtAlertsTest, EscapeAndTheCloseButtonAnswerWithTheLastButtonAndReturnTheFir
     struct Case {
         const char* name;
         std::function<void(QMessageBox&)> act;
-        int expected;
+        std::size_t expected;
     };
     const Case cases[] = {
         {"escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, 1},
@@ -70,10 +70,10 @@ TEST(QtAlertsTest, EscapeAndTheCloseButtonAnswerWithTheLastButtonAndReturnTheFir
         {"return", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, 0},
     };
     for (const auto& c : cases) {
-        std::optional<int> answer;
+        std::optional<std::size_t> answer;
         alerts.onShown = c.act;
-        alerts.show(alert, [&](int result) { answer = result; });
-        EXPECT_EQ(answer, alertFirstButtonReturn + c.expected) << c.name;
+        alerts.show(alert, [&](std::size_t button) { answer = button; });
+        EXPECT_EQ(answer, c.expected) << c.name;
     }
 }
 
@@ -89,7 +89,7 @@ TEST(QtAlertsTest, AnOpenAlertBlocksNoOtherWindow) {
     QtAlerts alerts;
     QPointer<QMessageBox> shown;
     alerts.onShown = [&](QMessageBox& box) { shown = &box; };
-    alerts.show({"Heading", "Body", {"OK"}}, [](int) {});
+    alerts.show({"Heading", "Body", {"OK"}}, [](std::size_t) {});
     ASSERT_TRUE(shown);
     QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, other.rect().center());
     EXPECT_EQ(clicks, 1);
@@ -101,7 +101,7 @@ TEST(QtAlertsTest, AlertsStillOpenWhenItGoesAwayAreClosedUnanswered) {
     {
         QtAlerts alerts;
         alerts.onShown = [&](QMessageBox& box) { shown = &box; };
-        alerts.show({"Heading", "Body", {"OK"}}, [&](int) { ++answers; });
+        alerts.show({"Heading", "Body", {"OK"}}, [&](std::size_t) { ++answers; });
         ASSERT_TRUE(shown);
     }
     EXPECT_FALSE(shown);

@@ -272,7 +272,7 @@ TEST_F(SettingsWindowTest, GeneralSaysSoWhileChangesCannotBeSaved) {
 }
 
 TEST_F(SettingsWindowTest, OpenAtLoginSpringsBackToWhatTheSystemReports) {
-    loginItems.needsApproval = true;
+    loginItems.failRegister = true;  // a folder it may not write, say
     controller.show(SettingsPane::general);
     settle();
     Switch* openAtLogin = general().openAtLoginSwitch();
@@ -284,7 +284,7 @@ TEST_F(SettingsWindowTest, OpenAtLoginSpringsBackToWhatTheSystemReports) {
     EXPECT_EQ(loginItems.settingsOpened, 1);
     EXPECT_FALSE(openAtLogin->isChecked());
 
-    // Approved by the user meanwhile: shown the next time the pane comes on screen.
+    // Turned on by hand meanwhile: shown the next time the pane comes on screen.
     loginItems.current = LoginItemService::Status::enabled;
     settle();
     EXPECT_FALSE(openAtLogin->isChecked());

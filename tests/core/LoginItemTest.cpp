@@ -14,7 +14,7 @@ struct SetCase {
     const char* name;
     bool enable;
     Status before;
-    bool failRegister, failUnregister, needsApproval;
+    bool failRegister, failUnregister;
     int settingsOpened;
     bool enabledAfter;
 };
@@ -27,7 +27,6 @@ TEST_P(LoginItemSet, AsksTheServiceAndFallsBackToTheSettingsPage) {
     service.current = c.before;
     service.failRegister = c.failRegister;
     service.failUnregister = c.failUnregister;
-    service.needsApproval = c.needsApproval;
     LoginItem item(service);
 
     item.set(c.enable);
@@ -41,20 +40,19 @@ TEST_P(LoginItemSet, AsksTheServiceAndFallsBackToTheSettingsPage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoginItemSet,
-    testing::Values(SetCase{"OnSucceeds", true, Status::notRegistered, false, false, false, 0, true},
-                    SetCase{"OnAgainWhenEnabled", true, Status::enabled, false, false, false, 0, true},
-                    SetCase{"OnNeedsApproval", true, Status::notRegistered, false, false, true, 1, false},
-                    SetCase{"OnRefused", true, Status::notRegistered, true, false, false, 1, false},
-                    SetCase{"OffSucceeds", false, Status::enabled, false, false, false, 0, false},
-                    SetCase{"OffWhenNotRegistered", false, Status::notRegistered, false, false, false, 0, false},
-                    SetCase{"OffRefusedStaysEnabled", false, Status::enabled, false, true, false, 1, true}),
+    testing::Values(SetCase{"OnSucceeds", true, Status::notRegistered, false, false, 0, true},
+                    SetCase{"OnAgainWhenEnabled", true, Status::enabled, false, false, 0, true},
+                    SetCase{"OnRefused", true, Status::notRegistered, true, false, 1, false},
+                    SetCase{"OffSucceeds", false, Status::enabled, false, false, 0, false},
+                    SetCase{"OffWhenNotRegistered", false, Status::notRegistered, false, false, 0, false},
+                    SetCase{"OffRefusedStaysEnabled", false, Status::enabled, false, true, 1, true}),
     [](const testing::TestParamInfo<SetCase>& test) { return test.param.name; });
 
 TEST(LoginItem, OnlyTheEnabledStatusCountsAsEnabled) {
     FakeLoginItemService service;
     LoginItem item(service);
     for (auto [status, enabled] :
-         {std::pair{Status::notRegistered, false}, {Status::enabled, true}, {Status::requiresApproval, false}}) {
+         {std::pair{Status::notRegistered, false}, {Status::enabled, true}}) {
         service.current = status;
         EXPECT_EQ(item.isEnabled(), enabled) << static_cast<int>(status);
     }

@@ -50,7 +50,7 @@ TEST_F(RedirectorTest, OpensSpotifyAndPlaysTwoSecondsAfterTheOpenCompletes) {
     EXPECT_THAT(fake.play.executions, IsEmpty());
     fake.scheduler.advance(Seconds{0.001});
     ASSERT_EQ(fake.play.executions.size(), 1u);
-    EXPECT_EQ(fake.play.executions[0].script, "tell application id \"com.spotify.client\" to play");
+    EXPECT_EQ(fake.play.executions[0].applicationID, "com.spotify.client");
     EXPECT_DOUBLE_EQ(fake.play.executions[0].at, 7.0);
 }
 
@@ -73,7 +73,7 @@ struct RetryCase {
 
 class PlayRetries : public RedirectorTest, public testing::WithParamInterface<RetryCase> {};
 
-TEST_P(PlayRetries, FollowTheErrorNumber) {
+TEST_P(PlayRetries, FollowTheOutcome) {
     fake.play.outcome = GetParam().outcome;
     startWith({spotify});
     launchMusic();
@@ -85,19 +85,19 @@ TEST_P(PlayRetries, FollowTheErrorNumber) {
 
 const std::vector<double> elevenAttempts{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
+// Attempts 0 to 10, one second apart; "not permitted" ends them at once.
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, PlayRetries,
-    testing::Values(RetryCase{"notRunningEveryTime", [](int) { return PlayOutcome::failed(-600); }, elevenAttempts},
-                    RetryCase{"errorWithoutNumber", [](int) { return PlayOutcome::failed(std::nullopt); }, elevenAttempts},
-                    RetryCase{"notPermitted", [](int) { return PlayOutcome::failed(-1743); }, {2}},
+    testing::Values(RetryCase{"notRunningEveryTime", [](int) { return PlayOutcome::notRunningYet; }, elevenAttempts},
+                    RetryCase{"failedEveryTime", [](int) { return PlayOutcome::failed; }, elevenAttempts},
+                    RetryCase{"notPermitted", [](int) { return PlayOutcome::notPermitted; }, {2}},
                     RetryCase{"notPermittedLater",
-                              [](int n) { return PlayOutcome::failed(n == 2 ? -1743 : -600); },
+                              [](int n) { return n == 2 ? PlayOutcome::notPermitted : PlayOutcome::notRunningYet; },
                               {2, 3, 4}},
                     RetryCase{"succeedsOnFourthAttempt",
-                              [](int n) { return n == 3 ? PlayOutcome::succeeded() : PlayOutcome::failed(-1712); },
+                              [](int n) { return n == 3 ? PlayOutcome::played : PlayOutcome::failed; },
                               {2, 3, 4, 5}},
-                    RetryCase{"scriptCannotBeCreated", [](int) { return PlayOutcome::cannotCreate(); }, {2}},
-                    RetryCase{"succeedsAtOnce", [](int) { return PlayOutcome::succeeded(); }, {2}}),
+                    RetryCase{"succeedsAtOnce", [](int) { return PlayOutcome::played; }, {2}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct GuardCase {

@@ -73,16 +73,16 @@ TEST_F(SettingsModelTest, OpenAtLoginEndsWithWhatTheSystemReports) {
         const char* name;
         LoginItemService::Status before;
         bool ask;
-        bool needsApproval, failUnregister;
+        bool failRegister, failUnregister;
         bool expected;
         int settingsOpened;
     };
     for (const Case& c : {Case{"granted", LoginItemService::Status::notRegistered, true, false, false, true, 0},
-                          Case{"needs approval", LoginItemService::Status::notRegistered, true, true, false, false, 1},
+                          Case{"register refused", LoginItemService::Status::notRegistered, true, true, false, false, 1},
                           Case{"unregister refused", LoginItemService::Status::enabled, false, false, true, true, 1}}) {
         FakeLoginItemService service;
         service.current = c.before;
-        service.needsApproval = c.needsApproval;
+        service.failRegister = c.failRegister;
         service.failUnregister = c.failUnregister;
         SettingsModel model(service, applications);
         int announcements = 0;

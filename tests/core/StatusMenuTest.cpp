@@ -93,7 +93,6 @@ TEST_F(StatusMenuTest, ItemsInOrderWithActionsAndKeys) {
     EXPECT_EQ(items[7].action, MenuAction::showAbout);
     EXPECT_EQ(items[9].action, MenuAction::terminate);
     EXPECT_EQ(items[9].keyEquivalent, "q");
-    EXPECT_EQ(items[9].target, MenuTarget::none);
     EXPECT_EQ(items[0].action, MenuAction::none);
 }
 
@@ -143,11 +142,10 @@ TEST(MainMenuTest, ThreeSubmenusWithTitlesActionsAndKeys) {
         std::string title;
         MenuAction action;
         std::string key;
-        MenuTarget target;
     };
     auto rows = [](const MenuItem& top) {
         std::vector<Row> result;
-        for (const auto& item : top.submenu) result.push_back({item.separator ? "---" : item.title, item.action, item.keyEquivalent, item.target});
+        for (const auto& item : top.submenu) result.push_back({item.separator ? "---" : item.title, item.action, item.keyEquivalent});
         return result;
     };
     auto expect = [&](const MenuItem& top, const std::vector<Row>& expected) {
@@ -157,22 +155,19 @@ TEST(MainMenuTest, ThreeSubmenusWithTitlesActionsAndKeys) {
             EXPECT_EQ(actual[i].title, expected[i].title);
             EXPECT_EQ(actual[i].action, expected[i].action) << expected[i].title;
             EXPECT_EQ(actual[i].key, expected[i].key) << expected[i].title;
-            EXPECT_EQ(actual[i].target, expected[i].target) << expected[i].title;
         }
     };
     using enum MenuAction;
-    const auto d = MenuTarget::delegate;
-    const auto r = MenuTarget::none;
     EXPECT_EQ(menu[0].submenuTitle, "");
-    expect(menu[0], {{"About Kestrune", showAbout, "", d},
-                     {"---", none, "", r},
-                     {"Settings…", showSettings, ",", d},
-                     {"---", none, "", r},
-                     {"Quit Kestrune", terminate, "q", r}});
+    expect(menu[0], {{"About Kestrune", showAbout, ""},
+                     {"---", none, ""},
+                     {"Settings…", showSettings, ","},
+                     {"---", none, ""},
+                     {"Quit Kestrune", terminate, "q"}});
     EXPECT_EQ(menu[1].submenuTitle, "Bearbeiten");
-    expect(menu[1], {{"Copy", copy, "c", r}, {"Paste", paste, "v", r}, {"Select All", selectAll, "a", r}});
+    expect(menu[1], {{"Copy", copy, "c"}, {"Paste", paste, "v"}, {"Select All", selectAll, "a"}});
     EXPECT_EQ(menu[2].submenuTitle, "Window");
-    expect(menu[2], {{"Close", performClose, "w", r}});
+    expect(menu[2], {{"Close", performClose, "w"}});
     for (const auto& top : menu) EXPECT_TRUE(top.title.empty());
 }
 

@@ -125,7 +125,6 @@ TEST(AboutPanelTest, NameVersionCreditsAndHostLink) {
     const auto panel = aboutPanel(bundle);
     EXPECT_EQ(panel.applicationName, "Kestrune");
     EXPECT_EQ(panel.applicationVersion, "?");
-    EXPECT_EQ(panel.version, "");
     ASSERT_EQ(panel.credits.size(), 2u);
     EXPECT_EQ(panel.credits[0].text,
               "Ferme.\n\nEvent-driven: it uses no CPU while idle and installs nothing outside the app. Quit it and nothing "

@@ -92,14 +92,14 @@ private:
 class LoggingPlayCommand final : public PlayCommand {
 public:
     explicit LoggingPlayCommand(PlayCommand& real) : real_(real) {}
-    void execute(std::string_view script, std::function<void(PlayOutcome)> done) override {
-        say("play " + std::string(script));
-        real_.execute(script, [done = std::move(done)](PlayOutcome outcome) {
-            const char* status = outcome.status == PlayOutcome::Status::success  ? "success"
-                                 : outcome.status == PlayOutcome::Status::failed ? "failed"
-                                                                                   : "cannot-create";
-            say(std::string("play-outcome ") + status + " " +
-                (outcome.errorNumber ? std::to_string(*outcome.errorNumber) : std::string("-")));
+    void play(std::string_view applicationID, std::function<void(PlayOutcome)> done) override {
+        say("play " + std::string(applicationID));
+        real_.play(applicationID, [done = std::move(done)](PlayOutcome outcome) {
+            const char* name = outcome == PlayOutcome::played          ? "played"
+                               : outcome == PlayOutcome::notRunningYet ? "not-running-yet"
+                               : outcome == PlayOutcome::notPermitted  ? "not-permitted"
+                                                                       : "failed";
+            say(std::string("play-outcome ") + name);
             done(outcome);
         });
     }
@@ -113,7 +113,7 @@ public:
     void activateApplication() override {}
     void show(const Alert& alert, Completion completion) override {
         say("alert " + alert.messageText);
-        completion(alertFirstButtonReturn + static_cast<int>(alert.buttons.size()) - 1);  // Cancel
+        completion(alert.buttons.empty() ? 0 : alert.buttons.size() - 1);  // Cancel
     }
 };
 

@@ -278,7 +278,7 @@ def kill_and_open(s):
     scopes = s.units("app-kestrune-com.spotify.client-*.scope")
     check(len(scopes) == 1, f"Spotify is not in one launch scope: {scopes}")
     time.sleep(1.5)
-    check(len(s.driver.events("^play ")) == 1 and s.driver.events("^play-outcome success"), s.driver.dump())
+    check(len(s.driver.events("^play ")) == 1 and s.driver.events("^play-outcome played$"), s.driver.dump())
     check(len(s.driver.events("^launch app-gnome")) == 1, "Apple Music reported twice:\n" + s.driver.dump())
     check(len(s.driver.events("^open-complete$")) == 1, "the open completed more than once:\n" + s.driver.dump())
 
@@ -312,7 +312,7 @@ def player_never_appears(s):
     attempts = [t for t, _ in s.driver.events("^play ")]
     outcomes = [text for _, text in s.driver.events("^play-outcome")]
     check(len(attempts) == 11, f"{len(attempts)} attempts:\n" + s.driver.dump())
-    check(all(o == "play-outcome failed -600" for o in outcomes), f"outcomes: {outcomes}")
+    check(all(o == "play-outcome not-running-yet" for o in outcomes), f"outcomes: {outcomes}")
     check(2.0 <= attempts[0] - completed < 2.5, f"first attempt {attempts[0] - completed:.3f} s after the open")
     gaps = [b - a for a, b in zip(attempts, attempts[1:])]
     check(all(1.0 <= g < 1.3 for g in gaps), f"gaps between attempts: {[round(g, 3) for g in gaps]}")
@@ -327,14 +327,14 @@ def access_denied(s):
     s.entry("com.spotify.client", " ".join(player))
     s.start_driver("--player", "com.spotify.client")
     s.launch_music(3)
-    s.driver.wait_for("^play-outcome failed -1743$", timeout=6)
+    s.driver.wait_for("^play-outcome not-permitted$", timeout=6)
     time.sleep(2.5)
     check(len(s.log_lines("spotify.log", "Play")) == 1, "the player got more than one Play")
     check(len(s.driver.events("^play ")) == 1, s.driver.dump())
 
 
 def player_hangs(s):
-    """A player that never answers Play: each attempt times out (-1712) and is retried, and the
+    """A player that never answers Play: each attempt times out (a failure) and is retried, and the
     driver keeps handling launches meanwhile."""
     s.install_music()
     s.install_spotify("--desktop-entry", "spotify", "--hang")
@@ -343,7 +343,7 @@ def player_hangs(s):
     # 2 s to the first attempt, then 0.6 s timeouts 1 s apart: the third outcome comes about 5.8 s on.
     s.driver.wait_for("^play-outcome", timeout=9, count=3)
     outcomes = [text for _, text in s.driver.events("^play-outcome")]
-    check(outcomes[:3] == ["play-outcome failed -1712"] * 3, f"outcomes: {outcomes}")
+    check(outcomes[:3] == ["play-outcome failed"] * 3, f"outcomes: {outcomes}")
     attempts = [t for t, _ in s.driver.events("^play ")]
     gaps = [b - a for a, b in zip(attempts, attempts[1:])]
     check(all(1.5 <= g < 2.0 for g in gaps[:2]), f"gaps (timeout + 1 s): {[round(g, 3) for g in gaps]}")
@@ -540,7 +540,7 @@ def manager_stopped(s):
         print(f"manager stopped: {len(round_trips)} round trips, longest {max(round_trips) * 1000:.0f} ms")
         check(max(round_trips) < 1.0, f"the main thread was held up: round trips {sorted(round_trips)[-5:]}")
         s.driver.wait_for("^open /")
-        s.driver.wait_for("^play-outcome success", timeout=10)
+        s.driver.wait_for("^play-outcome played$", timeout=10)
     finally:
         os.kill(s.manager.pid, signal.SIGCONT)
     check(wait_until(lambda: not s.unit_active(unit), 5), "Apple Music still runs after the manager resumed")

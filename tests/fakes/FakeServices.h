@@ -61,35 +61,35 @@ public:
     }
 
     std::size_t onScreen() const { return open_.size(); }
-    // Answers the oldest alert still on screen with 1000 + `button`; -1 is its last button.
+    // Answers the oldest alert still on screen with its button `button`; -1 is its last button.
     void answer(int button = -1) {
         if (open_.empty()) throw std::logic_error("no alert on screen");
         auto [alert, completion] = std::move(open_.front());
         open_.pop_front();
         if (button < 0) button = static_cast<int>(alert.buttons.size()) - 1;
-        completion(alertFirstButtonReturn + button);
+        completion(static_cast<std::size_t>(button));
     }
 
 private:
     std::deque<std::pair<Alert, Completion>> open_;
 };
 
-// Records every play script with the time it ran, and answers from a script on the
+// Records every play request with the time it was made, and answers from a script on the
 // main queue, as the real command does.
 class ScriptedPlayCommand final : public PlayCommand {
 public:
     struct Execution {
-        std::string script;
+        std::string applicationID;
         double at;
     };
 
     explicit ScriptedPlayCommand(ManualScheduler& scheduler) : scheduler_(scheduler) {}
 
-    std::function<PlayOutcome(int attempt)> outcome = [](int) { return PlayOutcome::succeeded(); };
+    std::function<PlayOutcome(int attempt)> outcome = [](int) { return PlayOutcome::played; };
     std::vector<Execution> executions;
 
-    void execute(std::string_view script, std::function<void(PlayOutcome)> done) override {
-        executions.push_back({std::string(script), scheduler_.elapsed()});
+    void play(std::string_view applicationID, std::function<void(PlayOutcome)> done) override {
+        executions.push_back({std::string(applicationID), scheduler_.elapsed()});
         scheduler_.async([done = std::move(done), result = outcome(static_cast<int>(executions.size()) - 1)] { done(result); });
     }
 
@@ -121,7 +121,6 @@ public:
     Status current = Status::notRegistered;
     bool failRegister = false;
     bool failUnregister = false;
-    bool needsApproval = false;
     int registerCalls = 0;
     int unregisterCalls = 0;
     int settingsOpened = 0;
@@ -129,7 +128,7 @@ public:
     bool registerItem() override {
         ++registerCalls;
         if (failRegister) return false;
-        current = needsApproval ? Status::requiresApproval : Status::enabled;
+        current = Status::enabled;
         return true;
     }
     bool unregisterItem() override {

@@ -115,10 +115,10 @@ protected:
         std::optional<PlayOutcome> outcome;
         QElapsedTimer timer;
         timer.start();
-        command.execute(R"(tell application id "com.spotify.client" to play)", [&](PlayOutcome o) { outcome = o; });
+        command.play("com.spotify.client", [&](PlayOutcome o) { outcome = o; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 10000));
         if (elapsedMs) *elapsedMs = timer.elapsed();
-        return outcome.value_or(PlayOutcome::cannotCreate());
+        return outcome.value_or(PlayOutcome::failed);
     }
 };
 
@@ -128,7 +128,7 @@ TEST_F(MprisPlayCommandTest, ThePlayerInTheApplicationsUnitBeatsADesktopEntryMat
     startPlayer(QStringLiteral("aaa"), {entry, QStringLiteral("com.spotify.client")});
     // No DesktopEntry, as many players publish none; the unit names the snap's desktop ID.
     startPlayer(QStringLiteral("zzz"), {}, QStringLiteral("app-gnome-spotify_spotify-42.scope"));
-    EXPECT_EQ(play().status, PlayOutcome::Status::success);
+    EXPECT_EQ(play(), PlayOutcome::played);
     EXPECT_EQ(plays(QStringLiteral("zzz")), 1);
     EXPECT_EQ(plays(QStringLiteral("aaa")), 0);
 }
@@ -136,9 +136,7 @@ TEST_F(MprisPlayCommandTest, ThePlayerInTheApplicationsUnitBeatsADesktopEntryMat
 TEST_F(MprisPlayCommandTest, PlayerctldIsNeverChosen) {
     startPlayer(QStringLiteral("playerctld"), {entry, QStringLiteral("com.spotify.client")},
                 QStringLiteral("app-gnome-com.spotify.Client-1.scope"));
-    const auto outcome = play();
-    EXPECT_EQ(outcome.status, PlayOutcome::Status::failed);
-    EXPECT_EQ(outcome.errorNumber, PlayError::notRunning);
+    EXPECT_EQ(play(), PlayOutcome::notRunningYet);
     EXPECT_EQ(plays(QStringLiteral("playerctld")), 0);
 }
 
@@ -159,7 +157,7 @@ TEST_F(MprisPlayCommandTest, BetweenEqualPlayersTheNameThatSortsFirstWins) {
         // Started in reverse order, so the bus's own order is not the one that decides.
         startPlayer(second, options, unit);
         startPlayer(first, options, unit);
-        EXPECT_EQ(play().status, PlayOutcome::Status::success);
+        EXPECT_EQ(play(), PlayOutcome::played);
         EXPECT_EQ(plays(first), 1);
         EXPECT_EQ(plays(second), 0);
         stopPlayers();
@@ -171,10 +169,26 @@ TEST_F(MprisPlayCommandTest, AHungUnrelatedPlayerDoesNotDelayThePlayerInTheUnit)
     startPlayer(QStringLiteral("aaa.vlc"), {QStringLiteral("--frozen")});
     startPlayer(QStringLiteral("spotify"), {}, QStringLiteral("app-kestrune-com.spotify.client-9.scope"));
     qint64 elapsed = 0;
-    EXPECT_EQ(play(std::chrono::milliseconds(3000), &elapsed).status, PlayOutcome::Status::success);
+    EXPECT_EQ(play(std::chrono::milliseconds(3000), &elapsed), PlayOutcome::played);
     std::printf("play with a hung unrelated player (call timeout 3000 ms): %lld ms\n", static_cast<long long>(elapsed));
     EXPECT_LT(elapsed, 1500);
     EXPECT_EQ(plays(QStringLiteral("spotify")), 1);
+}
+
+TEST(MprisPlayOutcomeTest, BusErrorsMapToWhatTheRetryRuleReads) {
+    const struct {
+        const char* error;
+        PlayOutcome outcome;
+    } cases[] = {
+        {"org.freedesktop.DBus.Error.AccessDenied", PlayOutcome::notPermitted},
+        {"org.freedesktop.DBus.Error.ServiceUnknown", PlayOutcome::notRunningYet},
+        {"org.freedesktop.DBus.Error.NameHasNoOwner", PlayOutcome::notRunningYet},
+        {"org.freedesktop.DBus.Error.NoReply", PlayOutcome::failed},
+        {"org.freedesktop.DBus.Error.Timeout", PlayOutcome::failed},
+        {"org.freedesktop.DBus.Error.UnknownMethod", PlayOutcome::failed},
+        {"org.mpris.MediaPlayer2.Player.Error.Failed", PlayOutcome::failed},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MprisPlayCommand::outcomeOf(QString::fromLatin1(c.error)), c.outcome) << c.error;
 }
 
 }  // namespace
