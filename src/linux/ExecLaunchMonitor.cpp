@@ -15,8 +15,10 @@
 namespace kestrune {
 namespace {
 
-// When to look again after an exec, in ms from the previous look: about 200 ms in all.
-constexpr std::array<int, 4> lookAgainAfter{5, 25, 70, 100};
+// When to look again after an exec, in ms from the previous look: about 200 ms in all. A
+// launcher that execs the real program runs its own image for a millisecond or two, so
+// the first looks come close together.
+constexpr std::array<int, 7> lookAgainAfter{1, 1, 2, 4, 12, 80, 100};
 // How long after its start a process may still be exec'ing what it was started for, in
 // clock ticks (of 1/100 s on Linux): until then it is looked at again.
 constexpr unsigned long long youngTicks = 100;
@@ -49,7 +51,8 @@ ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Reso
     : QObject(parent), bundleID_(std::move(bundleID)), leaveToOthers_(std::move(leaveToOthers)), table_(std::move(table)),
       watch_(std::move(programs), [this](const ProgramFile&) { opened(); }, this), armedAt_(ProcessTable::ticksNow()) {
     again_.setSingleShot(true);
-    connect(&again_, &QTimer::timeout, this, &ExecLaunchMonitor::look);
+    again_.setTimerType(Qt::PreciseTimer);
+    connect(&again_, &QTimer::timeout, this, &ExecLaunchMonitor::lookAgain);
 }
 
 std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntry(std::string bundleID,
@@ -178,33 +181,56 @@ void ExecLaunchMonitor::opened() {
     look();
 }
 
+bool ExecLaunchMonitor::examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<pid_t>& fresh) {
+    entry.young = now < entry.startTime + youngTicks;
+    if (entry.reported) return false;
+    if (auto found = attributed(pid, entry.startTime)) {
+        if (const auto old = found_.find(pid); old != found_.end()) release(old);
+        found_.emplace(pid, *found);
+        entry.reported = true;
+        fresh.push_back(pid);
+        return false;
+    }
+    return entry.young;
+}
+
 void ExecLaunchMonitor::look() {
     if (!handler_) return;
     const auto now = ProcessTable::ticksNow();
-    std::map<pid_t, Seen> seen;
+    const unsigned generation = ++generation_;
     std::vector<pid_t> fresh;
+    young_.clear();
     for (const pid_t pid : table_.processes()) {
-        const auto known = seen_.find(pid);
-        if (known != seen_.end() && !known->second.young) {
-            seen.emplace(pid, known->second);
-            continue;
-        }
+        auto [known, added] = seen_.try_emplace(pid);
+        Seen& entry = known->second;
+        const bool again = !added && entry.young && !entry.reported;
+        entry.generation = generation;
+        if (!added && !again) continue;
         const auto identity = table_.identity(pid);
         if (!identity) continue;
-        Seen entry{identity->startTime, true, false};
-        if (known != seen_.end() && known->second.startTime == identity->startTime) entry = known->second;
-        entry.young = now < entry.startTime + youngTicks;
-        if (!entry.reported) {
-            if (auto found = attributed(pid, entry.startTime)) {
-                if (const auto old = found_.find(pid); old != found_.end()) release(old);
-                found_.emplace(pid, *found);
-                entry.reported = true;
-                fresh.push_back(pid);
-            }
-        }
-        seen.emplace(pid, entry);
+        if (added || identity->startTime != entry.startTime) entry = Seen{identity->startTime, true, false, generation};
+        if (examine(pid, entry, now, fresh)) young_.push_back(pid);
     }
-    seen_ = std::move(seen);
+    // Forget what ended, so the table stays as small as what runs.
+    std::erase_if(seen_, [generation](const auto& known) { return known.second.generation != generation; });
+    report(fresh);
+}
+
+void ExecLaunchMonitor::lookAgain() {
+    if (!handler_) return;
+    const auto now = ProcessTable::ticksNow();
+    std::vector<pid_t> fresh;
+    std::erase_if(young_, [&](pid_t pid) {
+        const auto known = seen_.find(pid);
+        const auto identity = table_.identity(pid);
+        if (known == seen_.end() || !identity || identity->startTime != known->second.startTime) return true;
+        return !examine(pid, known->second, now, fresh);
+    });
+    if (young_.empty()) round_ = lookAgainAfter.size();  // nothing is still exec'ing
+    report(fresh);
+}
+
+void ExecLaunchMonitor::report(const std::vector<pid_t>& fresh) {
     // What ended, or was not ended a while after it was reported, lets go of its pidfd.
     const auto stale = std::chrono::steady_clock::now() - keepFound;
     for (auto it = found_.begin(); it != found_.end();) {
