@@ -34,6 +34,21 @@ def wait_for(what, check, timeout=20.0, interval=0.1):
     raise TimeoutError(f"timed out waiting for {what}")
 
 
+def run_scenario(desktop, make_session, scenario):
+    """Runs `scenario(session)` in a started session; its exit status. A desktop that cannot
+    run here fails the scenario with the reason."""
+    try:
+        session = make_session()
+        session.__enter__()
+    except CannotRun as reason:
+        print(f"FAIL: {desktop} cannot run here: {reason}")
+        return 1
+    try:
+        return scenario(session)
+    finally:
+        session.__exit__(None, None, None)
+
+
 class Checks:
     """Collects failed checks, so that one scenario reports everything that does not hold."""
 

@@ -9,7 +9,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import CannotRun, Checks, wait_for  # noqa: E402
+from desktop_session import Checks, run_scenario, wait_for  # noqa: E402
 from xfce_session import BAR, WIDTH, XfceSession  # noqa: E402
 
 OTHER = ("import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk;"
@@ -25,16 +25,7 @@ def differing(rows, background):
 
 def main():
     kestrune, app_id = sys.argv[1], sys.argv[2]
-    try:
-        session = XfceSession(kestrune, app_id)
-        session.__enter__()
-    except CannotRun as reason:
-        print(f"FAIL: XFCE cannot run here: {reason}")
-        return 1
-    try:
-        return scenario(session)
-    finally:
-        session.__exit__(None, None, None)
+    return run_scenario("XFCE", lambda: XfceSession(kestrune, app_id), scenario)
 
 
 def tray(session):
