@@ -37,7 +37,11 @@ CommandLine answer(CommandLine::Action action, std::string_view offending = {}) 
     return result;
 }
 
-CommandLine usageError(std::string_view arg) { return answer(CommandLine::Action::usageError, arg); }
+CommandLine usageError(std::string_view arg, std::string_view conflict = {}) {
+    CommandLine result = answer(CommandLine::Action::usageError, arg);
+    result.conflict = conflict;
+    return result;
+}
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -58,7 +62,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         const auto remote = std::ranges::find(remoteOptions, arg, &RemoteOption::option);
         if (remote != remoteOptions.end() || arg == "--status") {
             // One thing to ask of Kestrune at a time.
-            if (result.action != CommandLine::Action::run) return usageError(arg);
+            if (result.action != CommandLine::Action::run) return usageError(arg, "cannot go with another action or --status");
             if (remote != remoteOptions.end()) {
                 result.action = CommandLine::Action::remote;
                 result.appAction = remote->action;
@@ -95,7 +99,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         }
     }
     // --json and --follow shape what --status prints, and nothing else.
-    if ((json || follow) && result.action != CommandLine::Action::status) return usageError(json ? "--json" : "--follow");
+    if ((json || follow) && result.action != CommandLine::Action::status)
+        return usageError(json ? "--json" : "--follow", "goes with --status only");
     result.json = json;
     result.follow = follow;
     return result;

@@ -12,6 +12,7 @@ struct CommandLine {
     enum class Action { run, help, version, usageError, remote, status };
     Action action = Action::run;
     std::string offending;        // the argument that made it a usage error
+    std::string conflict;         // why a known option was refused; empty: the argument is unknown
     bool platformChosen = false;  // -platform given: Qt is told where to draw, so no display check
     std::string appAction;        // for remote: the action's name on the bus
     bool json = false;            // for status: one line of JSON

@@ -76,7 +76,11 @@ std::optional<int> answerCommandLine(const CommandLine& commandLine, int argc, c
     switch (commandLine.action) {
         case CommandLine::Action::help: std::fputs(usage, stdout); return 0;
         case CommandLine::Action::version: std::printf("kestrune %s\n", appVersion(QtBundle()).c_str()); return 0;
-        case CommandLine::Action::usageError: return rejectArgument(commandLine.offending.c_str());
+        case CommandLine::Action::usageError:
+            if (commandLine.conflict.empty()) return rejectArgument(commandLine.offending.c_str());
+            std::fprintf(stderr, "kestrune: %s %s\nTry 'kestrune --help' for more information.\n", commandLine.offending.c_str(),
+                         commandLine.conflict.c_str());
+            return 2;
         case CommandLine::Action::remote:
         case CommandLine::Action::status: return runRemoteCommand(commandLine, argc, argv);
         case CommandLine::Action::run: break;

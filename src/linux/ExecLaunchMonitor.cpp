@@ -15,13 +15,18 @@
 namespace kestrune {
 namespace {
 
-// When to look again after an exec, in ms from the previous look: about 200 ms in all.
-constexpr std::array<int, 4> lookAgainAfter{5, 25, 70, 100};
+// When to look again after an exec, in ms from the previous look: about 200 ms in all. A
+// launcher that execs the real program runs its own image for a millisecond or two, so
+// the first looks come close together.
+constexpr std::array<int, 7> lookAgainAfter{1, 1, 2, 4, 12, 80, 100};
 // How long after its start a process may still be exec'ing what it was started for, in
 // clock ticks (of 1/100 s on Linux): until then it is looked at again.
 constexpr unsigned long long youngTicks = 100;
 // How long a process reported and not ended stays pinned: a redirect ends it at once.
 constexpr std::chrono::seconds keepFound{2};
+// At most this many PIDs handed out since the last look are looked at one by one; more, and
+// /proc is listed instead.
+constexpr pid_t maxProbed = 2048;
 
 std::optional<pid_t> pidOfHandle(std::string_view handle) {
     if (!handle.starts_with(ExecLaunchMonitor::handlePrefix)) return std::nullopt;
@@ -49,7 +54,8 @@ ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Reso
     : QObject(parent), bundleID_(std::move(bundleID)), leaveToOthers_(std::move(leaveToOthers)), table_(std::move(table)),
       watch_(std::move(programs), [this](const ProgramFile&) { opened(); }, this), armedAt_(ProcessTable::ticksNow()) {
     again_.setSingleShot(true);
-    connect(&again_, &QTimer::timeout, this, &ExecLaunchMonitor::look);
+    again_.setTimerType(Qt::PreciseTimer);
+    connect(&again_, &QTimer::timeout, this, &ExecLaunchMonitor::lookAgain);
 }
 
 std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntry(std::string bundleID,
@@ -106,6 +112,7 @@ void ExecLaunchMonitor::rearm() {
     armedAt_ = ProcessTable::ticksNow();
     // Another program may be watched now: every process is looked at afresh, at the next exec.
     std::erase_if(seen_, [](const auto& entry) { return !entry.second.reported; });
+    listAll_ = true;
 }
 
 void ExecLaunchMonitor::observeLaunches(LaunchHandler handler) {
@@ -178,33 +185,77 @@ void ExecLaunchMonitor::opened() {
     look();
 }
 
+bool ExecLaunchMonitor::examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<pid_t>& fresh) {
+    entry.young = now < entry.startTime + youngTicks;
+    if (entry.reported) return false;
+    if (auto found = attributed(pid, entry.startTime)) {
+        if (const auto old = found_.find(pid); old != found_.end()) release(old);
+        found_.emplace(pid, *found);
+        entry.reported = true;
+        fresh.push_back(pid);
+        return false;
+    }
+    return entry.young;
+}
+
 void ExecLaunchMonitor::look() {
     if (!handler_) return;
     const auto now = ProcessTable::ticksNow();
-    std::map<pid_t, Seen> seen;
     std::vector<pid_t> fresh;
-    for (const pid_t pid : table_.processes()) {
-        const auto known = seen_.find(pid);
-        if (known != seen_.end() && !known->second.young) {
-            seen.emplace(pid, known->second);
+    // PIDs are handed out in turn: what started since the last look lies between the last
+    // PID seen then and the last one handed out now, which spares listing /proc. Listed
+    // anyway after a re-arm, when PIDs wrapped or jumped far, and when the table grew.
+    const auto last = table_.lastPid();
+    const bool listAll = listAll_ || !last || !lastPid_ || *last < *lastPid_ || *last - *lastPid_ > maxProbed ||
+                         seen_.size() > 2 * listed_ + maxProbed;
+    std::vector<pid_t> pids;
+    if (listAll) {
+        pids = table_.processes();
+    } else {
+        for (pid_t pid = *lastPid_ + 1; pid <= *last; ++pid) pids.push_back(pid);
+        pids.insert(pids.end(), young_.begin(), young_.end());
+    }
+    lastPid_ = last;
+    const unsigned generation = ++generation_;
+    std::vector<pid_t> young;
+    for (const pid_t pid : pids) {
+        auto [known, added] = seen_.try_emplace(pid);
+        Seen& entry = known->second;
+        const bool again = !added && entry.young && !entry.reported;
+        entry.generation = generation;
+        if (!added && !again) continue;
+        const auto identity = table_.identity(pid);
+        if (!identity) {
+            seen_.erase(known);  // gone, or a thread's ID: nothing to remember
             continue;
         }
-        const auto identity = table_.identity(pid);
-        if (!identity) continue;
-        Seen entry{identity->startTime, true, false};
-        if (known != seen_.end() && known->second.startTime == identity->startTime) entry = known->second;
-        entry.young = now < entry.startTime + youngTicks;
-        if (!entry.reported) {
-            if (auto found = attributed(pid, entry.startTime)) {
-                if (const auto old = found_.find(pid); old != found_.end()) release(old);
-                found_.emplace(pid, *found);
-                entry.reported = true;
-                fresh.push_back(pid);
-            }
-        }
-        seen.emplace(pid, entry);
+        if (added || identity->startTime != entry.startTime) entry = Seen{identity->startTime, true, false, generation};
+        if (examine(pid, entry, now, fresh)) young.push_back(pid);
     }
-    seen_ = std::move(seen);
+    young_ = std::move(young);
+    if (listAll) {
+        // Forget what ended, so the table stays as small as what runs.
+        std::erase_if(seen_, [generation](const auto& known) { return known.second.generation != generation; });
+        listed_ = seen_.size();
+        listAll_ = false;
+    }
+    report(fresh);
+}
+
+void ExecLaunchMonitor::lookAgain() {
+    if (!handler_) return;
+    const auto now = ProcessTable::ticksNow();
+    std::vector<pid_t> fresh;
+    std::erase_if(young_, [&](pid_t pid) {
+        const auto known = seen_.find(pid);
+        const auto identity = table_.identity(pid);
+        if (known == seen_.end() || !identity || identity->startTime != known->second.startTime) return true;
+        return !examine(pid, known->second, now, fresh);
+    });
+    report(fresh);
+}
+
+void ExecLaunchMonitor::report(const std::vector<pid_t>& fresh) {
     // What ended, or was not ended a while after it was reported, lets go of its pidfd.
     const auto stale = std::chrono::steady_clock::now() - keepFound;
     for (auto it = found_.begin(); it != found_.end();) {
@@ -213,6 +264,8 @@ void ExecLaunchMonitor::look() {
         if (entry == seen_.end() || entry->second.startTime != it->second.startTime || it->second.at < stale) release(it);
         it = next;
     }
+    // Only a young process may still be exec'ing what it was started for.
+    if (young_.empty()) round_ = lookAgainAfter.size();
     if (round_ < lookAgainAfter.size()) again_.start(lookAgainAfter[round_++]);
     for (const pid_t pid : fresh) handler_({std::string(handlePrefix) + std::to_string(pid), bundleID_});
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrune {
@@ -86,6 +87,7 @@ private:
         unsigned long long startTime = 0;
         bool young = false;
         bool reported = false;
+        unsigned generation = 0;  // of the last look that listed it
     };
     // A process taken for the application, pinned until it is ended or gone.
     struct Found {
@@ -96,7 +98,14 @@ private:
     };
 
     void opened();
+    // Every process not seen before, and the young ones again.
     void look();
+    // Only the young processes the last look found: the one an exec is turning into the
+    // program was there already when the exec began.
+    void lookAgain();
+    // Reports the process when it is the application; whether it is still to be looked at again.
+    bool examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<pid_t>& fresh);
+    void report(const std::vector<pid_t>& fresh);
     std::optional<Found> attributed(pid_t pid, unsigned long long startTime) const;
     void release(std::map<pid_t, Found>::iterator found);
 
@@ -109,7 +118,12 @@ private:
     QTimer again_;
     std::size_t round_ = std::numeric_limits<std::size_t>::max();  // no looking again until an exec
     unsigned long long armedAt_ = 0;                                // clock ticks after boot
-    std::map<pid_t, Seen> seen_;
+    std::unordered_map<pid_t, Seen> seen_;
+    std::vector<pid_t> young_;  // looked at again after an exec
+    unsigned generation_ = 0;
+    std::optional<pid_t> lastPid_;  // the last PID handed out at the last look
+    std::size_t listed_ = 0;        // processes at the last listing of /proc
+    bool listAll_ = true;
     std::map<pid_t, Found> found_;
     std::shared_ptr<Program> program_ = std::make_shared<Program>(Program::watched);
 };

@@ -73,6 +73,8 @@ TEST(CommandLineTest, OneThingAskedOfTheRunningKestruneAndStatusShapesOnlyWithSt
         EXPECT_EQ(c.action == Action::usageError ? result.offending : result.appAction, c.appAction) << where;
         EXPECT_EQ(result.json, c.json) << where;
         EXPECT_EQ(result.follow, c.follow) << where;
+        // A known option in the wrong company says so, rather than "unknown argument".
+        EXPECT_EQ(result.conflict.empty(), c.action != Action::usageError) << where;
     }
     // Qt's options travel on to a Kestrune started for the action.
     EXPECT_EQ(parse({"-platform", "offscreen", "--off", "-reverse"}).qtOptions,

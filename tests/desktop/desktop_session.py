@@ -34,6 +34,21 @@ def wait_for(what, check, timeout=20.0, interval=0.1):
     raise TimeoutError(f"timed out waiting for {what}")
 
 
+def run_scenario(desktop, make_session, scenario):
+    """Runs `scenario(session)` in a started session; its exit status. A desktop that cannot
+    run here fails the scenario with the reason."""
+    try:
+        session = make_session()
+        session.__enter__()
+    except CannotRun as reason:
+        print(f"FAIL: {desktop} cannot run here: {reason}")
+        return 1
+    try:
+        return scenario(session)
+    finally:
+        session.__exit__(None, None, None)
+
+
 class Checks:
     """Collects failed checks, so that one scenario reports everything that does not hold."""
 
@@ -68,12 +83,10 @@ class DesktopSession:
 
         self.as_user = []
         if os.geteuid() == 0:
-            user = pwd.getpwnam("nobody")
-            for root, dirs, files in os.walk(self.home):
-                for name in [root] + [os.path.join(root, n) for n in dirs + files]:
-                    os.chown(name, user.pw_uid, user.pw_gid)
-            os.chown(self.runtime, user.pw_uid, user.pw_gid)
             self.as_user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+            self.chown_home()
+            user = pwd.getpwnam("nobody")
+            os.chown(self.runtime, user.pw_uid, user.pw_gid)
         self.env = {
             "PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": self.home, "XDG_RUNTIME_DIR": self.runtime,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"), "LANG": "C.UTF-8",
@@ -84,6 +97,15 @@ class DesktopSession:
         self.processes = []
         self.logs = {}
         self._agents = {}
+
+    def chown_home(self):
+        """Hands the home folder, as written so far, to the session's user."""
+        if not self.as_user:
+            return
+        user = pwd.getpwnam("nobody")
+        for root, dirs, files in os.walk(self.home):
+            for name in [root] + [os.path.join(root, n) for n in dirs + files]:
+                os.chown(name, user.pw_uid, user.pw_gid)
 
     def copy_in(self, source, mode=0o644):
         target = os.path.join(self.dir, os.path.basename(source))
@@ -124,12 +146,12 @@ class DesktopSession:
         with open(self.logs[name], errors="replace") as f:
             return f.read()
 
-    def spawn(self, name, argv, **env):
+    def spawn(self, name, argv, pass_fds=(), **env):
         log = os.path.join(self.dir, f"{name}.log")
         self.logs[name] = log
         with open(log, "w") as out:
             process = subprocess.Popen(self.as_user + argv, env={**self.env, **env}, stdout=out,
-                                       stderr=subprocess.STDOUT)
+                                       stderr=subprocess.STDOUT, pass_fds=pass_fds)
         self.processes.append(process)
         return process
 

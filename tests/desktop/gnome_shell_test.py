@@ -11,7 +11,7 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import CannotRun, Checks, wait_for  # noqa: E402
+from desktop_session import Checks, run_scenario, wait_for  # noqa: E402
 from gnome_session import WIDTH, GnomeSession  # noqa: E402
 
 MENU_ITEMS = ["Redirect Apple Music", "Player", "Settings…", "Check for Updates…", "About Kestrune", "Quit Kestrune"]
@@ -111,16 +111,7 @@ def check_settings_reads_right(nodes):
 
 def main():
     kestrune, app_id = sys.argv[1], sys.argv[2]
-    try:
-        session = GnomeSession(kestrune, app_id)
-        session.__enter__()
-    except CannotRun as reason:
-        print(f"FAIL: GNOME Shell cannot run here: {reason}")
-        return 1
-    try:
-        return scenario(session, app_id)
-    finally:
-        session.__exit__(None, None, None)
+    return run_scenario("GNOME Shell", lambda: GnomeSession(kestrune, app_id), lambda session: scenario(session, app_id))
 
 
 def scenario(session, app_id):

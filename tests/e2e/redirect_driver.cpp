@@ -231,6 +231,16 @@ int main(int argc, char** argv) {
         !probeBus.registerService(QStringLiteral("io.github.kestrune.E2EDriver"))) {
         say("probe-unavailable");
     }
+    // Which launches can be seen: said at start and after every change of the entries.
+    const auto coverage = [&desktopLaunches] {
+        switch (desktopLaunches.coverage()) {
+            case LaunchCoverage::everywhere: say("coverage everywhere"); break;
+            case LaunchCoverage::unitsOnly: say("coverage unitsOnly"); break;
+            case LaunchCoverage::nowhere: say("coverage nowhere"); break;
+        }
+    };
+    coverage();
+    applications.observeChanges(coverage);
     say("ready");
     return app.exec();
 }

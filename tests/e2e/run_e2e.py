@@ -133,7 +133,8 @@ class Session:
         self.env.update(XDG_RUNTIME_DIR=self.runtime, XDG_DATA_HOME=self.data,
                         XDG_DATA_DIRS=os.path.join(self.tmp, "sysdata"), XDG_CONFIG_HOME=self.config,
                         XDG_CONFIG_DIRS=os.path.join(self.tmp, "sysconfig"),
-                        DBUS_SESSION_BUS_ADDRESS=f"unix:path={self.runtime}/bus")
+                        DBUS_SESSION_BUS_ADDRESS=f"unix:path={self.runtime}/bus",
+                        PATH=os.path.join(self.tmp, "bin") + os.pathsep + os.environ.get("PATH", os.defpath))
         self.children = []
         self.manager = None
         self.driver = None
@@ -671,11 +672,263 @@ def one_player_for_two_redirects(s):
     check(s.log_lines("spotify.log", "Raise"), "Spotify was not brought forward:\n" + s.driver.dump())
 
 
+# Programs that are not Apple Music's alone -----------------------------------------------
+
+def stand_in(s, name, folder="bin"):
+    """A program of this name built for the test, never the system's own: it takes any
+    arguments and waits. Programs in tmp/bin are on the PATH of everything started here."""
+    path = os.path.join(s.tmp, folder, name)
+    if not os.path.exists(path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        shutil.copy2(s.args.stand_in, path)
+    return path
+
+
+def children(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            return [int(c) for c in f.read().split()]
+    except FileNotFoundError:
+        return []
+
+
+def expect_survivors(s, pids, seconds=1.5):
+    """Nothing of these ended, and nothing at all was ended through its program."""
+    time.sleep(seconds)
+    for pid in pids:
+        check(not process_gone(pid), f"PID {pid} was ended:\n" + s.driver.dump())
+    check(not s.driver.events("^terminate pid:"), "a process was ended through its program:\n" + s.driver.dump())
+
+
+def in_music_unit(s, n, *argv):
+    """Apple Music started as a desktop starts it, running whatever its entry runs."""
+    proc = subprocess.Popen(["systemd-run", "--user", "--scope", "--quiet", f"--unit={MUSIC_UNIT.format(n)}", *argv],
+                            env=s.env)
+    s.children.append(proc)
+    return proc
+
+
+def install_tidal(s):
+    s.entry("com.tidal.desktop", " ".join(s.player_command("tidal", "tidal.log")))
+
+
+def shared_browser(s):
+    """Apple Music as a web app of the user's browser: the browser's processes survive,
+    started before Kestrune, after it, or in the browser's own unit; the notice is given;
+    the web app started in Apple Music's unit is still ended."""
+    browser = stand_in(s, "chromium")
+    s.entry("org.chromium.Chromium", f"{browser} %U", "MimeType=text/html;x-scheme-handler/https;\n")
+    s.install_music(f"{browser} --app=https://music.apple.com")
+    install_tidal(s)
+    before = s.start_plain(browser)
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for("^coverage unitsOnly$")
+    after = s.start_plain(browser, "https://example.org")
+    unit = subprocess.Popen(["systemd-run", "--user", "--scope", "--quiet",
+                             "--unit=app-gnome-org.chromium.Chromium-77.scope", browser], env=s.env)
+    s.children.append(unit)
+    expect_survivors(s, [before.pid, after.pid, unit.pid])
+    proc = in_music_unit(s, 31, browser, "--app=https://music.apple.com")
+    expect_redirected(s, proc, 31)
+    expect_survivors(s, [before.pid, after.pid, unit.pid], 0.5)
+
+
+def shared_terminal(s):
+    """Apple Music's entry runs a terminal: the user's terminal, its shell and the editor
+    in it survive Kestrune's start and later launches of the terminal."""
+    terminal = stand_in(s, "kitty")
+    editor = stand_in(s, "vim")
+    s.install_music(f"{terminal} music-tui")
+    install_tidal(s)
+    user = s.start_plain(terminal, "--spawn", "sh", "-c", f"{editor} notes.txt; true")
+    check(wait_until(lambda: children(user.pid) and children(children(user.pid)[0]), 5), "the terminal's shell did not start")
+    shell = children(user.pid)[0]
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for("^coverage unitsOnly$")
+    later = s.start_plain(terminal)
+    expect_survivors(s, [user.pid, shell, children(shell)[0], later.pid])
+
+
+def system_sleep(s):
+    """Apple Music's entry runs the system's sleep: the user's own sleeps survive."""
+    s.install_music("bash -c 'exec sleep 1000'")
+    install_tidal(s)
+    long_one = s.start_plain("sleep", "300")
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for("^coverage unitsOnly$")
+    loop = s.start_plain("sh", "-c", "for i in 1 2 3 4 5 6 7 8 9 10; do sleep 0.2 || exit 9; done")
+    check(loop.wait(timeout=10) == 0, "a sleep of the user's loop was ended:\n" + s.driver.dump())
+    expect_survivors(s, [long_one.pid], 0.2)
+
+
+def player_runs_the_same_program(s):
+    """The chosen player runs the same program as Apple Music: the opened player survives."""
+    s.install_music(" ".join(s.player_command("music", "music.log")))
+    s.install_spotify()
+    s.start_driver("--player", "com.spotify.client")
+    s.driver.wait_for("^coverage unitsOnly$")
+    proc = in_music_unit(s, 41, *s.player_command("music", "music.log"))
+    expect_redirected(s, proc, 41)
+    check(wait_until(lambda: s.log_lines("spotify.log", "Registered"), 5), "Spotify did not start")
+    time.sleep(1.5)
+    check(player_count(s, s.log("spotify.log")) == 1, "the opened player was ended:\n" + s.driver.dump())
+    check(not s.driver.events("^terminate pid:"), s.driver.dump())
+
+
+def reads_end_nothing(s):
+    """An unrelated entry installed, then Apple Music's program read: nothing is ended."""
+    s.install_music()
+    install_tidal(s)
+    bystander = s.start_plain("sleep", "300")
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for("^coverage everywhere$")
+    s.entry("org.example.Unrelated", f"{stand_in(s, 'unrelated')} %U")
+    s.driver.wait_for("^coverage everywhere$", count=2)
+    for _ in range(20):
+        subprocess.run(["sha256sum", s.music_program()], stdout=subprocess.DEVNULL, check=True)
+    expect_survivors(s, [bystander.pid])
+    check(not s.driver.events("^launch "), "a read was taken for a launch:\n" + s.driver.dump())
+
+
+def hostile_entries(s):
+    """A flatpak whose program leads out of its deployment, and an entry running
+    /proc/self/exe: nothing outside Apple Music is ended, and Kestrune's second start survives."""
+    victim = stand_in(s, "victim")
+    stand_in(s, "flatpak")  # found on PATH; never run
+    app = os.path.join(s.data, "flatpak", "app", "com.apple.Music")
+    deploy = os.path.join(app, "x86_64", "stable", "1a2b")
+    os.makedirs(os.path.join(deploy, "files", "bin"))
+    os.symlink("x86_64/stable/1a2b", os.path.join(app, "current"))
+    os.symlink(".", os.path.join(deploy, "active"))
+    with open(os.path.join(deploy, "metadata"), "w") as f:
+        f.write("[Application]\ncommand=music\n")
+    os.symlink(victim, os.path.join(deploy, "files", "bin", "music"))
+    s.install_music("flatpak run com.apple.Music")
+    install_tidal(s)
+    before = s.start_plain(victim)
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for("^coverage unitsOnly$")
+    s.install_music("flatpak run --command=/app/bin/../../../../../../../../" + victim.lstrip("/") + " com.apple.Music")
+    time.sleep(0.5)
+    after = s.start_plain(victim)
+    s.install_music("/proc/self/exe")
+    time.sleep(0.5)
+    second = subprocess.Popen([s.args.driver], env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.children.append(second)
+    expect_survivors(s, [before.pid, after.pid, second.pid])
+
+
+def env_path(s):
+    """`env PATH=…` in the entry: the program env runs there is watched, not the one of that
+    name on Kestrune's own PATH."""
+    decoy = stand_in(s, "music")
+    real = stand_in(s, "music", "opt")
+    s.install_music(f"env PATH={os.path.dirname(real)} music")
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for("^coverage everywhere$")
+    other = s.start_plain(decoy)
+    proc = s.start_plain(real)
+    expect_killed_in_no_unit(s, proc)
+    check(not process_gone(other.pid), "the other program of that name was ended")
+
+
+def write_program(s, name, text, mode=0o755):
+    path = os.path.join(s.tmp, "apps", name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, mode)
+    return path
+
+
+def exec_launcher(s):
+    """A launcher script that execs Apple Music's program: every launch should be caught.
+    Not yet run by ctest: about 9 of 12 are, since a look that comes after the exec finds
+    only the program, which is not watched (run by hand to see the figure)."""
+    launcher = write_program(s, "apple-music-launcher", f'#!/bin/sh\nexec "{s.music_program()}" 300\n')
+    s.install_music(launcher)
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    caught = 0
+    for _ in range(12):
+        # Launches a moment apart: one that comes while the player is still being opened is
+        # looked for late, when the launcher has become the program it runs.
+        time.sleep(0.3)
+        proc = s.start_plain(launcher)
+        if wait_until(lambda: process_gone(proc.pid), 3):
+            caught += 1
+        else:
+            proc.kill()
+    print(f"exec'ing launcher: {caught} of 12 caught")
+    check(caught == 12, f"{caught} of 12 launches caught:\n" + s.driver.dump())
+
+
+def script_without_first_line(s):
+    """A script without #! run by the shell its entry names: it and what it started end."""
+    script = write_program(s, "run.sh", f'"{s.music_program()}" 300\n', 0o644)
+    s.install_music(f"sh {script}")
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    proc = s.start_plain("sh", script)
+    expect_killed_in_no_unit(s, proc)
+    check(wait_until(lambda: not music_processes(s), 5), f"the script's program still runs: {music_processes(s)}")
+
+
+def interpreter_options(s):
+    """`python3 -W ignore main.py`: the script after options that take a word is caught."""
+    script = write_program(s, "main.py", "import time\ntime.sleep(300)\n", 0o644)
+    s.install_music(f"python3 -W ignore -X dev {script}")
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for("^coverage everywhere$")
+    proc = s.start_plain("python3", "-W", "ignore", "-X", "dev", script)
+    expect_killed_in_no_unit(s, proc)
+
+
+def symlink_upgrade(s):
+    """An upgrade repoints the symlink Apple Music's entry runs: later launches are caught."""
+    versions = os.path.join(s.tmp, "apps")
+    for version in ("1.3", "1.4"):
+        stand_in(s, "apple-music", f"apps/apple-music-{version}")
+    current = os.path.join(versions, "current")
+    os.symlink("apple-music-1.3", current)
+    link = os.path.join(s.tmp, "bin", "apple-music")
+    os.makedirs(os.path.dirname(link), exist_ok=True)
+    os.symlink(os.path.join(current, "apple-music"), link)
+    s.install_music(link)
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for("^coverage everywhere$")
+    os.symlink("apple-music-1.4", current + ".new")
+    os.rename(current + ".new", current)
+    time.sleep(0.5)
+    proc = s.start_plain(link)
+    expect_killed_in_no_unit(s, proc)
+
+
+def service_reset(s):
+    """Apple Music started as a plain user service (not an application unit) and ended
+    through its program: no failed unit is left, the manager stays running."""
+    s.install_music()
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    subprocess.run(["systemd-run", "--user", "--quiet", "--unit=music-by-hand", s.music_program(), "300"],
+                   env=s.env, check=True)
+    s.driver.wait_for(r"^terminate pid:")
+    check(wait_until(lambda: not s.unit_active("music-by-hand.service"), 5), "the service still runs")
+    check(wait_until(lambda: not s.failed_units() and s.system_state() == "running", 5),
+          f"failed units {s.failed_units()}, manager {s.system_state()}")
+
+
 SCENARIOS = {f.__name__: f for f in (kill_and_open, player_already_running, player_never_appears, access_denied,
                                      player_hangs, tidal_never_played, web_player, music_as_service, music_by_bus_activation,
                                      music_running_at_start, redirection_off, launch_burst, no_user_manager, manager_reexec,
                                      manager_stopped, plain_exec, script_launcher, installed_later, executable_replaced,
-                                     exec_through_env, one_player_for_two_redirects)}
+                                     exec_through_env, one_player_for_two_redirects, shared_browser, shared_terminal,
+                                     system_sleep, player_runs_the_same_program, reads_end_nothing, hostile_entries,
+                                     env_path, exec_launcher, script_without_first_line, interpreter_options,
+                                     symlink_upgrade, service_reset)}
 
 
 NAMESPACE = ["unshare", "--mount", "--pid", "--fork", "--mount-proc", "--propagation", "private"]
@@ -719,8 +972,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--driver", required=True)
     parser.add_argument("--player", required=True)
+    parser.add_argument("--stand-in", help="what stands in for other programs (default: beside the driver)")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
+    args.stand_in = args.stand_in or os.path.join(os.path.dirname(args.driver), "e2e_stand_in")
     if os.environ.get("KESTRUNE_E2E_INSIDE") == "1":
         return inside(args)
 
