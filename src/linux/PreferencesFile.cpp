@@ -124,6 +124,8 @@ std::string withUnreadableLinesAsComments(std::string_view bytes, std::size_t& u
             ++unreadable;
         }
     }
+    // Our group, even when no line could be read, so that the written file is a key file.
+    if (!inGroup) text.append("[").append(group).append("]\n");
     return text;
 }
 
