@@ -24,6 +24,9 @@ constexpr std::array<int, 7> lookAgainAfter{1, 1, 2, 4, 12, 80, 100};
 constexpr unsigned long long youngTicks = 100;
 // How long a process reported and not ended stays pinned: a redirect ends it at once.
 constexpr std::chrono::seconds keepFound{2};
+// At most this many PIDs handed out since the last look are looked at one by one; more, and
+// /proc is listed instead.
+constexpr pid_t maxProbed = 2048;
 
 std::optional<pid_t> pidOfHandle(std::string_view handle) {
     if (!handle.starts_with(ExecLaunchMonitor::handlePrefix)) return std::nullopt;
@@ -109,6 +112,7 @@ void ExecLaunchMonitor::rearm() {
     armedAt_ = ProcessTable::ticksNow();
     // Another program may be watched now: every process is looked at afresh, at the next exec.
     std::erase_if(seen_, [](const auto& entry) { return !entry.second.reported; });
+    listAll_ = true;
 }
 
 void ExecLaunchMonitor::observeLaunches(LaunchHandler handler) {
@@ -197,22 +201,44 @@ bool ExecLaunchMonitor::examine(pid_t pid, Seen& entry, unsigned long long now, 
 void ExecLaunchMonitor::look() {
     if (!handler_) return;
     const auto now = ProcessTable::ticksNow();
-    const unsigned generation = ++generation_;
     std::vector<pid_t> fresh;
-    young_.clear();
-    for (const pid_t pid : table_.processes()) {
+    // PIDs are handed out in turn: what started since the last look lies between the last
+    // PID seen then and the last one handed out now, which spares listing /proc. Listed
+    // anyway after a re-arm, when PIDs wrapped or jumped far, and when the table grew.
+    const auto last = table_.lastPid();
+    const bool listAll = listAll_ || !last || !lastPid_ || *last < *lastPid_ || *last - *lastPid_ > maxProbed ||
+                         seen_.size() > 2 * listed_ + maxProbed;
+    std::vector<pid_t> pids;
+    if (listAll) {
+        pids = table_.processes();
+    } else {
+        for (pid_t pid = *lastPid_ + 1; pid <= *last; ++pid) pids.push_back(pid);
+        pids.insert(pids.end(), young_.begin(), young_.end());
+    }
+    lastPid_ = last;
+    const unsigned generation = ++generation_;
+    std::vector<pid_t> young;
+    for (const pid_t pid : pids) {
         auto [known, added] = seen_.try_emplace(pid);
         Seen& entry = known->second;
         const bool again = !added && entry.young && !entry.reported;
         entry.generation = generation;
         if (!added && !again) continue;
         const auto identity = table_.identity(pid);
-        if (!identity) continue;
+        if (!identity) {
+            seen_.erase(known);  // gone, or a thread's ID: nothing to remember
+            continue;
+        }
         if (added || identity->startTime != entry.startTime) entry = Seen{identity->startTime, true, false, generation};
-        if (examine(pid, entry, now, fresh)) young_.push_back(pid);
+        if (examine(pid, entry, now, fresh)) young.push_back(pid);
     }
-    // Forget what ended, so the table stays as small as what runs.
-    std::erase_if(seen_, [generation](const auto& known) { return known.second.generation != generation; });
+    young_ = std::move(young);
+    if (listAll) {
+        // Forget what ended, so the table stays as small as what runs.
+        std::erase_if(seen_, [generation](const auto& known) { return known.second.generation != generation; });
+        listed_ = seen_.size();
+        listAll_ = false;
+    }
     report(fresh);
 }
 
@@ -226,7 +252,6 @@ void ExecLaunchMonitor::lookAgain() {
         if (known == seen_.end() || !identity || identity->startTime != known->second.startTime) return true;
         return !examine(pid, known->second, now, fresh);
     });
-    if (young_.empty()) round_ = lookAgainAfter.size();  // nothing is still exec'ing
     report(fresh);
 }
 
@@ -239,6 +264,8 @@ void ExecLaunchMonitor::report(const std::vector<pid_t>& fresh) {
         if (entry == seen_.end() || entry->second.startTime != it->second.startTime || it->second.at < stale) release(it);
         it = next;
     }
+    // Only a young process may still be exec'ing what it was started for.
+    if (young_.empty()) round_ = lookAgainAfter.size();
     if (round_ < lookAgainAfter.size()) again_.start(lookAgainAfter[round_++]);
     for (const pid_t pid : fresh) handler_({std::string(handlePrefix) + std::to_string(pid), bundleID_});
 }

@@ -121,6 +121,9 @@ private:
     std::unordered_map<pid_t, Seen> seen_;
     std::vector<pid_t> young_;  // looked at again after an exec
     unsigned generation_ = 0;
+    std::optional<pid_t> lastPid_;  // the last PID handed out at the last look
+    std::size_t listed_ = 0;        // processes at the last listing of /proc
+    bool listAll_ = true;
     std::map<pid_t, Found> found_;
     std::shared_ptr<Program> program_ = std::make_shared<Program>(Program::watched);
 };

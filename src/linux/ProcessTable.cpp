@@ -100,6 +100,12 @@ std::vector<pid_t> ProcessTable::processes() const {
     return pids;
 }
 
+std::optional<pid_t> ProcessTable::lastPid() const {
+    const std::string text = readSmall(procRoot_ / "sys/kernel/ns_last_pid");
+    const auto end = text.find_first_not_of("0123456789");
+    return pidOf(std::string_view(text).substr(0, end));
+}
+
 std::optional<ProcessTable::Identity> ProcessTable::identity(pid_t pid) const {
     // The second field, the name, may hold spaces and parentheses: fields are counted after it.
     const std::string stat = readSmall(of(pid) / "stat");

@@ -44,6 +44,8 @@ public:
 
     // Every process now, in one reading of the folder.
     std::vector<pid_t> processes() const;
+    // The last PID handed out in this PID namespace, or none when the kernel does not say.
+    std::optional<pid_t> lastPid() const;
     std::optional<Identity> identity(pid_t pid) const;
     // Real, effective and saved user are all the table's user: a set-user-ID program the user
     // started belongs to its owner.
