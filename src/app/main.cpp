@@ -167,7 +167,18 @@ int main(int argc, char** argv) {
     SettingsWindowController settings(applications, launcher, defaults, bundle, loginItem, tray);
     settings.setLaunchCoverage([&launches] { return launches.coverage(); });
 
-    AppDelegate appDelegate({launches.monitor(), applications, launcher, defaults, queue, clock, play, alerts, bundle, settings, feed},
+    const Platform platform{.launches = launches.monitor(),
+                            .applications = applications,
+                            .launcher = launcher,
+                            .defaults = defaults,
+                            .queue = queue,
+                            .clock = clock,
+                            .play = play,
+                            .alerts = alerts,
+                            .bundle = bundle,
+                            .settings = settings,
+                            .versionFeed = feed};
+    AppDelegate appDelegate(platform,
                             [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
                                 return std::make_unique<WelcomeWindowController>(applications, defaults, bundle, loginItem,
                                                                                  tray, std::move(onClose));

@@ -1,6 +1,7 @@
 #include "AutostartLoginItem.h"
 
 #include "BuildConfig.h"
+#include "GLibPtr.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -28,7 +29,7 @@ bool readBoolean(GKeyFile* entry, const char* key, bool fallback) {
     GError* error = nullptr;
     const gboolean value = g_key_file_get_boolean(entry, group, key, &error);
     if (error) {
-        g_error_free(error);
+        g_clear_error(&error);
         return fallback;
     }
     return value != FALSE;
@@ -69,23 +70,21 @@ bool AutostartLoginItem::registerItem() {
     // Folders the XDG base-directory rules have us create are private to the user.
     if (g_mkdir_with_parents(pathBytes(autostartDir()).constData(), 0700) != 0) return false;
 
-    GKeyFile* entry = g_key_file_new();
-    g_key_file_set_string(entry, group, "Type", "Application");
-    g_key_file_set_string(entry, group, "Name", "Kestrune");
-    g_key_file_set_string(entry, group, "Exec", execLine(executable_).toUtf8().constData());
-    g_key_file_set_boolean(entry, group, "X-GNOME-Autostart-enabled", TRUE);
+    const GLibPtr<GKeyFile> entry(g_key_file_new());
+    g_key_file_set_string(entry.get(), group, "Type", "Application");
+    g_key_file_set_string(entry.get(), group, "Name", "Kestrune");
+    g_key_file_set_string(entry.get(), group, "Exec", execLine(executable_).toUtf8().constData());
+    g_key_file_set_boolean(entry.get(), group, "X-GNOME-Autostart-enabled", TRUE);
     gsize length = 0;
-    gchar* data = g_key_file_to_data(entry, &length, nullptr);
-    g_key_file_free(entry);
+    const GLibPtr<char> data(g_key_file_to_data(entry.get(), &length, nullptr));
 
     // Written to a temporary file and renamed over the entry: a session starting at the
     // same moment sees the old entry or the new one, never half of one.
     GError* error = nullptr;
-    const bool written = g_file_set_contents_full(pathBytes(entryPath()).constData(), data,
+    const bool written = g_file_set_contents_full(pathBytes(entryPath()).constData(), data.get(),
                                                   static_cast<gssize>(length), G_FILE_SET_CONTENTS_CONSISTENT,
                                                   0644, &error);
-    g_free(data);
-    if (error) g_error_free(error);
+    g_clear_error(&error);
     return written;
 }
 
@@ -95,16 +94,14 @@ bool AutostartLoginItem::unregisterItem() {
 }
 
 LoginItemService::Status AutostartLoginItem::status() const {
-    GKeyFile* entry = g_key_file_new();
-    Status result = Status::notRegistered;
+    const GLibPtr<GKeyFile> entry(g_key_file_new());
     // An entry the desktop cannot read starts nothing, so it counts as absent.
-    if (g_key_file_load_from_file(entry, pathBytes(entryPath()).constData(), G_KEY_FILE_NONE, nullptr) &&
-        g_key_file_has_group(entry, group) && !readBoolean(entry, "Hidden", false) &&
-        readBoolean(entry, "X-GNOME-Autostart-enabled", true)) {
-        result = Status::enabled;
+    if (g_key_file_load_from_file(entry.get(), pathBytes(entryPath()).constData(), G_KEY_FILE_NONE, nullptr) &&
+        g_key_file_has_group(entry.get(), group) && !readBoolean(entry.get(), "Hidden", false) &&
+        readBoolean(entry.get(), "X-GNOME-Autostart-enabled", true)) {
+        return Status::enabled;
     }
-    g_key_file_free(entry);
-    return result;
+    return Status::notRegistered;
 }
 
 void AutostartLoginItem::openLoginItemsSettings() {

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include "DesktopEntryIndex.h"
+#include "GLibPtr.h"
 
 #include "core/ApplicationIds.h"
 
@@ -37,18 +38,10 @@ struct DesktopEntryIndex::Monitor {
     GFileMonitor* monitor = nullptr;
 };
 
+KESTRUNE_GLIB_OBJECT(GFile);
+KESTRUNE_GLIB_OBJECT(GDesktopAppInfo);
+
 namespace {
-
-struct GObjectDeleter {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
-
-struct GFreeDeleter {
-    void operator()(gpointer memory) const { g_free(memory); }
-};
-using OwnedChars = std::unique_ptr<gchar, GFreeDeleter>;
 
 constexpr std::string_view desktopSuffix = ".desktop";
 
@@ -67,13 +60,13 @@ bool isUsable(GDesktopAppInfo* info) {
     if (g_desktop_app_info_get_boolean(info, G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE)) return true;
     const char* executable = g_app_info_get_executable(G_APP_INFO(info));
     if (executable == nullptr || *executable == '\0') return false;
-    return OwnedChars(g_find_program_in_path(executable)) != nullptr;
+    return GLibPtr<char>(g_find_program_in_path(executable)) != nullptr;
 }
 
 std::optional<Icon> iconOf(GDesktopAppInfo* info) {
     GIcon* icon = g_app_info_get_icon(G_APP_INFO(info));  // owned by the entry
     if (icon != nullptr && G_IS_FILE_ICON(icon)) {
-        OwnedChars file(g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon))));
+        GLibPtr<char> file(g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon))));
         if (file) return Icon{Icon::Source::file, file.get()};
     } else if (icon != nullptr && G_IS_THEMED_ICON(icon)) {
         const gchar* const* names = g_themed_icon_get_names(G_THEMED_ICON(icon));
@@ -93,7 +86,7 @@ std::vector<fs::path> applicationFolders() {
 
 bool concernsAny(GFile* file, const std::set<std::string>& children) {
     if (file == nullptr) return false;
-    OwnedChars name(g_file_get_basename(file));
+    GLibPtr<char> name(g_file_get_basename(file));
     return name && children.contains(name.get());
 }
 
@@ -249,7 +242,7 @@ void DesktopEntryIndex::rebuild() {
     }
     monitors_ = std::move(kept);
     for (const auto& [folder, onlyChildren] : folders) {
-        GObjectPtr<GFile> file(g_file_new_for_path(folder.c_str()));
+        GLibPtr<GFile> file(g_file_new_for_path(folder.c_str()));
         GError* error = nullptr;
         GFileMonitor* gioMonitor = g_file_monitor_directory(file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, &error);
         if (gioMonitor == nullptr) {
@@ -269,7 +262,7 @@ void DesktopEntryIndex::rebuild() {
 const DesktopEntryIndex::Details& DesktopEntryIndex::details(const Entry& entry) {
     if (const auto it = details_.find(entry.path); it != details_.end()) return it->second;
     Details read;
-    GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(entry.path.c_str()));
+    GLibPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(entry.path.c_str()));
     if (info && isUsable(info.get())) {
         read.usable = true;
         read.icon = iconOf(info.get());

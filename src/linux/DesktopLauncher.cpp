@@ -3,24 +3,28 @@
 #include <gio/gio.h>
 
 #include "DesktopLauncher.h"
+#include "GLibPtr.h"
 
 #include "core/ApplicationIds.h"
 #include "MprisPlayCommand.h"
 #include "SystemdUnits.h"
 #include "UnitName.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 
 namespace kestrune {
+
+KESTRUNE_GLIB_OBJECT(GDesktopAppInfo);
+KESTRUNE_GLIB_OBJECT(GAppLaunchContext);
+
 namespace {
 
-struct GObjectDeleter {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
 
 void collectPid(GDesktopAppInfo*, GPid pid, gpointer data) {
     static_cast<std::vector<long long>*>(data)->push_back(pid);
@@ -57,11 +61,23 @@ void DesktopLauncher::openApplication(std::string_view desktopEntry, std::functi
 }
 
 void DesktopLauncher::start(const std::string& desktopEntry, std::function<void()> completion) {
-    const auto launched = launch(desktopEntry);
-    if (!launched || launched->pids.empty()) {
-        QMetaObject::invokeMethod(this, std::move(completion), Qt::QueuedConnection);
-        return;
-    }
+    // GIO waits for the new process's exec before it returns, tens of milliseconds on a busy
+    // machine: that wait happens on a worker, and the answer comes back to this thread.
+    // The pointer is read on this thread only, where the launcher is destroyed.
+    QThreadPool::globalInstance()->start([self = QPointer<DesktopLauncher>(this), desktopEntry,
+                                          completion = std::move(completion)]() mutable {
+        auto launched = launch(desktopEntry);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, launched = std::move(launched), completion = std::move(completion)]() mutable {
+                if (self) self->placeInScopes(launched, std::move(completion));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DesktopLauncher::placeInScopes(const std::optional<Launched>& launched, std::function<void()> completion) {
+    if (!launched || launched->pids.empty()) return completion();
     // Complete once every launched process sits in its own scope, so the application is
     // found running, and its player through its unit, from then on.
     auto remaining = std::make_shared<std::size_t>(launched->pids.size());
@@ -73,11 +89,14 @@ void DesktopLauncher::start(const std::string& desktopEntry, std::function<void(
     }
 }
 
-void DesktopLauncher::openURL(std::string_view url) { openURI(url); }
+void DesktopLauncher::openURL(std::string_view url) {
+    // Starting the browser waits for its exec too.
+    QThreadPool::globalInstance()->start([uri = std::string(url)] { openURI(uri); });
+}
 
 std::optional<DesktopLauncher::Entry> DesktopLauncher::describe(std::string_view desktopFile) {
     const std::string path(desktopFile);
-    GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path.c_str()));
+    GLibPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path.c_str()));
     if (!info) return std::nullopt;
     return Entry{applicationIDOf(info.get(), path),
                  g_desktop_app_info_get_boolean(info.get(), G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE) != FALSE};
@@ -85,13 +104,13 @@ std::optional<DesktopLauncher::Entry> DesktopLauncher::describe(std::string_view
 
 std::optional<DesktopLauncher::Launched> DesktopLauncher::launch(std::string_view desktopFile) {
     const std::string path(desktopFile);
-    GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path.c_str()));
+    GLibPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path.c_str()));
     if (!info) return std::nullopt;
 
     Launched launched;
     launched.applicationID = applicationIDOf(info.get(), path);
 
-    GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    GLibPtr<GAppLaunchContext> context(g_app_launch_context_new());
     GError* error = nullptr;
     // Without G_SPAWN_DO_NOT_REAP_CHILD GLib reaps the child itself, as g_app_info_launch does.
     const gboolean ok = g_desktop_app_info_launch_uris_as_manager(info.get(), nullptr, context.get(), G_SPAWN_SEARCH_PATH,
@@ -105,7 +124,7 @@ std::optional<DesktopLauncher::Launched> DesktopLauncher::launch(std::string_vie
 
 bool DesktopLauncher::openURI(std::string_view uri) {
     const std::string text(uri);
-    GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    GLibPtr<GAppLaunchContext> context(g_app_launch_context_new());
     GError* error = nullptr;
     // Inside a sandbox GIO goes through the OpenURI portal by itself.
     const gboolean ok = g_app_info_launch_default_for_uri(text.c_str(), context.get(), &error);

@@ -37,13 +37,15 @@ public:
 
     // None when the entry cannot be read.
     static std::optional<Entry> describe(std::string_view desktopFile);
-    // None when the entry cannot be read or GIO could not start it.
+    // None when the entry cannot be read or GIO could not start it. Safe on any thread.
     static std::optional<Launched> launch(std::string_view desktopFile);
     // Opens the URL with the user's default handler for its scheme; false when none could.
+    // Safe on any thread.
     static bool openURI(std::string_view uri);
 
 private:
     void start(const std::string& desktopEntry, std::function<void()> completion);
+    void placeInScopes(const std::optional<Launched>& launched, std::function<void()> completion);
 
     SystemdUnits& units_;
     MprisPlayCommand& players_;

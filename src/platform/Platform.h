@@ -14,7 +14,8 @@
 namespace kestrune {
 
 // Everything outside the process that the core talks to. The application builds one
-// from the real services; tests build one from fakes.
+// from the real services; tests build one from fakes. Build it with designated
+// initializers, so that each service is named where it is handed in.
 struct Platform {
     LaunchMonitor& launches;
     ApplicationCatalogue& applications;

@@ -34,8 +34,17 @@ TEST(TranslationsTest, MenusTranslateButNamesPrefixAndHostStay) {
     QtBundle french(QLocale(QStringLiteral("fr_FR")));
     fake.applications.install("com.spotify.client");
     fake.defaults.setBool(Keys::onboarded, true);
-    AppDelegate delegate(Platform{fake.launches, fake.applications, fake.launcher, fake.defaults, fake.scheduler,
-                                  fake.scheduler, fake.play, fake.alerts, french, fake.settings, fake.versionFeed},
+    AppDelegate delegate(Platform{.launches = fake.launches,
+                                  .applications = fake.applications,
+                                  .launcher = fake.launcher,
+                                  .defaults = fake.defaults,
+                                  .queue = fake.scheduler,
+                                  .clock = fake.scheduler,
+                                  .play = fake.play,
+                                  .alerts = fake.alerts,
+                                  .bundle = french,
+                                  .settings = fake.settings,
+                                  .versionFeed = fake.versionFeed},
                          {});
     delegate.applicationDidFinishLaunching();
 
@@ -80,8 +89,17 @@ TEST(TranslationsTest, TheTooltipSaysWhenNotEveryLaunchCanBeSeen) {
         fakes::FakePlatform fake;
         QtBundle bundle{QLocale(QString::fromLatin1(locale))};
         fake.defaults.setBool(Keys::onboarded, true);
-        AppDelegate delegate(Platform{fake.launches, fake.applications, fake.launcher, fake.defaults, fake.scheduler,
-                                      fake.scheduler, fake.play, fake.alerts, bundle, fake.settings, fake.versionFeed},
+        AppDelegate delegate(Platform{.launches = fake.launches,
+                                      .applications = fake.applications,
+                                      .launcher = fake.launcher,
+                                      .defaults = fake.defaults,
+                                      .queue = fake.scheduler,
+                                      .clock = fake.scheduler,
+                                      .play = fake.play,
+                                      .alerts = fake.alerts,
+                                      .bundle = bundle,
+                                      .settings = fake.settings,
+                                      .versionFeed = fake.versionFeed},
                              {});
         LaunchCoverage coverage = initial;
         delegate.setLaunchCoverage([&coverage] { return coverage; });

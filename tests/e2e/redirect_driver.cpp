@@ -204,7 +204,17 @@ int main(int argc, char** argv) {
     fakes::RecordingSettingsPresenter settings;
     fakes::FakeVersionFeed versionFeed;
 
-    const Platform platform{launches, applications, launcher, defaults, queue, clock, play, alerts, bundle, settings, versionFeed};
+    const Platform platform{.launches = launches,
+                            .applications = applications,
+                            .launcher = launcher,
+                            .defaults = defaults,
+                            .queue = queue,
+                            .clock = clock,
+                            .play = play,
+                            .alerts = alerts,
+                            .bundle = bundle,
+                            .settings = settings,
+                            .versionFeed = versionFeed};
     Preferences preferences(defaults, applications);
     preferences.registerDefaults();
     if (parser.isSet("player")) defaults.setString(Keys::playerID, parser.value("player").toStdString());

@@ -34,7 +34,17 @@ struct FakePlatform {
     FakePlatform& operator=(const FakePlatform&) = delete;
 
     Platform platform() {
-        return {launches, applications, launcher, defaults, scheduler, scheduler, play, alerts, bundle, settings, versionFeed};
+        return {.launches = launches,
+                .applications = applications,
+                .launcher = launcher,
+                .defaults = defaults,
+                .queue = scheduler,
+                .clock = scheduler,
+                .play = play,
+                .alerts = alerts,
+                .bundle = bundle,
+                .settings = settings,
+                .versionFeed = versionFeed};
     }
 };
 
