@@ -39,6 +39,8 @@ class Agent:
         for i in range(desktop.get_child_count()):
             application = desktop.get_child_at_index(i)
             if application is not None and application.get_name() == app:
+                # Read afresh: a name cached before a missed change event would stay stale.
+                application.clear_cache()
                 self._walk(application, 0, nodes)
         return nodes
 

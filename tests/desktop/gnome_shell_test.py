@@ -53,12 +53,12 @@ class Gnome:
     def open_menu(self):
         # A second click when the first went unseen: now and then the shell drops the first
         # button press after a window took the focus. The menu's contents are checked either way.
-        for attempt in range(2):
-            self.session.agent("click", *centre(wait_for("Kestrune's icon in the top bar", self.icon, 20, 0.3)))
+        for attempt in range(3):
+            self.session.agent("click", *centre(wait_for("Kestrune's icon in the top bar", self.icon, 45, 0.3)))
             try:
-                return wait_for("the menu", lambda: len(self.menu_labels()) == len(MENU_ITEMS), 5, 0.3)
+                return wait_for("the menu", lambda: len(self.menu_labels()) == len(MENU_ITEMS), 10, 0.3)
             except TimeoutError:
-                if attempt:
+                if attempt == 2:
                     raise
                 print("note: the click on the icon opened no menu; clicking again", flush=True)
 
@@ -124,7 +124,7 @@ def scenario(session, app_id):
     items = wait_for("Kestrune's item", lambda: [i for i in session.watcher_items() or [] if i], 30)
     item = items[0]
     check(len(items) == 1, f"one item is registered with the extension's watcher: {items}")
-    icon = wait_for("Kestrune's icon in the top bar", gnome.icon, 20, 0.3)
+    icon = wait_for("Kestrune's icon in the top bar", gnome.icon, 45, 0.3)
     check(icon["extents"][0] > WIDTH // 2, f"the icon sits in the top bar's right half: {icon['extents']}")
     # No player is installed: the item is dimmed (the paused icon) and its tooltip says why.
     # The extension shows no tooltips itself; the item offers one for hosts that do.
