@@ -34,18 +34,7 @@ TEST(TranslationsTest, MenusTranslateButNamesPrefixAndHostStay) {
     QtBundle french(QLocale(QStringLiteral("fr_FR")));
     fake.applications.install("com.spotify.client");
     fake.defaults.setBool(Keys::onboarded, true);
-    AppDelegate delegate(Platform{.launches = fake.launches,
-                                  .applications = fake.applications,
-                                  .launcher = fake.launcher,
-                                  .defaults = fake.defaults,
-                                  .queue = fake.scheduler,
-                                  .clock = fake.scheduler,
-                                  .play = fake.play,
-                                  .alerts = fake.alerts,
-                                  .bundle = french,
-                                  .settings = fake.settings,
-                                  .versionFeed = fake.versionFeed},
-                         {});
+    AppDelegate delegate(fake.platform(french), {});
     delegate.applicationDidFinishLaunching();
 
     QMenu& menu = delegate.statusItem()->menu();
@@ -89,18 +78,7 @@ TEST(TranslationsTest, TheTooltipSaysWhenNotEveryLaunchCanBeSeen) {
         fakes::FakePlatform fake;
         QtBundle bundle{QLocale(QString::fromLatin1(locale))};
         fake.defaults.setBool(Keys::onboarded, true);
-        AppDelegate delegate(Platform{.launches = fake.launches,
-                                      .applications = fake.applications,
-                                      .launcher = fake.launcher,
-                                      .defaults = fake.defaults,
-                                      .queue = fake.scheduler,
-                                      .clock = fake.scheduler,
-                                      .play = fake.play,
-                                      .alerts = fake.alerts,
-                                      .bundle = bundle,
-                                      .settings = fake.settings,
-                                      .versionFeed = fake.versionFeed},
-                             {});
+        AppDelegate delegate(fake.platform(bundle), {});
         LaunchCoverage coverage = initial;
         delegate.setLaunchCoverage([&coverage] { return coverage; });
         delegate.applicationDidFinishLaunching();

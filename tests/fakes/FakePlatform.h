@@ -33,7 +33,10 @@ struct FakePlatform {
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
 
-    Platform platform() {
+    Platform platform() { return platform(bundle); }
+
+    // The same fakes with a real bundle, for tests of translated text.
+    Platform platform(Bundle& bundleInUse) {
         return {.launches = launches,
                 .applications = applications,
                 .launcher = launcher,
@@ -42,7 +45,7 @@ struct FakePlatform {
                 .clock = scheduler,
                 .play = play,
                 .alerts = alerts,
-                .bundle = bundle,
+                .bundle = bundleInUse,
                 .settings = settings,
                 .versionFeed = versionFeed};
     }
