@@ -200,7 +200,7 @@ class DesktopSession:
         items = []
         for entry in value.split("'")[1::2]:  # "(<['service/path', ...]>,)"
             service, _, path = entry.partition("/")
-            # A bare bus name stands for the item at the specification's path.
+            # A bare bus name stands for the item at /StatusNotifierItem, where hosts look by default.
             items.append((service, "/" + (path or "StatusNotifierItem")))
         return items or [None]
 
