@@ -1,9 +1,7 @@
-// GIO before Qt: Qt's `signals` keyword breaks GIO's headers.
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
-
 #include "DesktopEntryIndex.h"
-#include "GLibPtr.h"
+
+#include "DesktopEntryFile.h"
+#include "FolderWatch.h"
 
 #include "core/ApplicationIds.h"
 
@@ -29,18 +27,6 @@ struct DesktopEntryIndex::Details {
     std::optional<Icon> icon;
 };
 
-struct DesktopEntryIndex::Monitor {
-    DesktopEntryIndex* index = nullptr;
-    std::string folder;
-    // Set when the folder is watched only for these children to appear: the next steps
-    // towards applications folders that do not exist yet.
-    std::optional<std::set<std::string>> onlyChildren;
-    GFileMonitor* monitor = nullptr;
-};
-
-KESTRUNE_GLIB_OBJECT(GFile);
-KESTRUNE_GLIB_OBJECT(GDesktopAppInfo);
-
 namespace {
 
 constexpr std::string_view desktopSuffix = ".desktop";
@@ -50,62 +36,6 @@ std::string folded(std::string_view id) {
     std::ranges::transform(result, result.begin(),
                            [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return result;
-}
-
-// Hidden entries are deleted ones; an entry whose program is not installed cannot be started
-// (GIO refuses one whose TryExec is missing). D-Bus activatable entries are started through
-// the bus, so their Exec does not matter.
-bool isUsable(GDesktopAppInfo* info) {
-    if (g_desktop_app_info_get_is_hidden(info)) return false;
-    if (g_desktop_app_info_get_boolean(info, G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE)) return true;
-    const char* executable = g_app_info_get_executable(G_APP_INFO(info));
-    if (executable == nullptr || *executable == '\0') return false;
-    return GLibPtr<char>(g_find_program_in_path(executable)) != nullptr;
-}
-
-std::optional<Icon> iconOf(GDesktopAppInfo* info) {
-    GIcon* icon = g_app_info_get_icon(G_APP_INFO(info));  // owned by the entry
-    if (icon != nullptr && G_IS_FILE_ICON(icon)) {
-        GLibPtr<char> file(g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon))));
-        if (file) return Icon{Icon::Source::file, file.get()};
-    } else if (icon != nullptr && G_IS_THEMED_ICON(icon)) {
-        const gchar* const* names = g_themed_icon_get_names(G_THEMED_ICON(icon));
-        if (names != nullptr && names[0] != nullptr) return Icon{Icon::Source::theme, names[0]};
-    }
-    return Icon{Icon::Source::theme, "application-x-executable"};
-}
-
-// In the order that decides which entry of an ID counts: the user's folder first.
-std::vector<fs::path> applicationFolders() {
-    std::vector<fs::path> folders{fs::path(g_get_user_data_dir()) / "applications"};
-    for (const gchar* const* dir = g_get_system_data_dirs(); *dir != nullptr; ++dir) {
-        folders.push_back(fs::path(*dir) / "applications");
-    }
-    return folders;
-}
-
-bool concernsAny(GFile* file, const std::set<std::string>& children) {
-    if (file == nullptr) return false;
-    GLibPtr<char> name(g_file_get_basename(file));
-    return name && children.contains(name.get());
-}
-
-void onMonitorEvent(GFileMonitor*, GFile* file, GFile* otherFile, GFileMonitorEvent event, gpointer data) {
-    auto* monitor = static_cast<DesktopEntryIndex::Monitor*>(data);
-    if (event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED) return;
-    if (monitor->onlyChildren && !concernsAny(file, *monitor->onlyChildren) &&
-        !concernsAny(otherFile, *monitor->onlyChildren))
-        return;
-    monitor->index->folderChanged();
-}
-
-void destroyMonitor(DesktopEntryIndex::Monitor* monitor) {
-    if (monitor->monitor != nullptr) {
-        g_signal_handlers_disconnect_by_data(monitor->monitor, monitor);
-        g_file_monitor_cancel(monitor->monitor);
-        g_object_unref(monitor->monitor);
-    }
-    delete monitor;
 }
 
 }  // namespace
@@ -177,7 +107,7 @@ void DesktopEntryIndex::rebuild() {
     std::vector<Entry> entries;
     std::set<std::string, std::less<>> seenIDs;
     // The folders to watch, each with the children awaited there or none for all events.
-    std::map<std::string, std::optional<std::set<std::string>>> folders;
+    FolderWatch::Folders folders;
     for (const auto& root : applicationFolders()) {
         std::error_code error;
         if (!fs::is_directory(root, error)) {
@@ -229,32 +159,9 @@ void DesktopEntryIndex::rebuild() {
     }
     built_ = true;
 
-    // Keep the monitors of folders still wanted; a folder that appeared since may already
-    // hold entries the walk above missed, so a new monitor asks for one more look.
-    std::vector<MonitorPtr> kept;
-    bool added = false;
-    for (auto& monitor : monitors_) {
-        const auto wanted = folders.find(monitor->folder);
-        if (wanted != folders.end() && wanted->second == monitor->onlyChildren) {
-            folders.erase(wanted);
-            kept.push_back(std::move(monitor));
-        }
-    }
-    monitors_ = std::move(kept);
-    for (const auto& [folder, onlyChildren] : folders) {
-        GLibPtr<GFile> file(g_file_new_for_path(folder.c_str()));
-        GError* error = nullptr;
-        GFileMonitor* gioMonitor = g_file_monitor_directory(file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, &error);
-        if (gioMonitor == nullptr) {
-            g_clear_error(&error);
-            continue;
-        }
-        MonitorPtr monitor(new Monitor{this, folder, onlyChildren, gioMonitor}, destroyMonitor);
-        g_signal_connect(gioMonitor, "changed", G_CALLBACK(onMonitorEvent), monitor.get());
-        monitors_.push_back(std::move(monitor));
-        added = true;
-    }
-    if (added && wasBuilt) folderChanged();
+    // A folder newly watched may already hold entries the walk above missed: one more look.
+    if (!folders_) folders_ = std::make_unique<FolderWatch>([this] { folderChanged(); });
+    if (folders_->watch(folders) && wasBuilt) folderChanged();
 
     if (changed && wasBuilt) notifyChanged();
 }
@@ -262,10 +169,10 @@ void DesktopEntryIndex::rebuild() {
 const DesktopEntryIndex::Details& DesktopEntryIndex::details(const Entry& entry) {
     if (const auto it = details_.find(entry.path); it != details_.end()) return it->second;
     Details read;
-    GLibPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(entry.path.c_str()));
-    if (info && isUsable(info.get())) {
+    if (const auto file = DesktopEntryFile::read(entry.path); file && file->usable()) {
         read.usable = true;
-        read.icon = iconOf(info.get());
+        // An entry that names no icon gets the generic one of an application.
+        read.icon = file->icon.value_or(Icon{Icon::Source::theme, "application-x-executable"});
     }
     return details_.emplace(entry.path, std::move(read)).first->second;
 }

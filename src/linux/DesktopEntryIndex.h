@@ -15,14 +15,13 @@
 
 namespace kestrune {
 
+class FolderWatch;
+
 // Installed applications: the desktop entries of the XDG data directories, indexed in
-// memory. The index is built at the first question and kept current by file monitors on
+// memory. The index is built at the first question and kept current by inotify watches on
 // every applications folder, its subfolders, and the nearest existing parent of a folder
 // that does not exist yet. A burst of file events leads to one rebuild; observers hear of
 // it when the entries differ.
-//
-// Monitor events are delivered by GLib's default main context, which the Qt event loop
-// runs on Linux.
 class DesktopEntryIndex final : public QObject, public ApplicationCatalogue {
     Q_OBJECT
 public:
@@ -43,19 +42,13 @@ public:
     // The file of every indexed entry, one per desktop ID.
     std::vector<std::string> desktopFiles();
 
-    // Called by the monitors: a watched folder changed.
-    void folderChanged();
-
-    struct Monitor;  // one folder's file monitor
-
 private:
     struct Entry;
     struct Details;
-    using MonitorPtr = std::unique_ptr<Monitor, void (*)(Monitor*)>;
 
+    void folderChanged();
     void ensureBuilt();
     void rebuild();
-    void watch(const std::filesystem::path& folder, std::optional<std::string> onlyChild);
     const Details& details(const Entry& entry);
 
     bool built_ = false;
@@ -63,7 +56,7 @@ private:
     std::multimap<std::string, std::size_t> byFoldedID_;  // ID in lower case to its entries
     std::map<std::string, std::size_t, std::less<>> byPath_;
     std::map<std::string, Details, std::less<>> details_;  // read once per entry and build
-    std::vector<MonitorPtr> monitors_;
+    std::unique_ptr<FolderWatch> folders_;  // from the first build on
     QTimer quiet_;
     QTimer longest_;
 };

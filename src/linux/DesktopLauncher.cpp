@@ -1,9 +1,8 @@
 // GIO before Qt: Qt's `signals` keyword breaks GIO's headers.
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
+#include "GioLibrary.h"
 
 #include "DesktopLauncher.h"
-#include "GLibPtr.h"
+#include "DesktopEntryFile.h"
 
 #include "core/ApplicationIds.h"
 #include "MprisPlayCommand.h"
@@ -20,19 +19,30 @@
 
 namespace kestrune {
 
-KESTRUNE_GLIB_OBJECT(GDesktopAppInfo);
-KESTRUNE_GLIB_OBJECT(GAppLaunchContext);
-
 namespace {
 
+// A GObject of the loaded GIO, unreferenced through it.
+template <typename T>
+struct GioObject {
+    const GioLibrary* gio;
+    T* object;
+
+    GioObject(const GioLibrary* library, T* created) : gio(library), object(created) {}
+    GioObject(const GioObject&) = delete;
+    GioObject& operator=(const GioObject&) = delete;
+    ~GioObject() {
+        if (object != nullptr) gio->objectUnref(object);
+    }
+};
 
 void collectPid(GDesktopAppInfo*, GPid pid, gpointer data) {
     static_cast<std::vector<long long>*>(data)->push_back(pid);
 }
 
-// Entries from a file know no ID of their own; the file name without ".desktop" is it.
-std::string applicationIDOf(GDesktopAppInfo* info, const std::string& path) {
-    const char* id = g_app_info_get_id(G_APP_INFO(info));
+// Entries from a file outside the applications folders know no ID of their own; the file
+// name without ".desktop" is it.
+std::string applicationIDOf(const GioLibrary& gio, GDesktopAppInfo* info, const std::string& path) {
+    const char* id = gio.appInfoGetID(reinterpret_cast<GAppInfo*>(info));
     std::string applicationID = id != nullptr ? id : std::filesystem::path(path).filename().string();
     if (applicationID.ends_with(".desktop")) applicationID.resize(applicationID.size() - 8);
     return applicationID;
@@ -95,26 +105,28 @@ void DesktopLauncher::openURL(std::string_view url) {
 }
 
 std::optional<DesktopLauncher::Entry> DesktopLauncher::describe(std::string_view desktopFile) {
+    // Read without GIO: this runs on the main thread before any start.
     const std::string path(desktopFile);
-    GLibPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path.c_str()));
-    if (!info) return std::nullopt;
-    return Entry{applicationIDOf(info.get(), path),
-                 g_desktop_app_info_get_boolean(info.get(), G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE) != FALSE};
+    const auto entry = DesktopEntryFile::read(path);
+    if (!entry) return std::nullopt;
+    return Entry{desktopIDOfFile(path), entry->dbusActivatable};
 }
 
 std::optional<DesktopLauncher::Launched> DesktopLauncher::launch(std::string_view desktopFile) {
+    const GioLibrary* gio = GioLibrary::get();
+    if (gio == nullptr) return std::nullopt;
     const std::string path(desktopFile);
-    GLibPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path.c_str()));
-    if (!info) return std::nullopt;
+    const GioObject<GDesktopAppInfo> info(gio, gio->desktopAppInfoNewFromFilename(path.c_str()));
+    if (info.object == nullptr) return std::nullopt;
 
     Launched launched;
-    launched.applicationID = applicationIDOf(info.get(), path);
+    launched.applicationID = applicationIDOf(*gio, info.object, path);
 
-    GLibPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    const GioObject<GAppLaunchContext> context(gio, gio->appLaunchContextNew());
     GError* error = nullptr;
     // Without G_SPAWN_DO_NOT_REAP_CHILD GLib reaps the child itself, as g_app_info_launch does.
-    const gboolean ok = g_desktop_app_info_launch_uris_as_manager(info.get(), nullptr, context.get(), G_SPAWN_SEARCH_PATH,
-                                                                  nullptr, nullptr, collectPid, &launched.pids, &error);
+    const gboolean ok = gio->desktopAppInfoLaunchURIsAsManager(info.object, nullptr, context.object, G_SPAWN_SEARCH_PATH,
+                                                               nullptr, nullptr, collectPid, &launched.pids, &error);
     if (!ok) {
         g_clear_error(&error);
         return std::nullopt;
@@ -123,11 +135,13 @@ std::optional<DesktopLauncher::Launched> DesktopLauncher::launch(std::string_vie
 }
 
 bool DesktopLauncher::openURI(std::string_view uri) {
+    const GioLibrary* gio = GioLibrary::get();
+    if (gio == nullptr) return false;
     const std::string text(uri);
-    GLibPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    const GioObject<GAppLaunchContext> context(gio, gio->appLaunchContextNew());
     GError* error = nullptr;
     // Inside a sandbox GIO goes through the OpenURI portal by itself.
-    const gboolean ok = g_app_info_launch_default_for_uri(text.c_str(), context.get(), &error);
+    const gboolean ok = gio->appInfoLaunchDefaultForURI(text.c_str(), context.object, &error);
     g_clear_error(&error);
     return ok;
 }

@@ -14,8 +14,9 @@ namespace kestrune {
 class MprisPlayCommand;
 class SystemdUnits;
 
-// Starts desktop entries and URL handlers through GIO, which handles field codes,
-// Terminal= and D-Bus activation, and puts what it starts in a scope of its own.
+// Starts desktop entries and URL handlers through GIO (loaded on the first start), which
+// handles field codes, Terminal= and D-Bus activation, and puts what it starts in a scope
+// of its own.
 class DesktopLauncher final : public QObject, public ApplicationLauncher {
     Q_OBJECT
 public:

@@ -1,8 +1,8 @@
 #include "EntryProgram.h"
 
+#include "DesktopEntryFile.h"
 #include "core/SharedPrograms.h"
 
-#include <gio/gdesktopappinfo.h>
 #include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,18 +205,15 @@ std::optional<std::vector<std::string>> execArguments(std::string_view execLine)
 
 std::optional<std::string> entryProgram(std::string_view desktopFile, const ProgramLookup& lookup) {
     const std::string path(desktopFile);
-    // GIO refuses an entry whose TryExec is missing, as launchers do: nothing to watch then.
-    std::unique_ptr<GDesktopAppInfo, decltype(&g_object_unref)> info(g_desktop_app_info_new_from_filename(path.c_str()),
-                                                                      g_object_unref);
-    if (!info) return std::nullopt;
-    GString_ exec(g_desktop_app_info_get_string(info.get(), "Exec"));
-    if (exec) {
-        if (const auto args = execArguments(exec.get())) {
+    // An entry whose TryExec is missing is refused, as launchers refuse it: nothing to watch then.
+    const auto entry = DesktopEntryFile::read(path);
+    if (!entry) return std::nullopt;
+    if (entry->exec) {
+        if (const auto args = execArguments(*entry->exec)) {
             if (auto program = finalProgram(*args, lookup)) return program;
         }
     }
-    GString_ tryExec(g_desktop_app_info_get_string(info.get(), "TryExec"));
-    if (tryExec) return finalProgram({tryExec.get()}, lookup);
+    if (entry->tryExec) return finalProgram({*entry->tryExec}, lookup);
     return std::nullopt;
 }
 
