@@ -53,7 +53,15 @@ ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Reso
 ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, ApplicationUnits units,
                                      ProcessTable table, QObject* parent)
     : QObject(parent), bundleID_(std::move(bundleID)), units_(std::move(units)), table_(std::move(table)),
-      watch_(std::move(programs), [this](const ProgramFile&) { opened(); }, this), armedAt_(ProcessTable::ticksNow()) {
+      watch_(
+          [this, programs = std::move(programs)] {
+              // The watch also re-arms by itself when a program is replaced, which may change
+              // what is watched: told once the re-arm is done.
+              QMetaObject::invokeMethod(this, [this] { coverageMayHaveChanged(); }, Qt::QueuedConnection);
+              return programs();
+          },
+          [this](const ProgramFile&) { opened(); }, this),
+      armedAt_(ProcessTable::ticksNow()) {
     again_.setSingleShot(true);
     again_.setTimerType(Qt::PreciseTimer);
     connect(&again_, &QTimer::timeout, this, &ExecLaunchMonitor::lookAgain);
@@ -112,6 +120,7 @@ void ExecLaunchMonitor::rearm() {
     // Another program may be watched now: every process is looked at afresh, at the next exec.
     std::erase_if(seen_, [](const auto& entry) { return !entry.second.reported; });
     listAll_ = true;
+    coverageMayHaveChanged();
 }
 
 void ExecLaunchMonitor::observeLaunches(LaunchHandler handler) {

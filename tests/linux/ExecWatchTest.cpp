@@ -499,6 +499,8 @@ TEST(ExecLaunchMonitorTest, WatchesAnEntrysProgramOnlyWhenItIsAppleMusicsAlone) 
             return all;
         },
         {});
+    int told = 0;
+    const Subscription coverage = monitor->observeCoverage([&] { ++told; });
     using enum ExecLaunchMonitor::Program;
     const struct {
         const char* what;
@@ -517,13 +519,18 @@ TEST(ExecLaunchMonitorTest, WatchesAnEntrysProgramOnlyWhenItIsAppleMusicsAlone) 
         {"Kestrune's own binary, through /proc", "/proc/self/exe", [] {}, unknown},
         {"a launcher with nothing to know", "sudo " + music.string(), [] {}, unknown},
     };
+    bool watchedBefore = monitor->watching();
     for (const auto& [what, exec, alsoInstalled, expected] : cases) {
         others.clear();
         entry(entryFile, exec);
         alsoInstalled();
+        const int toldBefore = told;
         monitor->rearm();
         EXPECT_EQ(monitor->program(), expected) << what;
         EXPECT_EQ(monitor->watching(), expected == watched) << what;
+        EXPECT_EQ(monitor->coverage(), expected == watched ? LaunchCoverage::everywhere : LaunchCoverage::nowhere) << what;
+        EXPECT_EQ(told - toldBefore, monitor->watching() != watchedBefore ? 1 : 0) << what << ": told at once, only of a change";
+        watchedBefore = monitor->watching();
     }
     installed = false;
     monitor->rearm();
