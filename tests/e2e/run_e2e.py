@@ -963,6 +963,63 @@ def unit_after_the_end(s):
     check(not s.failed_units() and s.system_state() == "running", f"failed units {s.failed_units()}, manager {s.system_state()}")
 
 
+def fuse_python():
+    """A Python that has the fuse module (python3-fuse installs it for the system's Python)."""
+    for python in (sys.executable, "/usr/bin/python3"):
+        if os.path.exists(python) and subprocess.run([python, "-c", "import fuse"], stderr=subprocess.DEVNULL).returncode == 0:
+            return python
+    return None
+
+
+def fuse_stall(s):
+    """Processes that run a program from a FUSE mount, have their working folder there or
+    name a script there, and a server that stops: a launch in Apple Music's unit is still
+    ended within the usual time, so is one in no unit, and the main thread stays free."""
+    python = fuse_python()
+    check(python is not None, "python3-fuse is missing (scripts/install-deps test installs it)")
+    mount = os.path.join(s.tmp, "fuse")
+    os.makedirs(mount)
+    server = subprocess.Popen([python, os.path.join(os.path.dirname(os.path.abspath(__file__)), "one_program_fs.py"),
+                               s.args.stand_in, mount], env=s.env, stderr=open(s.log("fuse.log"), "w"))
+    try:
+        check(wait_until(lambda: os.path.ismount(mount), 10), "the FUSE server did not mount: " + open(s.log("fuse.log")).read())
+        s.install_music()
+        install_tidal(s)
+        s.start_driver("--player", "com.tidal.desktop")
+        s.driver.wait_for("^coverage everywhere$")
+        # Started after Kestrune, so the next look examines each of them.
+        held = [s.start_plain(os.path.join(mount, "program")),
+                subprocess.Popen(["sh", "run.sh"], cwd=mount, env=s.env, stdin=subprocess.PIPE, start_new_session=True),
+                s.start_plain("sh", os.path.join(mount, "run.sh"))]
+        s.children.extend(held[1:2])
+        time.sleep(0.3)
+        os.kill(server.pid, signal.SIGSTOP)
+        probe = subprocess.run(["timeout", "1", "stat", "-L", os.path.join(mount, "program")], capture_output=True)
+        check(probe.returncode == 124, "the stopped FUSE server still answers")
+
+        start = time.monotonic()
+        proc = s.launch_music(51)
+        expect_redirected(s, proc, 51)
+        in_unit = time.monotonic() - start
+        round_trips = [s.call_driver("Ping")[0] for _ in range(10)]
+        start = time.monotonic()
+        plain = s.start_plain(s.music_program(), "300")
+        s.driver.wait_for(rf"^terminate pid:{plain.pid}$")
+        check(wait_until(lambda: process_gone(plain.pid), 5), "Apple Music in no unit is still running")
+        in_no_unit = time.monotonic() - start
+        round_trips += [s.call_driver("Ping")[0] for _ in range(10)]
+        print(f"FUSE server stopped: ended in {in_unit * 1000:.0f} ms in a unit, {in_no_unit * 1000:.0f} ms in none; "
+              f"longest round trip {max(round_trips) * 1000:.0f} ms")
+        check(in_unit < 2.0 and in_no_unit < 2.0, f"ended after {in_unit:.2f} s and {in_no_unit:.2f} s:\n" + s.driver.dump())
+        check(max(round_trips) < 1.0, f"the main thread was held up: round trips {sorted(round_trips)[-3:]}")
+        for p in held:
+            check(p.poll() is None, f"a process on the FUSE mount was ended ({p.args})")
+    finally:
+        server.kill()
+        server.wait()
+        subprocess.run(["umount", "-l", mount], stderr=subprocess.DEVNULL)
+
+
 def service_reset(s):
     """Apple Music started as a plain user service (not an application unit) and ended
     through its program: no failed unit is left, the manager stays running."""
@@ -984,7 +1041,7 @@ SCENARIOS = {f.__name__: f for f in (kill_and_open, player_already_running, play
                                      exec_through_env, one_player_for_two_redirects, shared_browser, shared_terminal,
                                      system_sleep, player_runs_the_same_program, reads_end_nothing, hostile_entries,
                                      env_path, exec_launcher, compiled_launcher, script_without_first_line, interpreter_options,
-                                     symlink_upgrade, service_reset, unit_after_the_end)}
+                                     symlink_upgrade, service_reset, unit_after_the_end, fuse_stall)}
 
 
 NAMESPACE = ["unshare", "--mount", "--pid", "--fork", "--mount-proc", "--propagation", "private"]
