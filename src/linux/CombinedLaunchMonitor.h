@@ -7,9 +7,10 @@
 namespace kestrune {
 
 // Two launch sources as one: the application units of the user manager, and the programs
-// watched for launches in no unit. Each process is reported by one of them only: the program
-// source leaves a process inside an application unit to the unit source (see
-// applicationUnitOf), so a launch seen by both counts once. Handles tell the sources apart.
+// watched for launches in no unit. A launch both see is reported by whichever sees it first:
+// the program source leaves a process in a unit the unit source has reported, and claims the
+// unit of one it reports, which the unit source then never reports (see DesktopLaunches).
+// Handles tell the sources apart.
 class CombinedLaunchMonitor final : public LaunchMonitor {
 public:
     // `programsPrefix` starts every handle of `programs`.

@@ -17,7 +17,13 @@ DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunche
       applications_(applications),
       programs_(ExecLaunchMonitor::forEntry(
           music, [&applications] { return applications.desktopEntry(music); }, std::move(allEntries),
-          ExecLaunchMonitor::leaveToApplicationUnits(music, [&units] { return units.watching(); }))),
+          // Apple Music's program may be caught before its unit has even started: whichever
+          // source sees a launch first reports it, and the unit source then only ends what is
+          // left of the unit and clears its failed state.
+          ExecLaunchMonitor::ApplicationUnits{
+              [&units](const std::string& unit) { return units.reported(unit); },
+              [&units](const std::optional<std::string>& unit) { unit ? units.claim(*unit) : units.expectLateUnit(music); },
+              [&units](const std::string& unit) { units.kill(unit); }})),
       combined_(unitLaunches, *programs_, std::string(ExecLaunchMonitor::handlePrefix)),
       // Apple Music installed, changed or removed, or any other entry: watch the program its
       // entry runs now, if it is still Apple Music's alone. The catalogue tells once it has

@@ -45,13 +45,13 @@ std::string ownBinary() {
 
 }  // namespace
 
-ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, Filter leaveToOthers,
+ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, ApplicationUnits units,
                                      QObject* parent)
-    : ExecLaunchMonitor(std::move(bundleID), std::move(programs), std::move(leaveToOthers), ProcessTable(), parent) {}
+    : ExecLaunchMonitor(std::move(bundleID), std::move(programs), std::move(units), ProcessTable(), parent) {}
 
-ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, Filter leaveToOthers,
+ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, ApplicationUnits units,
                                      ProcessTable table, QObject* parent)
-    : QObject(parent), bundleID_(std::move(bundleID)), leaveToOthers_(std::move(leaveToOthers)), table_(std::move(table)),
+    : QObject(parent), bundleID_(std::move(bundleID)), units_(std::move(units)), table_(std::move(table)),
       watch_(std::move(programs), [this](const ProgramFile&) { opened(); }, this), armedAt_(ProcessTable::ticksNow()) {
     again_.setSingleShot(true);
     again_.setTimerType(Qt::PreciseTimer);
@@ -61,7 +61,7 @@ ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Reso
 std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntry(std::string bundleID,
                                                              std::function<std::optional<std::string>()> desktopEntry,
                                                              std::function<std::vector<std::string>()> allEntries,
-                                                             Filter leaveToOthers, ProcessTable table, QObject* parent) {
+                                                             ApplicationUnits units, ProcessTable table, QObject* parent) {
     auto status = std::make_shared<Program>(Program::notInstalled);
     auto programs = [desktopEntry = std::move(desktopEntry), allEntries = std::move(allEntries), status] {
         std::vector<ExecutableWatch::Target> targets;
@@ -87,7 +87,7 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntry(std::string bundl
         targets.push_back({*program, std::move(names)});
         return targets;
     };
-    auto monitor = std::make_unique<ExecLaunchMonitor>(std::move(bundleID), std::move(programs), std::move(leaveToOthers),
+    auto monitor = std::make_unique<ExecLaunchMonitor>(std::move(bundleID), std::move(programs), std::move(units),
                                                        std::move(table), parent);
     monitor->program_ = status;
     return monitor;
@@ -95,16 +95,6 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntry(std::string bundl
 
 ExecLaunchMonitor::~ExecLaunchMonitor() {
     for (const auto& [pid, found] : found_) ::close(found.pidfd);
-}
-
-ExecLaunchMonitor::Filter ExecLaunchMonitor::leaveToApplicationUnits(std::string bundleID,
-                                                                      std::function<bool()> unitsWatched) {
-    return [bundleID = std::move(bundleID), unitsWatched = std::move(unitsWatched), table = ProcessTable()](pid_t pid) {
-        if (!unitsWatched()) return false;
-        const auto unit = table.unitOf(pid);
-        const auto parsed = unit ? parseApplicationUnit(*unit) : std::nullopt;
-        return parsed && matchesApplication(bundleID, parsed->applicationID);
-    };
 }
 
 void ExecLaunchMonitor::rearm() {
@@ -129,12 +119,20 @@ std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid,
         if (pidfd < 0) return std::nullopt;
         const auto match = table_.matches(pid, program);
         const auto facts = table_.facts(pid, match, armedAt_);
+        Found found{pidfd, startTime, match == ProcessTable::Match::script, std::chrono::steady_clock::now(),
+                    table_.unitOf(pid), false};
+        const auto parsed = found.unit ? parseApplicationUnit(*found.unit) : std::nullopt;
+        found.applicationUnit = parsed && matchesApplication(bundleID_, parsed->applicationID);
+        // Read after its unit: a process that has begun to exit shows no unit any more, and a
+        // launch the unit source has already ended is not a second launch.
+        const auto now = table_.identity(pid);
         // Only programs that are the application's alone are watched (see forEntry).
-        if (!isAppleMusic(attribute(facts, AppleMusicProgram{true, {}})) || (leaveToOthers_ && leaveToOthers_(pid))) {
+        if (!isAppleMusic(attribute(facts, AppleMusicProgram{true, {}})) || !now || now->ending ||
+            now->startTime != startTime || (found.applicationUnit && units_.reported && units_.reported(*found.unit))) {
             ::close(pidfd);
             return std::nullopt;
         }
-        return Found{pidfd, startTime, match == ProcessTable::Match::script, std::chrono::steady_clock::now()};
+        return found;
     }
     return std::nullopt;
 }
@@ -172,11 +170,14 @@ void ExecLaunchMonitor::forceTerminate(const RunningApplication& app) {
         found = attributed(*pid, identity->startTime);
     }
     if (!found) return;
-    if (endingService_) {
-        if (const auto unit = table_.unitOf(*pid); unit && unit->ends_with(".service")) endingService_(*unit);
-    }
     table_.end(found->pidfd, *pid, found->script);
     ::close(found->pidfd);
+    // The unit as it was when the process was found: a killed process shows none.
+    if (found->applicationUnit) {
+        if (units_.end) units_.end(*found->unit);
+    } else if (found->unit && found->unit->ends_with(".service") && endingService_) {
+        endingService_(*found->unit);
+    }
 }
 
 void ExecLaunchMonitor::opened() {
@@ -189,6 +190,7 @@ bool ExecLaunchMonitor::examine(pid_t pid, Seen& entry, unsigned long long now, 
     entry.young = now < entry.startTime + youngTicks;
     if (entry.reported) return false;
     if (auto found = attributed(pid, entry.startTime)) {
+        if (units_.claim) units_.claim(found->applicationUnit ? found->unit : std::nullopt);
         if (const auto old = found_.find(pid); old != found_.end()) release(old);
         found_.emplace(pid, *found);
         entry.reported = true;

@@ -32,9 +32,20 @@ public:
     // Every handle starts with it.
     static constexpr std::string_view handlePrefix = "pid:";
 
-    // Whether a process is left to another source, for one launch to be reported once.
-    using Filter = std::function<bool(pid_t)>;
-    // Told the unit of a process about to be ended when it is a service, which a kill leaves failed.
+    // The source that reports the application's units, so that a launch both sources see is
+    // reported once, by whichever sees it first. Each is told only of application units of
+    // `bundleID`; any may be empty.
+    struct ApplicationUnits {
+        // Whether that source has reported the unit: a process in it is left to that source.
+        std::function<bool(const std::string& unit)> reported;
+        // A launch is reported here, in that unit, or in none of them yet (a desktop may put
+        // it into one after its end): that source is not to report it again.
+        std::function<void(const std::optional<std::string>& unit)> claim;
+        // A process of the unit was ended here: the rest of the unit is to end as well.
+        std::function<void(const std::string& unit)> end;
+    };
+    // Told the unit of a process ended here when it is a service (not the application's own),
+    // which the kill leaves failed.
     using UnitHandler = std::function<void(const std::string& unit)>;
 
     // What is watched for the installed entry.
@@ -45,15 +56,11 @@ public:
         watched,
     };
 
-    ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, Filter leaveToOthers,
+    ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, ApplicationUnits units,
                       QObject* parent = nullptr);
-    ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, Filter leaveToOthers,
+    ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, ApplicationUnits units,
                       ProcessTable table, QObject* parent = nullptr);
     ~ExecLaunchMonitor() override;
-
-    // Leaves to the unit source a process in an application unit of `bundleID`, while
-    // `unitsWatched` says that source is watching.
-    static Filter leaveToApplicationUnits(std::string bundleID, std::function<bool()> unitsWatched);
 
     // The monitor of one application's installed entry: `desktopEntry` names its file, or none
     // while it is not installed, and `allEntries` every installed entry's file; both are asked
@@ -62,7 +69,7 @@ public:
     static std::unique_ptr<ExecLaunchMonitor> forEntry(std::string bundleID,
                                                        std::function<std::optional<std::string>()> desktopEntry,
                                                        std::function<std::vector<std::string>()> allEntries,
-                                                       Filter leaveToOthers, ProcessTable table = ProcessTable(),
+                                                       ApplicationUnits units, ProcessTable table = ProcessTable(),
                                                        QObject* parent = nullptr);
 
     // False when no program can be watched here (no inotify).
@@ -95,6 +102,8 @@ private:
         unsigned long long startTime = 0;
         bool script = false;
         std::chrono::steady_clock::time_point at;
+        std::optional<std::string> unit;  // the systemd unit it runs in
+        bool applicationUnit = false;     // that unit is one of the application's own
     };
 
     void opened();
@@ -110,7 +119,7 @@ private:
     void release(std::map<pid_t, Found>::iterator found);
 
     std::string bundleID_;
-    Filter leaveToOthers_;
+    ApplicationUnits units_;
     ProcessTable table_;
     ExecutableWatch watch_;
     LaunchHandler handler_;

@@ -112,12 +112,18 @@ std::optional<ProcessTable::Identity> ProcessTable::identity(pid_t pid) const {
     const auto close = stat.rfind(')');
     if (close == std::string::npos) return std::nullopt;
     std::istringstream fields(stat.substr(close + 1));
+    std::string state;
     std::string field;
     Identity identity;
-    if (!(fields >> field >> identity.parent)) return std::nullopt;
-    // Fields 5 to 21 come before the start time, field 22.
-    for (int i = 5; i < 22 && fields >> field; ++i) {}
+    if (!(fields >> state >> identity.parent)) return std::nullopt;
+    // Fields 5 to 21 come before the start time, field 22; field 9 holds the kernel's flags.
+    unsigned long flags = 0;
+    for (int i = 5; i < 22 && fields >> field; ++i) {
+        if (i == 9) std::from_chars(field.data(), field.data() + field.size(), flags);
+    }
     if (!(fields >> identity.startTime)) return std::nullopt;
+    constexpr unsigned long exiting = 0x4;  // PF_EXITING, set as the process starts to exit
+    identity.ending = state == "Z" || state == "X" || (flags & exiting) != 0;
     return identity;
 }
 

@@ -34,6 +34,9 @@ public:
     struct Identity {
         pid_t parent = 0;
         unsigned long long startTime = 0;
+        // It has begun to exit, or is a zombie: what /proc still shows of it (its cgroup
+        // above all) no longer tells what it was.
+        bool ending = false;
     };
 
     // `procRoot` is where /proc is mounted; `user` whose processes count; `self` is never

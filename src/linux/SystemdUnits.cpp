@@ -1,6 +1,7 @@
 #include "SystemdUnits.h"
 
 #include "SystemdManagerProxy.h"
+#include "core/ApplicationIds.h"
 #include "linux/dbus/SystemdTypes.h"
 #include "linux/dbus/WhenAnswered.h"
 
@@ -19,6 +20,8 @@ const QString unitInterface = QStringLiteral("org.freedesktop.systemd1.Unit");
 
 // Nothing waits for these; the bound only ends calls to a manager that stopped answering.
 constexpr int callTimeoutMs = 2000;
+// How long after a launch ended in no unit a desktop may still put it into one.
+constexpr std::chrono::seconds lateUnitWindow{5};
 
 bool isStarted(ApplicationUnit::Type type, const QString& state) {
     if (state == QLatin1String("active")) return true;
@@ -152,11 +155,18 @@ std::vector<SystemdUnits::Running> SystemdUnits::running() const {
 void SystemdUnits::onPropertiesChanged(const QString&, const QVariantMap& changed, const QStringList&) {
     const auto state = changed.find(QStringLiteral("ActiveState"));
     if (state == changed.end()) return;
+    // A unit made a moment ago is announced stopped before it starts; that ends no run of it.
+    const auto exited = changed.find(QStringLiteral("InactiveExitTimestampMonotonic"));
+    const bool everStarted = exited == changed.end() || exited->toULongLong() != 0;
     // State changes name no unit in their body; their object path holds it.
-    if (const auto unitName = unitNameFromObjectPath(message().path().toStdString())) consider(*unitName, state->toString());
+    if (const auto unitName = unitNameFromObjectPath(message().path().toStdString())) {
+        consider(*unitName, state->toString(), everStarted);
+    }
 }
 
-void SystemdUnits::consider(const std::string& unitName, const QString& activeState) {
+void SystemdUnits::consider(const std::string& unitName, const QString& activeState, bool everStarted) {
+    // Read late, it would undo a claim or a kill made since (see claim).
+    if (isStopped(activeState) && !everStarted) return;
     const auto unit = parseApplicationUnit(unitName);
     if (!unit) {
         if (isDead(activeState)) resetIfKilled(unitName);
@@ -174,7 +184,36 @@ void SystemdUnits::consider(const std::string& unitName, const QString& activeSt
 void SystemdUnits::report(const std::string& unitName, const ApplicationUnit& unit) {
     const Running running{unitName, unit};
     running_.emplace(unitName, running);
-    if (handler_) handler_(running);
+    if (!handler_) return;
+    if (!manager_ || std::chrono::steady_clock::now() >= lateUntil_ || !matchesApplication(lateApplication_, unit.applicationID)) {
+        return handler_(running);
+    }
+    // Maybe the unit a desktop made for a launch already ended: then it holds no process, and
+    // is no second launch. Anything else, an unanswered question too, is reported.
+    whenAnswered<QDBusPendingReply<SystemdUnitProcessList>>(
+        manager_->GetUnitProcesses(QString::fromStdString(unitName)), manager_,
+        [this, running](const QDBusPendingReply<SystemdUnitProcessList>& reply) {
+            if (!running_.contains(running.unitName)) return;  // stopped meanwhile: nothing to end
+            if (reply.isError() || !reply.value().isEmpty()) {
+                if (handler_) handler_(running);
+                return;
+            }
+            // Should it fail, its failed state is cleared like that of a unit we killed.
+            killed_.insert(running.unitName);
+        });
+}
+
+void SystemdUnits::expectLateUnit(const std::string& applicationID) {
+    if (!watching()) return;
+    lateApplication_ = applicationID;
+    lateUntil_ = std::chrono::steady_clock::now() + lateUnitWindow;
+}
+
+void SystemdUnits::claim(const std::string& unitName) {
+    // Without a manager no start is reported, and nothing would tell when the unit stops. The
+    // announcements of the unit's making may still be on their way: they are no stop.
+    if (!watching()) return;
+    if (const auto unit = parseApplicationUnit(unitName)) running_.emplace(unitName, Running{unitName, *unit});
 }
 
 void SystemdUnits::kill(const std::string& unitName) {

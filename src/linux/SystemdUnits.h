@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
@@ -48,6 +49,15 @@ public:
 
     // The application units running now, as the manager last announced them.
     std::vector<Running> running() const;
+    // Whether the application unit was reported to the handler, or claimed, while watching.
+    bool reported(const std::string& unitName) const { return watching() && running_.contains(unitName); }
+    // An application unit whose start was reported by other means: its start is not reported
+    // to the handler, now or when the manager announces it, until it has stopped.
+    void claim(const std::string& unitName);
+    // A launch of the application was reported by other means, and ended, before it ran in a
+    // unit of its own: a desktop may still put the ended process into a new one. For a few
+    // seconds a unit of the application that starts is reported only when a process runs in it.
+    void expectLateUnit(const std::string& applicationID);
 
     // Ends every process of the unit at once (SIGKILL); once the unit is dead its failed
     // state is cleared, so the killed launch leaves nothing behind.
@@ -71,7 +81,8 @@ private:
     void attach(const QString& owner);
     void detach();
     void listRunning();
-    void consider(const std::string& unitName, const QString& activeState);
+    // `everStarted` is false for the announcement of a unit that has just been made.
+    void consider(const std::string& unitName, const QString& activeState, bool everStarted);
     void report(const std::string& unitName, const ApplicationUnit& unit);
     void resetIfKilled(const std::string& unitName);
     void warn(const QString& reason);
@@ -84,6 +95,9 @@ private:
     QString owner_;
     std::map<std::string, Running, std::less<>> running_;
     std::set<std::string, std::less<>> killed_;  // killed units not yet seen dead
+    // Units of this application start with a process in them to count (see expectLateUnit).
+    std::string lateApplication_;
+    std::chrono::steady_clock::time_point lateUntil_;
     bool warned_ = false;
     bool finding_ = false;  // the first look for the manager is unanswered
     bool refused_ = false;  // the manager refused our subscription

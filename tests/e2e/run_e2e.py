@@ -22,6 +22,7 @@ import time
 
 SKIP = 77
 MUSIC_UNIT = "app-gnome-com.apple.Music-{}.scope"
+MUSIC_LAUNCH = r"^launch .* com\.apple\.Music$"
 
 
 class Failure(Exception):
@@ -253,12 +254,22 @@ class Session:
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 
+def music_handles(n, proc):
+    """What a launch in Apple Music's unit n is reported as: its unit, or its process when the
+    program watch sees it first (systemd-run execs Apple Music in the process it started as)."""
+    return rf"({re.escape(MUSIC_UNIT.format(n))}|pid:{proc.pid})"
+
+
 def expect_redirected(s, proc, n):
+    """A launch in Apple Music's unit: reported once, by whichever source saw it first, ended
+    with its unit, and no failed unit left."""
     unit = MUSIC_UNIT.format(n)
-    s.driver.wait_for(f"^terminate {re.escape(unit)}$")
+    s.driver.wait_for(rf"^terminate {music_handles(n, proc)}$")
     check(wait_until(lambda: process_gone(proc.pid), 5), f"Apple Music ({unit}) is still running")
     check(wait_until(lambda: not s.unit_active(unit), 5), f"{unit} is still active")
-    check(not s.driver.events("^launch pid:"), "a launch in a unit was reported by its process as well:\n" + s.driver.dump())
+    check(unit not in s.failed_units(), f"{unit} was left failed")
+    launches = s.driver.events(rf"^launch {music_handles(n, proc)} com\.apple\.Music$")
+    check(len(launches) == 1, "the launch was reported by both its unit and its process:\n" + s.driver.dump())
 
 
 # Scenarios ------------------------------------------------------------------------------
@@ -270,7 +281,7 @@ def kill_and_open(s):
     s.install_spotify()
     s.start_driver("--player", "com.spotify.client")
     proc = s.launch_music(4242)
-    s.driver.wait_for(r"^launch app-gnome-com\.apple\.Music-4242\.scope com\.apple\.Music$")
+    s.driver.wait_for(rf"^launch {music_handles(4242, proc)} com\.apple\.Music$")
     expect_redirected(s, proc, 4242)
     s.driver.wait_for(r"^open .*/com\.spotify\.client\.desktop$")
     completed = s.driver.wait_for("^open-complete$")
@@ -281,7 +292,8 @@ def kill_and_open(s):
     check(len(scopes) == 1, f"Spotify is not in one launch scope: {scopes}")
     time.sleep(1.5)
     check(len(s.driver.events("^play ")) == 1 and s.driver.events("^play-outcome played$"), s.driver.dump())
-    check(len(s.driver.events("^launch app-gnome")) == 1, "Apple Music reported twice:\n" + s.driver.dump())
+    check(len(s.driver.events(MUSIC_LAUNCH)) == 1, "Apple Music reported twice:\n" + s.driver.dump())
+    check(len(s.driver.events("^open /")) == 1, "the player was opened more than once:\n" + s.driver.dump())
     check(len(s.driver.events("^open-complete$")) == 1, "the open completed more than once:\n" + s.driver.dump())
 
 
@@ -407,6 +419,7 @@ def music_as_service(s):
           f"failed units {s.failed_units()}, manager {s.system_state()}")
     time.sleep(1.0)
     check(len(s.driver.events("^launch app-com")) == 1, "the service was reported more than once:\n" + s.driver.dump())
+    check(len(s.driver.events("^open /")) == 1, "the player was opened more than once:\n" + s.driver.dump())
 
 
 def music_by_bus_activation(s):
@@ -435,11 +448,11 @@ def music_running_at_start(s):
     proc = s.launch_music(6)
     check(wait_until(lambda: s.unit_active(MUSIC_UNIT.format(6)), 5), "Apple Music did not start")
     s.start_driver("--player", "com.spotify.client")
-    s.driver.wait_for(r"^launch app-gnome-com\.apple\.Music-6\.scope com\.apple\.Music$")
+    s.driver.wait_for(rf"^launch {music_handles(6, proc)} com\.apple\.Music$")
     expect_redirected(s, proc, 6)
     s.driver.wait_for("^open-complete$")
     time.sleep(1.0)
-    check(len(s.driver.events("^launch app-gnome")) == 1, "Apple Music was reported twice:\n" + s.driver.dump())
+    check(len(s.driver.events(MUSIC_LAUNCH)) == 1, "Apple Music was reported twice:\n" + s.driver.dump())
     check(len(s.driver.events("^terminate ")) == 1, s.driver.dump())
 
 
@@ -449,10 +462,11 @@ def redirection_off(s):
     s.install_spotify()
     s.start_driver("--player", "com.spotify.client", "--inactive")
     proc = s.launch_music(7)
-    s.driver.wait_for(r"^launch app-gnome-com\.apple\.Music-7\.scope")
+    s.driver.wait_for(rf"^launch {music_handles(7, proc)} com\.apple\.Music$")
     time.sleep(2.0)
     check(proc.poll() is None and s.unit_active(MUSIC_UNIT.format(7)), "Apple Music was stopped")
     check(not s.driver.events("^(terminate|open)"), s.driver.dump())
+    check(len(s.driver.events(MUSIC_LAUNCH)) == 1, "the launch was reported twice:\n" + s.driver.dump())
 
 
 def launch_burst(s):
@@ -474,8 +488,11 @@ def launch_burst(s):
     check(wait_until(lambda: all(process_gone(p.pid) for p in procs), 10),
           f"{sum(not process_gone(p.pid) for p in procs)} of 50 Apple Music processes still run")
     check(wait_until(lambda: not s.units("app-gnome-com.apple.Music-*"), 10), "Apple Music units are left")
-    launches = [text for _, text in s.driver.events("^launch app-gnome")]
-    check(len(launches) == 50 and len(set(launches)) == 50, f"{len(launches)} launch reports")
+    launches = [text for _, text in s.driver.events(MUSIC_LAUNCH)]
+    check(all(any(re.fullmatch(rf"launch {music_handles(1000 + n, p)} com\.apple\.Music", launch)
+                  for n, p in enumerate(procs)) for launch in launches), f"strange launches: {launches}")
+    check(all(len(s.driver.events(rf"^launch {music_handles(1000 + n, p)} ")) == 1 for n, p in enumerate(procs)),
+          f"{len(launches)} launch reports for 50 launches:\n" + s.driver.dump())
     opens = [t for t, _ in s.driver.events("^open /")]
     check(all(b - a > 3.0 for a, b in zip(opens, opens[1:])), f"opens too close: {opens}")
     check(2 <= len(opens) <= 2 + int(5.5 // 3), f"{len(opens)} opens in 5 s")
@@ -512,6 +529,9 @@ def manager_reexec(s):
         s.driver.wait_for("^open /", count=n - 7)
         if n == 8:
             time.sleep(3.1)  # past the guard, so the next redirect opens again
+    time.sleep(0.5)
+    check(len(s.driver.events(MUSIC_LAUNCH)) == 2, "a launch was reported twice:\n" + s.driver.dump())
+    check(len(s.driver.events("^open /")) == 2, "the player was opened more than once a launch:\n" + s.driver.dump())
     check(not s.driver.stderr, f"stderr: {s.driver.stderr}")
 
 
@@ -908,6 +928,27 @@ def symlink_upgrade(s):
     expect_killed_in_no_unit(s, proc)
 
 
+def unit_after_the_end(s):
+    """A desktop that starts Apple Music first and puts it into a new scope after (as GNOME
+    Shell does): the program watch ends it before its unit exists, and the scope made for the
+    ended process is no second launch: reported once, the player opened once, nothing failed."""
+    s.install_music()
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for("^coverage everywhere$")
+    proc = s.start_plain(s.music_program(), "300")
+    expect_killed_in_no_unit(s, proc)
+    # Still unreaped, as a desktop may leave it for a moment: the manager takes its PID.
+    unit = MUSIC_UNIT.format(51)
+    subprocess.run(["busctl", "--user", "call", "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
+                    "org.freedesktop.systemd1.Manager", "StartTransientUnit", "ssa(sv)a(sa(sv))", unit, "fail",
+                    "1", "PIDs", "au", "1", str(proc.pid), "0"], env=s.env, check=True, stdout=subprocess.DEVNULL)
+    time.sleep(1.5)
+    check(len(s.driver.events(MUSIC_LAUNCH)) == 1, "the unit of an ended launch was reported as well:\n" + s.driver.dump())
+    check(len(s.driver.events("^open /")) == 1, "the player was opened more than once:\n" + s.driver.dump())
+    check(not s.failed_units() and s.system_state() == "running", f"failed units {s.failed_units()}, manager {s.system_state()}")
+
+
 def service_reset(s):
     """Apple Music started as a plain user service (not an application unit) and ended
     through its program: no failed unit is left, the manager stays running."""
@@ -929,7 +970,7 @@ SCENARIOS = {f.__name__: f for f in (kill_and_open, player_already_running, play
                                      exec_through_env, one_player_for_two_redirects, shared_browser, shared_terminal,
                                      system_sleep, player_runs_the_same_program, reads_end_nothing, hostile_entries,
                                      env_path, exec_launcher, script_without_first_line, interpreter_options,
-                                     symlink_upgrade, service_reset)}
+                                     symlink_upgrade, service_reset, unit_after_the_end)}
 
 
 NAMESPACE = ["unshare", "--mount", "--pid", "--fork", "--mount-proc", "--propagation", "private"]

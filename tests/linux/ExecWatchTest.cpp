@@ -160,6 +160,12 @@ struct FakeProc {
         writeFile(dir / "cgroup", "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-" +
                                       std::to_string(pid) + ".scope\n");
     }
+    // A zombie, as a process killed by its unit is for a moment: its image still shows, its unit no more.
+    void dying(pid_t pid) {
+        const auto dir = root / std::to_string(pid);
+        writeFile(dir / "stat", std::to_string(pid) + " (a) Z 1 1 1 0 -1 4194308 0 0 0 0 0 0 0 0 20 0 1 0 500 0 0\n");
+        writeFile(dir / "cgroup", "0::/\n");
+    }
 };
 
 TEST(ProcessTableTest, ListsOnlyTheUsersOwnProcessesRunningTheFile) {
@@ -354,14 +360,12 @@ struct Launches {
     std::size_t count(pid_t pid) const { return static_cast<std::size_t>(std::count(handles.begin(), handles.end(), handle(pid))); }
 };
 
-TEST(ExecLaunchMonitorTest, ReportsEachLaunchOnceLeavesWhatOthersReportAndEndsOnlyWatchedProcesses) {
+TEST(ExecLaunchMonitorTest, ReportsEachLaunchOnceAndEndsOnlyWatchedProcesses) {
     TempDir dir;
     const auto music = installProgram(dir.path() / "music");
     const auto other = installProgram(dir.path() / "other");
     const pid_t before = spawn(music);
-    pid_t leftToUnits = -1;
-    ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(music); },
-                              [&](pid_t pid) { return pid == leftToUnits; }, notStartedByUs());
+    ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(music); }, {}, notStartedByUs());
     ASSERT_TRUE(monitor.available());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.runningApplications("com.apple.Music").empty(); }));
     Launches launches;
@@ -374,11 +378,9 @@ TEST(ExecLaunchMonitorTest, ReportsEachLaunchOnceLeavesWhatOthersReportAndEndsOn
     const pid_t bystander = spawn(other);
     const pid_t launched = spawn(music);
     EXPECT_TRUE(QTest::qWaitFor([&] { return launches.count(launched) == 1; }));
-    leftToUnits = spawn(music);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
     EXPECT_EQ(launches.count(before), 1u);
     EXPECT_EQ(launches.count(launched), 1u);
-    EXPECT_EQ(launches.count(leftToUnits), 0u);
     EXPECT_EQ(launches.count(bystander), 0u);
     EXPECT_TRUE(monitor.runningApplications("com.spotify.client").empty());
 
@@ -392,8 +394,62 @@ TEST(ExecLaunchMonitorTest, ReportsEachLaunchOnceLeavesWhatOthersReportAndEndsOn
         const int status = reap(pid, false);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     }
-    reap(leftToUnits);
     reap(bystander);
+}
+
+// Which unit a process runs in decides which source reports it, and what else ends with it.
+// Real processes to pin and end, each shown by a /proc of our own as running Apple Music's
+// program in a unit of our choosing.
+TEST(ExecLaunchMonitorTest, ReportsALaunchOnceWhicheverSourceSeesItFirst) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    const auto other = installProgram(dir.path() / "other");
+    FakeProc proc{dir.path() / "proc"};
+    const std::string mine = std::to_string(::getuid()) + "\t" + std::to_string(::getuid()) + "\t" + std::to_string(::getuid());
+    const struct Row {
+        std::string cgroup;
+        bool ending;
+        bool reported;
+    } rows[] = {
+        {"app.slice/app-gnome-com.apple.Music-1.scope", false, false},  // the unit source has reported it
+        {"app.slice/app-gnome-com.apple.Music-2.scope", false, true},   // not yet: reported here, and claimed
+        {"app.slice/app-com.apple.Music@3.service", false, true},       // the same, as a service
+        {"app.slice/app-gnome-xterm-4.scope", false, true},             // run from a terminal in its own unit
+        {"app.slice/music-by-hand.service", false, true},               // a plain service, left failed
+        {"", true, false},                                              // killed by its unit: no unit shown
+    };
+    std::vector<pid_t> pids;
+    for (const auto& row : rows) {
+        pids.push_back(spawn(other));
+        proc.add(pids.back(), mine, music, {music.string()});
+        writeFile(proc.root / std::to_string(pids.back()) / "cgroup", "0::/user.slice/user@1000.service/" + row.cgroup + "\n");
+        if (row.ending) proc.dying(pids.back());
+    }
+    std::vector<std::string> claimed, ended, services;
+    ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(music); },
+                              {[](const std::string& unit) { return unit == "app-gnome-com.apple.Music-1.scope"; },
+                               [&](const std::optional<std::string>& unit) { claimed.push_back(unit.value_or("none")); },
+                               [&](const std::string& unit) { ended.push_back(unit); }},
+                              ProcessTable(proc.root, ::getuid(), 0));
+    monitor.onEndingService([&](const std::string& unit) { services.push_back(unit); });
+    Launches launches;
+    monitor.observeLaunches([&](const RunningApplication& app) {
+        launches.handles.push_back(app.handle);
+        monitor.forceTerminate(app);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launches.handles.size() == 4; }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        EXPECT_EQ(launches.count(pids[i]), rows[i].reported ? 1u : 0u) << rows[i].cgroup;
+        const int status = reap(pids[i], !rows[i].reported);
+        EXPECT_EQ(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, true) << rows[i].cgroup;
+    }
+    // Only Apple Music's own units are claimed and ended whole; another application's never.
+    std::sort(claimed.begin(), claimed.end());
+    std::sort(ended.begin(), ended.end());
+    EXPECT_EQ(claimed, (std::vector<std::string>{"app-com.apple.Music@3.service", "app-gnome-com.apple.Music-2.scope", "none", "none"}));
+    EXPECT_EQ(ended, (std::vector<std::string>{"app-com.apple.Music@3.service", "app-gnome-com.apple.Music-2.scope"}));
+    EXPECT_EQ(services, std::vector<std::string>{"music-by-hand.service"});
 }
 
 TEST(ExecLaunchMonitorTest, EndsAScriptAndWhatItStarted) {
@@ -402,7 +458,7 @@ TEST(ExecLaunchMonitorTest, EndsAScriptAndWhatItStarted) {
     const auto script = dir.path() / "music";
     writeFile(script, "#!/bin/sh\n" + child.string() + " 30\n");
     fs::permissions(script, fs::perms::owner_all);
-    ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(script); }, nullptr, notStartedByUs());
+    ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(script); }, {}, notStartedByUs());
     Launches launches;
     monitor.observeLaunches([&](const RunningApplication& app) { launches.handles.push_back(app.handle); });
     const pid_t launcher = spawn(script, {});
@@ -442,7 +498,7 @@ TEST(ExecLaunchMonitorTest, WatchesAnEntrysProgramOnlyWhenItIsAppleMusicsAlone) 
             all.push_back(entryFile.string());
             return all;
         },
-        nullptr);
+        {});
     using enum ExecLaunchMonitor::Program;
     const struct {
         const char* what;
@@ -483,7 +539,7 @@ TEST(ExecLaunchMonitorTest, EndsALauncherThatHasExecdTheRealProgram) {
     const auto script = dir.path() / "music";
     writeFile(script, "#!/bin/sh\nsleep 0.3\nexec " + real.string() + " 30\n");
     fs::permissions(script, fs::perms::owner_all);
-    ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(script); }, nullptr, notStartedByUs());
+    ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(script); }, {}, notStartedByUs());
     const ProcessTable table;
     const auto image = ProgramFile::at(real.string());
     pid_t launcher = -1;
@@ -520,7 +576,7 @@ TEST(ExecLaunchMonitorTest, FollowsASymlinkRepointedByAnUpgrade) {
     writeFile(entryFile, "[Desktop Entry]\nType=Application\nName=x\nExec=" + link.string() + "\n");
     auto monitor = ExecLaunchMonitor::forEntry(
         "com.apple.Music", [&] { return std::optional(entryFile.string()); }, [] { return std::vector<std::string>{}; },
-        nullptr, notStartedByUs());
+        {}, notStartedByUs());
     ASSERT_EQ(monitor->program(), ExecLaunchMonitor::Program::watched);
     Launches launches;
     monitor->observeLaunches([&](const RunningApplication& app) { launches.handles.push_back(app.handle); });

@@ -20,6 +20,20 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, SystemdUnitInfo& 
     return argument;
 }
 
+QDBusArgument& operator<<(QDBusArgument& argument, const SystemdUnitProcess& process) {
+    argument.beginStructure();
+    argument << process.cgroup << process.pid << process.commandLine;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, SystemdUnitProcess& process) {
+    argument.beginStructure();
+    argument >> process.cgroup >> process.pid >> process.commandLine;
+    argument.endStructure();
+    return argument;
+}
+
 QDBusArgument& operator<<(QDBusArgument& argument, const SystemdProperty& property) {
     argument.beginStructure();
     argument << property.name << property.value;
@@ -51,6 +65,8 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, SystemdAuxUnit& u
 void registerSystemdTypes() {
     qDBusRegisterMetaType<SystemdUnitInfo>();
     qDBusRegisterMetaType<SystemdUnitInfoList>();
+    qDBusRegisterMetaType<SystemdUnitProcess>();
+    qDBusRegisterMetaType<SystemdUnitProcessList>();
     qDBusRegisterMetaType<SystemdProperty>();
     qDBusRegisterMetaType<SystemdPropertyList>();
     qDBusRegisterMetaType<SystemdAuxUnit>();

@@ -24,6 +24,14 @@ struct SystemdUnitInfo {
 };
 using SystemdUnitInfoList = QList<SystemdUnitInfo>;
 
+// One process of a unit as GetUnitProcesses lists it, (sus).
+struct SystemdUnitProcess {
+    QString cgroup;
+    quint32 pid = 0;
+    QString commandLine;
+};
+using SystemdUnitProcessList = QList<SystemdUnitProcess>;
+
 // A unit property as StartTransientUnit takes it, (sv).
 struct SystemdProperty {
     QString name;
@@ -40,6 +48,8 @@ using SystemdAuxUnitList = QList<SystemdAuxUnit>;
 
 QDBusArgument& operator<<(QDBusArgument& argument, const SystemdUnitInfo& unit);
 const QDBusArgument& operator>>(const QDBusArgument& argument, SystemdUnitInfo& unit);
+QDBusArgument& operator<<(QDBusArgument& argument, const SystemdUnitProcess& process);
+const QDBusArgument& operator>>(const QDBusArgument& argument, SystemdUnitProcess& process);
 QDBusArgument& operator<<(QDBusArgument& argument, const SystemdProperty& property);
 const QDBusArgument& operator>>(const QDBusArgument& argument, SystemdProperty& property);
 QDBusArgument& operator<<(QDBusArgument& argument, const SystemdAuxUnit& unit);
@@ -51,5 +61,6 @@ void registerSystemdTypes();
 }  // namespace kestrune
 
 Q_DECLARE_METATYPE(kestrune::SystemdUnitInfo)
+Q_DECLARE_METATYPE(kestrune::SystemdUnitProcess)
 Q_DECLARE_METATYPE(kestrune::SystemdProperty)
 Q_DECLARE_METATYPE(kestrune::SystemdAuxUnit)
