@@ -863,26 +863,41 @@ def write_program(s, name, text, mode=0o755):
     return path
 
 
-def exec_launcher(s):
-    """A launcher script that execs Apple Music's program: every launch should be caught.
-    Not yet run by ctest: about 9 of 12 are, since a look that comes after the exec finds
-    only the program, which is not watched (run by hand to see the figure)."""
-    launcher = write_program(s, "apple-music-launcher", f'#!/bin/sh\nexec "{s.music_program()}" 300\n')
-    s.install_music(launcher)
-    install_tidal(s)
-    s.start_driver("--player", "com.tidal.desktop")
+def expect_every_launch_caught(s, argv, launches=12):
+    """Each launch ends, a moment apart: one that comes while the player is still being
+    opened is looked for late, when the launcher has become the program it runs."""
     caught = 0
-    for _ in range(12):
-        # Launches a moment apart: one that comes while the player is still being opened is
-        # looked for late, when the launcher has become the program it runs.
+    for _ in range(launches):
         time.sleep(0.3)
-        proc = s.start_plain(launcher)
+        proc = s.start_plain(*argv)
         if wait_until(lambda: process_gone(proc.pid), 3):
             caught += 1
         else:
             proc.kill()
-    print(f"exec'ing launcher: {caught} of 12 caught")
-    check(caught == 12, f"{caught} of 12 launches caught:\n" + s.driver.dump())
+    print(f"{os.path.basename(argv[0])}: {caught} of {launches} launches caught")
+    check(caught == launches, f"{caught} of {launches} launches caught:\n" + s.driver.dump())
+
+
+def exec_launcher(s):
+    """A launcher script that execs Apple Music's program: every launch is caught, also
+    when the look comes after the exec."""
+    launcher = write_program(s, "apple-music-launcher", f'#!/bin/sh\nexec "{s.music_program()}" 300\n')
+    s.install_music(launcher)
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for("^coverage everywhere$")
+    expect_every_launch_caught(s, [launcher])
+
+
+def compiled_launcher(s):
+    """A compiled launcher that execs the "-bin" beside it: every launch is caught."""
+    launcher = stand_in(s, "music", "apps")
+    real = stand_in(s, "music-bin", "apps")
+    s.install_music(f"{launcher} --exec {real} 300")
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for("^coverage everywhere$")
+    expect_every_launch_caught(s, [launcher, "--exec", real, "300"])
 
 
 def script_without_first_line(s):
@@ -969,7 +984,7 @@ SCENARIOS = {f.__name__: f for f in (kill_and_open, player_already_running, play
                                      manager_stopped, plain_exec, script_launcher, installed_later, executable_replaced,
                                      exec_through_env, one_player_for_two_redirects, shared_browser, shared_terminal,
                                      system_sleep, player_runs_the_same_program, reads_end_nothing, hostile_entries,
-                                     env_path, exec_launcher, script_without_first_line, interpreter_options,
+                                     env_path, exec_launcher, compiled_launcher, script_without_first_line, interpreter_options,
                                      symlink_upgrade, service_reset, unit_after_the_end)}
 
 
