@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """End-to-end redirection tests against real desktop services started here.
 
-Each scenario runs in its own mount and PID namespace (root only) with a private session
+Each scenario runs in its own mount and PID namespace and cgroup (root only) with a private session
 bus, a real `systemd --user` on it, desktop entries in a temporary XDG_DATA_HOME and our own
 MPRIS test player. Everything started inside ends with the namespace.
 
     run_e2e.py --driver PATH --player PATH SCENARIO
-Exit code 77 (skipped) only when the namespace or the user manager cannot be started.
+Exit code 77 (skipped) only when the namespace, the scenario's own cgroup or the user manager
+cannot be started.
 """
 import argparse
 import os
@@ -1047,13 +1048,81 @@ SCENARIOS = {f.__name__: f for f in (kill_and_open, player_already_running, play
 NAMESPACE = ["unshare", "--mount", "--pid", "--fork", "--mount-proc", "--propagation", "private"]
 
 
+def cgroup_folders():
+    """This process's cgroup folder in each hierarchy that systemd tracks processes in: the
+    unified one and, on a hybrid system, the named `systemd` one."""
+    mounts = {}
+    with open("/proc/self/mountinfo") as f:
+        for line in f:
+            fields = line.split()
+            after = fields[fields.index("-") + 1:]
+            if after[0] == "cgroup2":
+                mounts["0:"] = fields[4]
+            elif after[0] == "cgroup" and "name=systemd" in after[2].split(","):
+                mounts["name=systemd"] = fields[4]
+    folders = []
+    with open("/proc/self/cgroup") as f:
+        for line in f:
+            number, controllers, path = line.rstrip("\n").split(":", 2)
+            key = "0:" if number == "0" else controllers
+            if key in mounts:
+                folders.append(os.path.join(mounts[key], path.lstrip("/")))
+    return folders
+
+
+class OwnCgroup:
+    """A cgroup of the scenario's own below ours in each hierarchy. Scenarios run side by side,
+    and each user manager puts its units below its own cgroup: in a shared one, two managers
+    would make the same unit cgroups, and one would end what the other started."""
+
+    def __init__(self):
+        self.folders = []
+        try:
+            for parent in cgroup_folders():
+                folder = os.path.join(parent, f"kestrune-e2e-{os.getpid()}")
+                os.mkdir(folder)
+                self.folders.append(folder)
+            check(self.folders, "no cgroup hierarchy found")
+        except (OSError, Failure):
+            self.remove()
+            raise
+
+    def join(self):
+        """For the child, before it runs anything: it and all it starts are in these cgroups."""
+        for folder in self.folders:
+            with open(os.path.join(folder, "cgroup.procs"), "w") as procs:
+                procs.write("0")
+
+    def remove(self):
+        """Every cgroup left below ours, deepest first, once their last process has gone."""
+        for folder in self.folders:
+            def remove_all():
+                for root, _, _ in sorted(os.walk(folder), key=lambda walked: -len(walked[0])):
+                    try:
+                        os.rmdir(root)
+                    except OSError:
+                        return False
+                return True
+            if not wait_until(remove_all, 10, 0.1):
+                print(f"note: could not remove the cgroup {folder}", file=sys.stderr)
+
+
 def run_in_namespace(script_and_args):
-    """Runs a Python script as KESTRUNE_E2E_INSIDE=1 in a new mount and PID namespace, under a
-    shell as its init: the shell reaps orphans (launched applications whose launcher quit),
-    as init does on a real system, and everything still running ends with it."""
+    """Runs a Python script as KESTRUNE_E2E_INSIDE=1 in a new mount and PID namespace, in a
+    cgroup of its own, under a shell as its init: the shell reaps orphans (launched
+    applications whose launcher quit), as init does on a real system, and everything still
+    running ends with it."""
     env = dict(os.environ, KESTRUNE_E2E_INSIDE="1")
     init = ["bash", "-c", '"$@"; exit $?', "e2e-init", sys.executable] + script_and_args
-    return subprocess.run(NAMESPACE + init, env=env).returncode
+    try:
+        cgroup = OwnCgroup()
+    except (OSError, Failure) as error:
+        print(f"SKIP: cannot give the scenario a cgroup of its own: {error}", file=sys.stderr)
+        return SKIP
+    try:
+        return subprocess.run(NAMESPACE + init, env=env, preexec_fn=cgroup.join).returncode
+    finally:
+        cgroup.remove()
 
 
 def prepare_namespace():
