@@ -20,7 +20,11 @@ AppDelegate::AppDelegate(const Platform& platform, WelcomeFactory welcome)
       preferences_(platform.defaults, platform.applications),
       redirector_(platform_),
       updateCheck_(platform.versionFeed, platform.queue, platform.alerts, platform.launcher, platform.bundle),
-      self_(std::make_shared<AppDelegate*>(this)) {
+      self_(std::make_shared<AppDelegate*>(this)),
+      coverage_(platform.launches.observeCoverage([this] {
+          updateIcon();
+          publishStatus();
+      })) {
     // At once: the status may be read, and an action asked for, before launching has finished.
     preferences_.registerDefaults();
 }
@@ -72,7 +76,7 @@ InstanceStatus AppDelegate::status() const {
     status.redirection = preferences_.isActive();
     if (const auto player = preferences_.selectedPlayer()) status.player = player->name;
     // Watched also when only launches in application units can be seen.
-    status.launchesWatched = !launchCoverage_ || launchCoverage_() != LaunchCoverage::nowhere;
+    status.launchesWatched = platform_.launches.coverage() != LaunchCoverage::nowhere;
     return status;
 }
 
@@ -114,7 +118,7 @@ void AppDelegate::updateIcon() {
     if (!statusItem_) return;
     const StatusMenu menu(preferences_, platform_.applications, platform_.bundle);
     auto text = menu.statusTitle();
-    if (const auto notice = launchCoverage_ ? launchCoverageNotice(launchCoverage_()) : std::nullopt) {
+    if (const auto notice = launchCoverageNotice(platform_.launches.coverage())) {
         text.append("\n").append(localized(platform_.bundle, *notice));
     }
     statusItem_->setLook(menu.dimmed(), QString::fromUtf8(StatusMenu::toolTipTitle.data(), qsizetype(StatusMenu::toolTipTitle.size())),

@@ -38,8 +38,6 @@ public:
     ~AppDelegate() override;
 
     void applicationDidFinishLaunching();
-    // Asked at each refresh of the tooltip: false when no launch can be seen, which it then says.
-    void setLaunchCoverage(std::function<LaunchCoverage()> coverage) { launchCoverage_ = std::move(coverage); }
     // The session bus the tray icon is published on; without one, Qt's tray icon stands in.
     void setTrayBus(const QDBusConnection& bus) { trayBus_ = bus; }
     // Kestrune started again while running: the way to the settings when the icon is hidden.
@@ -80,7 +78,6 @@ private:
     void showWelcome();
     void publishStatus();
 
-    std::function<LaunchCoverage()> launchCoverage_;
     std::function<void(const InstanceStatus&)> statusObserver_;
     bool launched_ = false;
     std::vector<AppAction> pendingActions_;
@@ -98,6 +95,8 @@ private:
     std::optional<ApplicationCatalogue::ObserverID> catalogueObserver_;
     // Callbacks that may outlive us hold this weakly.
     std::shared_ptr<AppDelegate*> self_;
+    // The tooltip and the status say whether launches can be seen.
+    Subscription coverage_;
 };
 
 }  // namespace kestrune

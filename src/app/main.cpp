@@ -164,8 +164,7 @@ int main(int argc, char** argv) {
     DesktopTrayPresence tray(bus);
     AutostartLoginItem loginItem(QApplication::applicationFilePath(), AutostartLoginItem::defaultConfigHome());
 
-    SettingsWindowController settings(applications, launcher, defaults, bundle, loginItem, tray);
-    settings.setLaunchCoverage([&launches] { return launches.coverage(); });
+    SettingsWindowController settings(applications, launcher, defaults, bundle, loginItem, tray, launches.monitor());
 
     const Platform platform{.launches = launches.monitor(),
                             .applications = applications,
@@ -183,7 +182,6 @@ int main(int argc, char** argv) {
                                 return std::make_unique<WelcomeWindowController>(applications, defaults, bundle, loginItem,
                                                                                  tray, std::move(onClose));
                             });
-    appDelegate.setLaunchCoverage([&launches] { return launches.coverage(); });
     appDelegate.setTrayBus(bus);
     delegate = &appDelegate;
     // Named actions and the status for other programs (desktop actions, scripts, status bars).

@@ -2,6 +2,7 @@
 
 #include "EnglishText.h"
 #include "platform/Bundle.h"
+#include "platform/LaunchMonitor.h"
 
 #include <optional>
 #include <string>
@@ -14,13 +15,6 @@ std::string localized(const Bundle& bundle, EnglishText text);
 
 // Puts `value` in place of the first "%@" of an already localized format text.
 std::string formatted(std::string_view format, std::string_view value);
-
-// Which launches of Apple Music can be seen here.
-enum class LaunchCoverage {
-    everywhere,  // in application units and in none
-    unitsOnly,   // only in application units: its program is not watched
-    nowhere,
-};
 
 inline constexpr EnglishText launchesNotWatchedNotice = Kestrune::tr("Apple Music launches cannot be watched here.");
 inline constexpr EnglishText unitLaunchesOnlyNotice =

@@ -1,9 +1,20 @@
 #include "CombinedLaunchMonitor.h"
 
+#include <algorithm>
+
 namespace kestrune {
 
 CombinedLaunchMonitor::CombinedLaunchMonitor(LaunchMonitor& units, LaunchMonitor& programs, std::string programsPrefix)
-    : units_(units), programs_(programs), programsPrefix_(std::move(programsPrefix)) {}
+    : units_(units),
+      programs_(programs),
+      programsPrefix_(std::move(programsPrefix)),
+      unitsCoverage_(units.observeCoverage([this] { coverageMayHaveChanged(); })),
+      programsCoverage_(programs.observeCoverage([this] { coverageMayHaveChanged(); })) {}
+
+LaunchCoverage CombinedLaunchMonitor::coverage() const {
+    // The enumerators run from the widest to the narrowest.
+    return std::min(units_.coverage(), programs_.coverage());
+}
 
 void CombinedLaunchMonitor::observeLaunches(LaunchHandler handler) {
     units_.observeLaunches(handler);

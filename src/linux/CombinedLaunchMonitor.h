@@ -16,6 +16,9 @@ public:
     // `programsPrefix` starts every handle of `programs`.
     CombinedLaunchMonitor(LaunchMonitor& units, LaunchMonitor& programs, std::string programsPrefix);
 
+    // The wider of the two sources' coverages.
+    LaunchCoverage coverage() const override;
+
     void observeLaunches(LaunchHandler handler) override;
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
@@ -24,6 +27,8 @@ private:
     LaunchMonitor& units_;
     LaunchMonitor& programs_;
     std::string programsPrefix_;
+    Subscription unitsCoverage_;
+    Subscription programsCoverage_;
 };
 
 }  // namespace kestrune

@@ -29,17 +29,18 @@ struct DesktopEntryIndex::Details {
     std::optional<Icon> icon;
 };
 
+KESTRUNE_GLIB_OBJECT(GFile);
+KESTRUNE_GLIB_OBJECT(GFileMonitor);
+KESTRUNE_GLIB_OBJECT(GDesktopAppInfo);
+
 struct DesktopEntryIndex::Monitor {
     DesktopEntryIndex* index = nullptr;
     std::string folder;
     // Set when the folder is watched only for these children to appear: the next steps
     // towards applications folders that do not exist yet.
     std::optional<std::set<std::string>> onlyChildren;
-    GFileMonitor* monitor = nullptr;
+    GLibPtr<GFileMonitor> monitor;
 };
-
-KESTRUNE_GLIB_OBJECT(GFile);
-KESTRUNE_GLIB_OBJECT(GDesktopAppInfo);
 
 namespace {
 
@@ -101,9 +102,8 @@ void onMonitorEvent(GFileMonitor*, GFile* file, GFile* otherFile, GFileMonitorEv
 
 void destroyMonitor(DesktopEntryIndex::Monitor* monitor) {
     if (monitor->monitor != nullptr) {
-        g_signal_handlers_disconnect_by_data(monitor->monitor, monitor);
-        g_file_monitor_cancel(monitor->monitor);
-        g_object_unref(monitor->monitor);
+        g_signal_handlers_disconnect_by_data(monitor->monitor.get(), monitor);
+        g_file_monitor_cancel(monitor->monitor.get());
     }
     delete monitor;
 }
@@ -244,13 +244,13 @@ void DesktopEntryIndex::rebuild() {
     for (const auto& [folder, onlyChildren] : folders) {
         GLibPtr<GFile> file(g_file_new_for_path(folder.c_str()));
         GError* error = nullptr;
-        GFileMonitor* gioMonitor = g_file_monitor_directory(file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, &error);
+        GLibPtr<GFileMonitor> gioMonitor(g_file_monitor_directory(file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, &error));
         if (gioMonitor == nullptr) {
             g_clear_error(&error);
             continue;
         }
-        MonitorPtr monitor(new Monitor{this, folder, onlyChildren, gioMonitor}, destroyMonitor);
-        g_signal_connect(gioMonitor, "changed", G_CALLBACK(onMonitorEvent), monitor.get());
+        MonitorPtr monitor(new Monitor{this, folder, onlyChildren, std::move(gioMonitor)}, destroyMonitor);
+        g_signal_connect(monitor->monitor.get(), "changed", G_CALLBACK(onMonitorEvent), monitor.get());
         monitors_.push_back(std::move(monitor));
         added = true;
     }

@@ -13,8 +13,7 @@ const std::string music(Players::appleMusicID);
 
 DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunches, ApplicationCatalogue& applications,
                                  std::function<std::vector<std::string>()> allEntries)
-    : units_(units),
-      applications_(applications),
+    : applications_(applications),
       programs_(ExecLaunchMonitor::forEntry(
           music, [&applications] { return applications.desktopEntry(music); }, std::move(allEntries),
           // Apple Music's program may be caught before its unit has even started: whichever
@@ -34,10 +33,5 @@ DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunche
 }
 
 DesktopLaunches::~DesktopLaunches() { applications_.removeChangeObserver(catalogueObserver_); }
-
-LaunchCoverage DesktopLaunches::coverage() const {
-    if (programs_->watching()) return LaunchCoverage::everywhere;
-    return units_.watching() ? LaunchCoverage::unitsOnly : LaunchCoverage::nowhere;
-}
 
 }  // namespace kestrune

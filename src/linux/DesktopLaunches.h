@@ -2,7 +2,6 @@
 
 #include "CombinedLaunchMonitor.h"
 #include "ExecLaunchMonitor.h"
-#include "core/AppConstants.h"
 #include "platform/ApplicationCatalogue.h"
 
 #include <functional>
@@ -27,12 +26,10 @@ public:
     DesktopLaunches(const DesktopLaunches&) = delete;
     DesktopLaunches& operator=(const DesktopLaunches&) = delete;
 
+    // Its coverage: in units, and in none too when Apple Music's program is watched.
     LaunchMonitor& monitor() { return combined_; }
-    // Which launches can be seen: in units, and in none when Apple Music's program is watched.
-    LaunchCoverage coverage() const;
 
 private:
-    SystemdUnits& units_;
     ApplicationCatalogue& applications_;
     std::unique_ptr<ExecLaunchMonitor> programs_;
     CombinedLaunchMonitor combined_;

@@ -1,5 +1,6 @@
 #include "EntryProgram.h"
 
+#include "GLibPtr.h"
 #include "core/SharedPrograms.h"
 
 #include <gio/gdesktopappinfo.h>
@@ -13,18 +14,15 @@
 #include <memory>
 
 namespace kestrune {
+
+KESTRUNE_GLIB_OBJECT(GDesktopAppInfo);
+
 namespace {
 
 namespace fs = std::filesystem;
 
 // A chain of symlinks longer than this is a loop, as the kernel counts it.
 constexpr int maxLinks = 40;
-
-struct GFreeDeleter {
-    void operator()(gpointer p) const { g_free(p); }
-};
-using GString_ = std::unique_ptr<char, GFreeDeleter>;
-using KeyFile = std::unique_ptr<GKeyFile, decltype(&g_key_file_free)>;
 
 std::deque<std::string> components(std::string_view path) {
     std::deque<std::string> parts;
@@ -87,9 +85,9 @@ std::optional<std::string> flatpakProgram(std::string_view appID, std::string_vi
         const auto deploy = installation / "app" / std::string(appID) / "current" / "active";
         std::string program(command);
         if (program.empty()) {
-            KeyFile metadata(g_key_file_new(), g_key_file_free);
+            const GLibPtr<GKeyFile> metadata(g_key_file_new());
             if (g_key_file_load_from_file(metadata.get(), (deploy / "metadata").c_str(), G_KEY_FILE_NONE, nullptr)) {
-                GString_ value(g_key_file_get_string(metadata.get(), "Application", "command", nullptr));
+                const GLibPtr<char> value(g_key_file_get_string(metadata.get(), "Application", "command", nullptr));
                 if (value) program = value.get();
             }
             if (program.empty()) continue;
@@ -166,6 +164,16 @@ std::optional<ResolvedFile> resolveFile(std::string_view path, const std::option
     return found;
 }
 
+std::vector<std::string> flatpakFolders() {
+    std::vector<std::string> folders;
+    for (const auto& installation : flatpakInstallations()) {
+        std::error_code error;
+        const auto real = fs::weakly_canonical(installation, error);
+        folders.push_back((error ? installation : real).string());
+    }
+    return folders;
+}
+
 ProgramLookup systemProgramLookup(FollowedLinks* links) {
     return {
         [links](std::string_view name, const std::optional<std::string>& searchPath) {
@@ -206,26 +214,25 @@ std::optional<std::vector<std::string>> execArguments(std::string_view execLine)
 std::optional<std::string> entryProgram(std::string_view desktopFile, const ProgramLookup& lookup) {
     const std::string path(desktopFile);
     // GIO refuses an entry whose TryExec is missing, as launchers do: nothing to watch then.
-    std::unique_ptr<GDesktopAppInfo, decltype(&g_object_unref)> info(g_desktop_app_info_new_from_filename(path.c_str()),
-                                                                      g_object_unref);
+    const GLibPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path.c_str()));
     if (!info) return std::nullopt;
-    GString_ exec(g_desktop_app_info_get_string(info.get(), "Exec"));
+    const GLibPtr<char> exec(g_desktop_app_info_get_string(info.get(), "Exec"));
     if (exec) {
         if (const auto args = execArguments(exec.get())) {
             if (auto program = finalProgram(*args, lookup)) return program;
         }
     }
-    GString_ tryExec(g_desktop_app_info_get_string(info.get(), "TryExec"));
+    const GLibPtr<char> tryExec(g_desktop_app_info_get_string(info.get(), "TryExec"));
     if (tryExec) return finalProgram({tryExec.get()}, lookup);
     return std::nullopt;
 }
 
 std::vector<std::string> programsNamedBy(std::string_view desktopFile, const ProgramLookup& lookup) {
     std::vector<std::string> programs;
-    KeyFile file(g_key_file_new(), g_key_file_free);
+    const GLibPtr<GKeyFile> file(g_key_file_new());
     if (!g_key_file_load_from_file(file.get(), std::string(desktopFile).c_str(), G_KEY_FILE_NONE, nullptr)) return programs;
     for (const char* key : {"Exec", "TryExec"}) {
-        GString_ value(g_key_file_get_string(file.get(), G_KEY_FILE_DESKTOP_GROUP, key, nullptr));
+        const GLibPtr<char> value(g_key_file_get_string(file.get(), G_KEY_FILE_DESKTOP_GROUP, key, nullptr));
         if (!value) continue;
         const auto args = execArguments(value.get());
         if (!args || args->empty()) continue;

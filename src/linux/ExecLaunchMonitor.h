@@ -79,6 +79,8 @@ public:
     // Whether launches can be seen: inotify works, and the installed entry's program is watched
     // or no entry is installed.
     bool watching() const { return available() && (program() == Program::watched || program() == Program::notInstalled); }
+    // Everywhere while watching(): its program is caught in an application unit or in none.
+    LaunchCoverage coverage() const override { return watching() ? LaunchCoverage::everywhere : LaunchCoverage::nowhere; }
     // Resolves the programs again: the application's entries changed.
     void rearm();
     void onEndingService(UnitHandler handler) { endingService_ = std::move(handler); }

@@ -95,10 +95,8 @@ bool startsWithAGroup(std::string_view text) {
 }
 
 bool keyFileReads(const std::string& text) {
-    GKeyFile* probe = g_key_file_new();
-    const bool reads = g_key_file_load_from_data(probe, text.data(), text.size(), G_KEY_FILE_NONE, nullptr);
-    g_key_file_unref(probe);
-    return reads;
+    const GLibPtr<GKeyFile> probe(g_key_file_new());
+    return g_key_file_load_from_data(probe.get(), text.data(), text.size(), G_KEY_FILE_NONE, nullptr);
 }
 
 // A key file that the key-file reader refuses as a whole, with each line it refuses on its
@@ -186,7 +184,6 @@ std::optional<std::string> writePreferencesFile(const std::string& path, std::st
     return std::nullopt;
 }
 
-void PreferencesDocument::Free::operator()(GKeyFile* file) const { g_key_file_unref(file); }
 
 PreferencesDocument::PreferencesDocument() : file_(g_key_file_new()) {}
 PreferencesDocument::~PreferencesDocument() = default;
@@ -231,9 +228,8 @@ PreferencesDocument::Parsed PreferencesDocument::parse(std::string_view bytes) {
                 text.append(content).append("\n");
             } else if (values[i] && lastLine.at(key) == i) {
                 scratch.set("value", *values[i]);
-                gchar* raw = g_key_file_get_value(scratch.file_.get(), group, "value", nullptr);
-                text.append(key).append("=").append(raw ? raw : "").append("\n");
-                g_free(raw);
+                const GLibPtr<char> raw(g_key_file_get_value(scratch.file_.get(), group, "value", nullptr));
+                text.append(key).append("=").append(raw ? raw.get() : "").append("\n");
             } else {
                 text.append("#").append(content).append("\n");
             }
@@ -260,28 +256,24 @@ std::optional<DefaultsValue> PreferencesDocument::get(std::string_view key, Defa
     case DefaultsType::boolean: {
         const bool value = g_key_file_get_boolean(file, group, name.c_str(), &error);
         if (error) {
-            g_error_free(error);
+            g_clear_error(&error);
             return std::nullopt;
         }
         return value;
     }
     case DefaultsType::integer: {
-        gchar* raw = g_key_file_get_value(file, group, name.c_str(), nullptr);
+        const GLibPtr<char> raw(g_key_file_get_value(file, group, name.c_str(), nullptr));
         gint64 number = 0;
-        const bool ok = raw && g_ascii_string_to_signed(raw, 10, G_MININT64, G_MAXINT64, &number, nullptr);
-        g_free(raw);
-        if (!ok) return std::nullopt;
+        if (!raw || !g_ascii_string_to_signed(raw.get(), 10, G_MININT64, G_MAXINT64, &number, nullptr)) return std::nullopt;
         return std::int64_t{number};
     }
     case DefaultsType::string: {
-        gchar* text = g_key_file_get_string(file, group, name.c_str(), &error);
+        const GLibPtr<char> text(g_key_file_get_string(file, group, name.c_str(), &error));
         if (!text) {
             g_clear_error(&error);
             return std::nullopt;
         }
-        std::string value(text);
-        g_free(text);
-        return value;
+        return std::string(text.get());
     }
     }
     return std::nullopt;
@@ -297,10 +289,8 @@ void PreferencesDocument::set(std::string_view key, const DefaultsValue& value) 
 
 std::string PreferencesDocument::data() const {
     gsize length = 0;
-    gchar* text = g_key_file_to_data(file_.get(), &length, nullptr);
-    std::string result(text, length);
-    g_free(text);
-    return result;
+    const GLibPtr<char> text(g_key_file_to_data(file_.get(), &length, nullptr));
+    return std::string(text.get(), length);
 }
 
 }  // namespace kestrune

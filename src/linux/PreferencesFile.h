@@ -3,6 +3,7 @@
 // The preferences file without Qt: GLib's key-file format, a bounded non-blocking read and an
 // atomic write. Kept free of Qt so that the fuzzer can drive the reader in the Qt-less build.
 
+#include "GLibPtr.h"
 #include "platform/UserDefaults.h"
 
 #include <cstddef>
@@ -10,8 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-typedef struct _GKeyFile GKeyFile;
 
 namespace kestrune {
 
@@ -62,10 +61,7 @@ public:
     std::string data() const;
 
 private:
-    struct Free {
-        void operator()(GKeyFile* file) const;
-    };
-    std::unique_ptr<GKeyFile, Free> file_;
+    GLibPtr<GKeyFile> file_;
 };
 
 struct PreferencesDocument::Parsed {

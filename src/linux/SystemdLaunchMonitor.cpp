@@ -15,6 +15,13 @@ RunningApplication toRunningApplication(const SystemdUnits::Running& running) {
 
 }  // namespace
 
+SystemdLaunchMonitor::SystemdLaunchMonitor(SystemdUnits& units)
+    : units_(units), watching_(units.observeWatching([this] { coverageMayHaveChanged(); })) {}
+
+LaunchCoverage SystemdLaunchMonitor::coverage() const {
+    return units_.watching() ? LaunchCoverage::unitsOnly : LaunchCoverage::nowhere;
+}
+
 void SystemdLaunchMonitor::observeLaunches(LaunchHandler handler) {
     // Units already running when watching begins come through the handler too, once listed.
     units_.watch([handler](const SystemdUnits::Running& running) { handler(toRunningApplication(running)); });

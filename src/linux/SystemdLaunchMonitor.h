@@ -11,14 +11,17 @@ class SystemdUnits;
 class SystemdLaunchMonitor final : public LaunchMonitor {
 public:
     // `units` must outlive the monitor.
-    explicit SystemdLaunchMonitor(SystemdUnits& units) : units_(units) {}
+    explicit SystemdLaunchMonitor(SystemdUnits& units);
 
+    // Units only, while the manager is there to tell of them.
+    LaunchCoverage coverage() const override;
     void observeLaunches(LaunchHandler handler) override;
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
 
 private:
     SystemdUnits& units_;
+    Subscription watching_;
 };
 
 }  // namespace kestrune

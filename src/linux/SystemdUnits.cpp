@@ -47,12 +47,14 @@ SystemdUnits::SystemdUnits(QDBusConnection bus, QObject* parent) : QObject(paren
         return;
     }
     finding_ = true;
+    toldWatching_ = true;
     // A manager that restarts (or appears only now) forgets our subscription.
     auto* watcher = new QDBusServiceWatcher(managerService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 detach();
                 if (!newOwner.isEmpty()) attach(newOwner);
+                tellWatching();
             });
     findManager();
 }
@@ -70,9 +72,12 @@ void SystemdUnits::findManager() {
         bus_.interface()->asyncCall(QStringLiteral("GetNameOwner"), managerService), this,
         [this](const QDBusPendingReply<QString>& reply) {
             finding_ = false;
-            if (reply.isError()) return warn(reply.error().message());
-            // The owner-change signal may have come first.
-            if (!manager_) attach(reply.value());
+            if (reply.isError()) {
+                warn(reply.error().message());
+            } else if (!manager_) {  // the owner-change signal may have come first
+                attach(reply.value());
+            }
+            tellWatching();
         });
 }
 
@@ -101,7 +106,8 @@ void SystemdUnits::attach(const QString& owner) {
         // A manager that re-executed keeps its subscribers.
         if (reply.isError() && reply.error().name() != QLatin1String("org.freedesktop.systemd1.AlreadySubscribed")) {
             refused_ = true;
-            return warn(reply.error().message());
+            warn(reply.error().message());
+            tellWatching();
         }
     });
     listRunning();
@@ -143,6 +149,12 @@ void SystemdUnits::warn(const QString& reason) {
     warned_ = true;
     std::fprintf(stderr, "kestrune: application launches cannot be watched: no systemd user manager is reachable (%s)\n",
                  qUtf8Printable(reason));
+}
+
+void SystemdUnits::tellWatching() {
+    if (watching() == toldWatching_) return;
+    toldWatching_ = watching();
+    watchingChanged_.notify();
 }
 
 std::vector<SystemdUnits::Running> SystemdUnits::running() const {

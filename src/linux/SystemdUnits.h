@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UnitName.h"
+#include "platform/Subscription.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -46,6 +47,8 @@ public:
     // its name and has not refused our subscription. While the first answers are on their way
     // it counts as watching, since the units it lists will be reported.
     bool watching() const { return finding_ || (manager_ != nullptr && !refused_); }
+    // `handler` runs each time watching() changes.
+    Subscription observeWatching(std::function<void()> handler) { return watchingChanged_.subscribe(std::move(handler)); }
 
     // The application units running now, as the manager last announced them.
     std::vector<Running> running() const;
@@ -86,6 +89,8 @@ private:
     void report(const std::string& unitName, const ApplicationUnit& unit);
     void resetIfKilled(const std::string& unitName);
     void warn(const QString& reason);
+    // Tells the observers when watching() is no longer what they were last told.
+    void tellWatching();
 
     QDBusConnection bus_;
     StartHandler handler_;
@@ -101,6 +106,8 @@ private:
     bool warned_ = false;
     bool finding_ = false;  // the first look for the manager is unanswered
     bool refused_ = false;  // the manager refused our subscription
+    bool toldWatching_ = false;
+    Notifier watchingChanged_;
 };
 
 }  // namespace kestrune

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Subscription.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,12 +16,26 @@ struct RunningApplication {
     std::optional<std::string> bundleID;  // the application's identifier, when it has one
 };
 
+// Which launches of an application can be seen.
+enum class LaunchCoverage {
+    everywhere,  // in application units and in none
+    unitsOnly,   // only in application units: its program is not watched
+    nowhere,
+};
+
 // Which applications run and which start, and ending them.
 class LaunchMonitor {
 public:
     using LaunchHandler = std::function<void(const RunningApplication&)>;
 
     virtual ~LaunchMonitor() = default;
+
+    virtual LaunchCoverage coverage() const = 0;
+    // `handler` runs on the main thread each time coverage() changes.
+    Subscription observeCoverage(std::function<void()> handler) {
+        if (!toldCoverage_) toldCoverage_ = coverage();
+        return coverageChanged_.subscribe(std::move(handler));
+    }
 
     // `handler` runs on the main thread for every application that launches from now on,
     // and for those already running when watching begins.
@@ -28,6 +44,18 @@ public:
     virtual std::vector<RunningApplication> runningApplications(std::string_view bundleID) = 0;
     // Ends the application at once without asking it.
     virtual void forceTerminate(const RunningApplication& app) = 0;
+
+protected:
+    // For subclasses whose coverage() may answer otherwise now: observers hear when it does.
+    void coverageMayHaveChanged() {
+        if (!toldCoverage_ || coverage() == *toldCoverage_) return;
+        toldCoverage_ = coverage();
+        coverageChanged_.notify();
+    }
+
+private:
+    Notifier coverageChanged_;
+    std::optional<LaunchCoverage> toldCoverage_;  // none while nobody observes
 };
 
 }  // namespace kestrune

@@ -5,6 +5,7 @@
 #include "AboutDialog.h"
 #include "FakeApplicationCatalogue.h"
 #include "FakeApplicationLauncher.h"
+#include "FakeLaunchMonitor.h"
 #include "FakeServices.h"
 #include "QtAlerts.h"
 #include "core/AboutPanel.h"
@@ -84,10 +85,11 @@ protected:
     FakeBundle bundle;
     FakeLoginItemService loginItems;
     fakes::FakeTrayPresence tray;
+    fakes::FakeLaunchMonitor launches;
 };
 
 TEST_F(AccessibilityTest, SettingsWindowIsAFrameWithPageTabsAndSwitchesDescribedByTheirNotes) {
-    SettingsWindowController controller{applications, launcher, defaults, bundle, loginItems, tray};
+    SettingsWindowController controller{applications, launcher, defaults, bundle, loginItems, tray, launches};
     controller.show(std::nullopt);
     QWidget* window = controller.window();
     expectWindow(window, QAccessible::Window, "General");

@@ -134,8 +134,8 @@ TEST_F(AppDelegateTest, ANamedActionBeforeLaunchingWaitsForItAndTheStatusFollows
     fake.applications.install("com.spotify.client");
     delegate = std::make_unique<AppDelegate>(fake.platform(), WelcomeFactory());
     std::vector<InstanceStatus> statuses;
+    fake.launches.setCoverage(LaunchCoverage::unitsOnly);
     delegate->setStatusObserver([&](const InstanceStatus& status) { statuses.push_back(status); });
-    delegate->setLaunchCoverage([] { return LaunchCoverage::unitsOnly; });
     ASSERT_EQ(statuses, (std::vector<InstanceStatus>{{true, "Spotify", true}})) << "told at once, from the defaults";
 
     delegate->perform(AppAction::toggleRedirection);
@@ -151,7 +151,8 @@ TEST_F(AppDelegateTest, ANamedActionBeforeLaunchingWaitsForItAndTheStatusFollows
     delegate->perform(AppAction::redirectionOn);
     fake.scheduler.runDue();
     EXPECT_EQ(statuses.back(), (InstanceStatus{true, "Spotify", true}));
-    delegate->setLaunchCoverage([] { return LaunchCoverage::nowhere; });
+    fake.launches.setCoverage(LaunchCoverage::nowhere);
+    EXPECT_EQ(statuses.back(), (InstanceStatus{true, "Spotify", false})) << "told at once";
     fake.applications.uninstall("com.spotify.client");
     fake.scheduler.runDue();
     EXPECT_EQ(statuses.back(), (InstanceStatus{true, std::nullopt, false}));

@@ -11,6 +11,7 @@
 #include "AboutDialog.h"
 #include "FakeApplicationCatalogue.h"
 #include "FakeApplicationLauncher.h"
+#include "FakeLaunchMonitor.h"
 #include "FakeServices.h"
 #include "QtAlerts.h"
 #include "core/AboutPanel.h"
@@ -69,6 +70,7 @@ struct Scene {
     fakes::MemoryDefaults defaults;
     fakes::FakeLoginItemService loginItems;
     fakes::FakeTrayPresence tray;
+    fakes::FakeLaunchMonitor launches;
     const Bundle& bundle;
 
     Scene(const QTemporaryDir& icons, std::initializer_list<const char*> installed, const Bundle& texts)
@@ -142,7 +144,7 @@ int main(int argc, char** argv) {
             QElapsedTimer timer;
             timer.start();
             SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle,
-                                              scene.loginItems, scene.tray);
+                                              scene.loginItems, scene.tray, scene.launches);
             settings.show(SettingsPane::general);
             settle();
             std::printf("settings window built and shown in %.1f ms\n", static_cast<double>(timer.nsecsElapsed()) / 1e6);
@@ -153,7 +155,7 @@ int main(int argc, char** argv) {
         {
             Scene scene(icons, {"com.spotify.client", "com.qobuz.desktop"}, texts);
             SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle,
-                                              scene.loginItems, scene.tray);
+                                              scene.loginItems, scene.tray, scene.launches);
             settings.show(SettingsPane::player);
             ok &= save(settings.window(), out + "/settings-player-with-spotify" + suffix + ".png");
         }
@@ -161,7 +163,7 @@ int main(int argc, char** argv) {
             Scene scene(icons, {"com.spotify.client", "com.tidal.desktop", "com.deezer.deezer-desktop",
                                 "com.amazon.music", "com.qobuz.desktop"}, texts);
             SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle,
-                                              scene.loginItems, scene.tray);
+                                              scene.loginItems, scene.tray, scene.launches);
             settings.show(SettingsPane::player);
             ok &= save(settings.window(), out + "/settings-player-all-installed" + suffix + ".png");
         }
@@ -179,7 +181,7 @@ int main(int argc, char** argv) {
         Scene scene(icons, {"com.tidal.desktop"}, english);
         scene.tray.set(false);
         SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle, scene.loginItems,
-                                          scene.tray);
+                                          scene.tray, scene.launches);
         settings.show(SettingsPane::general);
         settle();
         ok &= save(settings.window(), out + "/settings-general-no-tray.png");

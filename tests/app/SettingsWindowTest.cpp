@@ -5,6 +5,7 @@
 
 #include "FakeApplicationCatalogue.h"
 #include "FakeApplicationLauncher.h"
+#include "FakeLaunchMonitor.h"
 #include "FakeServices.h"
 #include "common/Switch.h"
 #include "core/Keys.h"
@@ -78,29 +79,24 @@ protected:
     FakeBundle bundle;
     FakeLoginItemService loginItems;
     fakes::FakeTrayPresence tray;
-    SettingsWindowController controller{applications, launcher, defaults, bundle, loginItems, tray};
+    fakes::FakeLaunchMonitor launches;
+    SettingsWindowController controller{applications, launcher, defaults, bundle, loginItems, tray, launches};
 };
 
-TEST_F(SettingsWindowTest, GeneralSaysWhenNoLaunchCanBeSeenAsOftenAsItShows) {
-    LaunchCoverage coverage = LaunchCoverage::nowhere;
-    controller.setLaunchCoverage([&coverage] { return coverage; });
+TEST_F(SettingsWindowTest, GeneralSaysWhenNotEveryLaunchCanBeSeenAndFollowsTheMonitor) {
+    launches.setCoverage(LaunchCoverage::nowhere);
     controller.show(std::nullopt);
     settle();
     EXPECT_TRUE(general().launchNotice()->isVisible());
     EXPECT_EQ(general().launchNotice()->text(), "Apple Music launches cannot be watched here.");
 
-    // Apple Music's program is shared: only launches in application units are caught.
-    controller.window()->close();
-    coverage = LaunchCoverage::unitsOnly;
-    controller.show(std::nullopt);
-    settle();
+    // Apple Music's program turns out shared while the pane is open: only launches in
+    // application units are caught.
+    launches.setCoverage(LaunchCoverage::unitsOnly);
     EXPECT_TRUE(general().launchNotice()->isVisible());
     EXPECT_EQ(general().launchNotice()->text(), "Apple Music is caught only when the desktop starts it as an application.");
 
-    controller.window()->close();
-    coverage = LaunchCoverage::everywhere;
-    controller.show(std::nullopt);
-    settle();
+    launches.setCoverage(LaunchCoverage::everywhere);
     EXPECT_FALSE(general().launchNotice()->isVisible());
     EXPECT_TRUE(general().launchNotice()->parentWidget()->isHidden()) << "no empty row is left in the card";
 }
@@ -142,7 +138,7 @@ TEST_F(SettingsWindowTest, TheStoredPaneChoosesTheFirstPaneShown) {
                          Case{-1, 0, "General"}}) {
         MemoryDefaults stored;
         stored.stored[std::string(Keys::settingsPane)] = c.stored;
-        SettingsWindowController fresh(applications, launcher, stored, bundle, loginItems, tray);
+        SettingsWindowController fresh(applications, launcher, stored, bundle, loginItems, tray, launches);
         fresh.show(std::nullopt);
         EXPECT_EQ(fresh.settingsWindow()->selectedIndex(), c.pane) << c.stored;
         EXPECT_EQ(fresh.window()->windowTitle(), c.title) << c.stored;

@@ -78,14 +78,12 @@ TEST(TranslationsTest, TheTooltipSaysWhenNotEveryLaunchCanBeSeen) {
         fakes::FakePlatform fake;
         QtBundle bundle{QLocale(QString::fromLatin1(locale))};
         fake.defaults.setBool(Keys::onboarded, true);
+        fake.launches.setCoverage(initial);
         AppDelegate delegate(fake.platform(bundle), {});
-        LaunchCoverage coverage = initial;
-        delegate.setLaunchCoverage([&coverage] { return coverage; });
         delegate.applicationDidFinishLaunching();
         EXPECT_EQ(delegate.statusItem()->toolTip(), expected) << locale;
-        coverage = LaunchCoverage::everywhere;
-        emit delegate.statusItem()->menu().aboutToShow();
-        EXPECT_FALSE(delegate.statusItem()->toolTip().contains('\n')) << locale;
+        fake.launches.setCoverage(LaunchCoverage::everywhere);
+        EXPECT_FALSE(delegate.statusItem()->toolTip().contains('\n')) << locale << ": the notice goes as coverage widens";
     }
 }
 

@@ -46,7 +46,10 @@ void say(const std::string& line) {
 // Passes everything to the real monitor and reports what it sees and ends.
 class LoggingLaunchMonitor final : public LaunchMonitor {
 public:
-    explicit LoggingLaunchMonitor(LaunchMonitor& real) : real_(real) {}
+    explicit LoggingLaunchMonitor(LaunchMonitor& real)
+        : real_(real), coverage_(real.observeCoverage([this] { coverageMayHaveChanged(); })) {}
+
+    LaunchCoverage coverage() const override { return real_.coverage(); }
 
     void observeLaunches(LaunchHandler handler) override {
         real_.observeLaunches([handler = std::move(handler)](const RunningApplication& app) {
@@ -66,6 +69,7 @@ public:
 
 private:
     LaunchMonitor& real_;
+    Subscription coverage_;
 };
 
 // Passes everything to the real launcher and reports each open and its completion.
@@ -232,8 +236,8 @@ int main(int argc, char** argv) {
         say("probe-unavailable");
     }
     // Which launches can be seen: said at start and after every change of the entries.
-    const auto coverage = [&desktopLaunches] {
-        switch (desktopLaunches.coverage()) {
+    const auto coverage = [&launches] {
+        switch (launches.coverage()) {
             case LaunchCoverage::everywhere: say("coverage everywhere"); break;
             case LaunchCoverage::unitsOnly: say("coverage unitsOnly"); break;
             case LaunchCoverage::nowhere: say("coverage nowhere"); break;

@@ -24,6 +24,11 @@ bool FakeLaunchMonitor::isRunning(const std::string& bundleID) const {
     return std::ranges::any_of(running_, [&](const RunningApplication& app) { return app.bundleID == bundleID; });
 }
 
+void FakeLaunchMonitor::setCoverage(LaunchCoverage coverage) {
+    coverage_ = coverage;
+    coverageMayHaveChanged();
+}
+
 void FakeLaunchMonitor::observeLaunches(LaunchHandler handler) {
     handlers_.push_back(handler);
     // A copy: the handler may end what it is told about.

@@ -16,12 +16,14 @@ public:
     RunningApplication startWithoutNotice(const std::optional<std::string>& bundleID);
     void quit(const std::string& handle);
     bool isRunning(const std::string& bundleID) const;
+    void setCoverage(LaunchCoverage coverage);  // tells the observers when it changes
 
     std::vector<std::string> terminated;  // handles, in order
     int lookups = 0;                      // runningApplications calls
 
-    // LaunchMonitor. Watching begins with a report of everything already running, as the
+    // LaunchMonitor. Everything is seen until the test says otherwise. Watching begins with a report of everything already running, as the
     // real monitor does once it has the first unit list.
+    LaunchCoverage coverage() const override { return coverage_; }
     void observeLaunches(LaunchHandler handler) override;
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
@@ -30,6 +32,7 @@ private:
     std::vector<RunningApplication> running_;
     std::vector<LaunchHandler> handlers_;
     int nextHandle_ = 1;
+    LaunchCoverage coverage_ = LaunchCoverage::everywhere;
 };
 
 }  // namespace kestrune::fakes

@@ -5,6 +5,7 @@
 #include "BuildConfig.h"
 #include "core/LoginItem.h"
 #include "linux/AutostartLoginItem.h"
+#include "linux/GLibPtr.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,9 @@
 #include <sys/stat.h>
 
 namespace kestrune {
+
+KESTRUNE_GLIB_OBJECT(GDesktopAppInfo);
+
 namespace {
 
 using Status = LoginItemService::Status;
@@ -89,12 +93,12 @@ TEST_F(AutostartLoginItemTest, TheDesktopStartsTheBinaryWhateverCharactersItsPat
 
     // Launched the way a session starts autostart entries: through GLib's desktop-entry parser.
     qputenv("KESTRUNE_TEST_MARKER", marker.toLocal8Bit());
-    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(QFile::encodeName(odd.entryPath()).constData());
+    const GLibPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(QFile::encodeName(odd.entryPath()).constData()));
     ASSERT_NE(info, nullptr);
     GError* error = nullptr;
-    const gboolean launched = g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, &error);
-    g_object_unref(info);
-    ASSERT_TRUE(launched) << (error ? error->message : "");
+    const gboolean launched = g_app_info_launch(G_APP_INFO(info.get()), nullptr, nullptr, &error);
+    const GLibPtr<GError> failure(error);
+    ASSERT_TRUE(launched) << (failure ? failure->message : "");
 
     for (int i = 0; i < 100 && readAll(marker).isEmpty(); ++i) QThread::msleep(50);
     EXPECT_EQ(readAll(marker), binary);

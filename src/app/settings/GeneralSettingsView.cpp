@@ -13,8 +13,13 @@ namespace kestrune {
 
 GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCatalogue& applications,
                                          const Bundle& bundle, LoginItemService& loginItems, TrayPresence& tray,
-                                         QWidget* parent)
-    : QWidget(parent), preferences_(defaults, applications), model_(loginItems, applications), tray_(tray), bundle_(bundle) {
+                                         LaunchMonitor& launches, QWidget* parent)
+    : QWidget(parent),
+      preferences_(defaults, applications),
+      model_(loginItems, applications),
+      tray_(tray),
+      bundle_(bundle),
+      launches_(launches) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new GroupedForm(this);
@@ -62,6 +67,7 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCata
     // The model announces a change before it makes it, so read it once the change is done.
     modelObserver_ = model_.addWillChangeObserver([this] { scheduleSync(); });
     trayObserver_ = tray_.addObserver([this] { sync(); });
+    coverage_ = launches_.observeCoverage([this] { updateLaunchNotice(); });
     sync();
 }
 
@@ -74,17 +80,11 @@ GeneralSettingsView::~GeneralSettingsView() {
 void GeneralSettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_.refresh();
-    updateLaunchNotice();
-}
-
-void GeneralSettingsView::setLaunchCoverage(std::function<LaunchCoverage()> coverage) {
-    launchCoverage_ = std::move(coverage);
-    updateLaunchNotice();
 }
 
 void GeneralSettingsView::updateLaunchNotice() {
     // The whole row: a hidden label alone would leave an empty row in the card.
-    const auto notice = launchCoverage_ ? launchCoverageNotice(launchCoverage_()) : std::nullopt;
+    const auto notice = launchCoverageNotice(launches_.coverage());
     if (notice) launchNotice_->setText(QString::fromStdString(localized(bundle_, *notice)));
     launchNotice_->parentWidget()->setVisible(notice.has_value());
 }

@@ -4,6 +4,7 @@
 #include "core/Preferences.h"
 #include "core/SettingsModel.h"
 #include "platform/Bundle.h"
+#include "platform/LaunchMonitor.h"
 #include "platform/LoginItemService.h"
 #include "platform/TrayPresence.h"
 #include "platform/UserDefaults.h"
@@ -12,22 +13,22 @@
 #include <QLabel>
 #include <QWidget>
 
-#include <functional>
-
 namespace kestrune {
 
 class Switch;
 
 // The General pane: redirection, open at login and the tray icon as switches. The
 // two preferences are read from and written to the defaults store directly and
-// follow changes made elsewhere at once; "Open at Login" shows what the system reports.
+// follow changes made elsewhere at once; "Open at Login" shows what the system reports,
+// and a notice says when `launches` cannot see every launch.
 class GeneralSettingsView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int width = 460;
 
     GeneralSettingsView(UserDefaults& defaults, ApplicationCatalogue& applications, const Bundle& bundle,
-                        LoginItemService& loginItems, TrayPresence& tray, QWidget* parent = nullptr);
+                        LoginItemService& loginItems, TrayPresence& tray, LaunchMonitor& launches,
+                        QWidget* parent = nullptr);
     ~GeneralSettingsView() override;
 
     SettingsModel& model() { return model_; }
@@ -37,8 +38,6 @@ public:
     QLabel* saveWarning() const { return saveWarning_; }
     // Under the icon switch: how to come back to these settings, and whether a tray exists.
     QLabel* iconNote() const { return iconNote_; }
-    // Asked whenever the pane shows: false when no launch can be seen, which the pane then says.
-    void setLaunchCoverage(std::function<LaunchCoverage()> coverage);
     QLabel* launchNotice() const { return launchNotice_; }
 
 protected:
@@ -61,11 +60,12 @@ private:
     QString iconNoteText_;
     QString noTrayText_;
     TrayPresence::ObserverID trayObserver_;
+    LaunchMonitor& launches_;
     QLabel* launchNotice_;
-    std::function<LaunchCoverage()> launchCoverage_;
     UserDefaults::ObserverID defaultsObserver_;
     SettingsModel::ObserverID modelObserver_;
     bool syncScheduled_ = false;
+    Subscription coverage_;
 };
 
 }  // namespace kestrune

@@ -14,13 +14,15 @@ namespace kestrune {
 
 SettingsWindowController::SettingsWindowController(ApplicationCatalogue& applications, ApplicationLauncher& launcher,
                                                    UserDefaults& defaults, const Bundle& bundle,
-                                                   LoginItemService& loginItems, TrayPresence& tray)
+                                                   LoginItemService& loginItems, TrayPresence& tray,
+                                                   LaunchMonitor& launches)
     : applications_(applications),
       launcher_(launcher),
       defaults_(defaults),
       bundle_(bundle),
       loginItems_(loginItems),
-      tray_(tray) {}
+      tray_(tray),
+      launches_(launches) {}
 
 SettingsWindowController::~SettingsWindowController() = default;
 
@@ -32,8 +34,7 @@ void SettingsWindowController::build() {
 
     const auto general = QString::fromStdString(localized(bundle_, Kestrune::tr("General")));
     const auto player = QString::fromStdString(localized(bundle_, Kestrune::tr("Player")));
-    auto* generalPane = new GeneralSettingsView(defaults_, applications_, bundle_, loginItems_, tray_);
-    if (launchCoverage_) generalPane->setLaunchCoverage(launchCoverage_);
+    auto* generalPane = new GeneralSettingsView(defaults_, applications_, bundle_, loginItems_, tray_, launches_);
     auto* playerPane = new PlayerSettingsView(defaults_, applications_, launcher_, bundle_, loginItems_);
     window_->addTab(generalPane, general, IconLoader::symbol(QStringLiteral("gearshape")));
     window_->addTab(playerPane, player, IconLoader::symbol(QStringLiteral("music.note")));

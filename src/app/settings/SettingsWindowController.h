@@ -1,9 +1,7 @@
 #pragma once
 
-#include "core/AppConstants.h"
 #include "platform/SettingsPresenter.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,6 +15,7 @@ class TrayPresence;
 class UserDefaults;
 class ApplicationCatalogue;
 class ApplicationLauncher;
+class LaunchMonitor;
 class SettingsWindow;
 
 // The one settings window of the process. Nothing is built until the first show();
@@ -24,8 +23,10 @@ class SettingsWindow;
 // as long as this controller.
 class SettingsWindowController final : public SettingsPresenter {
 public:
+    // The General pane says when `launches` cannot see every launch.
     SettingsWindowController(ApplicationCatalogue& applications, ApplicationLauncher& launcher, UserDefaults& defaults,
-                             const Bundle& bundle, LoginItemService& loginItems, TrayPresence& tray);
+                             const Bundle& bundle, LoginItemService& loginItems, TrayPresence& tray,
+                             LaunchMonitor& launches);
     ~SettingsWindowController() override;
     SettingsWindowController(const SettingsWindowController&) = delete;
     SettingsWindowController& operator=(const SettingsWindowController&) = delete;
@@ -36,8 +37,6 @@ public:
     // The window, or null before the first show().
     QWidget* window() const;
     SettingsWindow* settingsWindow() const;
-    // Passed to the General pane: false when no launch can be seen.
-    void setLaunchCoverage(std::function<LaunchCoverage()> coverage) { launchCoverage_ = std::move(coverage); }
 
 private:
     void build();
@@ -48,8 +47,8 @@ private:
     const Bundle& bundle_;
     LoginItemService& loginItems_;
     TrayPresence& tray_;
+    LaunchMonitor& launches_;
     std::unique_ptr<SettingsWindow> window_;
-    std::function<LaunchCoverage()> launchCoverage_;
 };
 
 }  // namespace kestrune
