@@ -3,6 +3,7 @@
 #include "core/ApplicationIds.h"
 #include "core/ProgramAttribution.h"
 #include "EntryProgram.h"
+#include "LauncherTargets.h"
 #include "UnitName.h"
 
 #include <QMetaObject>
@@ -71,7 +72,8 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntry(std::string bundl
                                                              std::function<std::vector<std::string>()> allEntries,
                                                              ApplicationUnits units, ProcessTable table, QObject* parent) {
     auto status = std::make_shared<Program>(Program::notInstalled);
-    auto programs = [desktopEntry = std::move(desktopEntry), allEntries = std::move(allEntries), status] {
+    auto launchers = std::make_shared<LauncherTargets>(flatpakFolders());
+    auto programs = [desktopEntry = std::move(desktopEntry), allEntries = std::move(allEntries), status, launchers] {
         std::vector<ExecutableWatch::Target> targets;
         const auto entry = desktopEntry();
         *status = Program::notInstalled;
@@ -92,7 +94,14 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntry(std::string bundl
         *status = Program::shared;
         if (programOwnership(*program, names, uses) != Ownership::alone) return targets;
         *status = Program::watched;
+        // What a launcher execs is watched as well when it is the application's alone, so a
+        // look that comes after the exec still finds the launch.
+        const auto execd = launchers->of(*program, systemProgramLookup(&links));
         targets.push_back({*program, std::move(names)});
+        for (const auto& next : execd) {
+            auto nextNames = links[next];
+            if (programOwnership(next, nextNames, uses) == Ownership::alone) targets.push_back({next, std::move(nextNames)});
+        }
         return targets;
     };
     auto monitor = std::make_unique<ExecLaunchMonitor>(std::move(bundleID), std::move(programs), std::move(units),
@@ -122,11 +131,13 @@ void ExecLaunchMonitor::observeLaunches(LaunchHandler handler) {
 
 std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid, unsigned long long startTime) const {
     for (const auto& program : watch_.programs()) {
-        if (table_.matches(pid, program) == ProcessTable::Match::none) continue;
-        // Pinned first and checked again after: the pidfd is then this very process.
+        const auto match = table_.matches(pid, program);
+        if (match == ProcessTable::Match::none) continue;
+        // Pinned after the match, and the same process still when its start time is (below):
+        // the pidfd then follows what was matched, even once a launcher has exec'd the program
+        // it starts a moment later, and a reused PID is never taken for it.
         const int pidfd = ProcessTable::pin(pid);
         if (pidfd < 0) return std::nullopt;
-        const auto match = table_.matches(pid, program);
         const auto facts = table_.facts(pid, match, armedAt_);
         Found found{pidfd, startTime, match == ProcessTable::Match::script, std::chrono::steady_clock::now(),
                     table_.unitOf(pid), false};

@@ -538,6 +538,62 @@ TEST(ExecLaunchMonitorTest, WatchesAnEntrysProgramOnlyWhenItIsAppleMusicsAlone) 
     EXPECT_TRUE(monitor->watching());
 }
 
+// A look may come after a launcher has exec'd, so what it becomes is watched as well when
+// that is Apple Music's alone: the program a script ends by exec'ing, re-read when the
+// script changes, and the "-bin" beside a compiled launcher, unless that is a symlink or
+// another entry runs it.
+TEST(ExecLaunchMonitorTest, WatchesWhatALauncherBecomesWhenItIsAppleMusicsAlone) {
+    TempDir dir;
+    const auto real = installProgram(dir.path() / "music-real");
+    const auto newer = installProgram(dir.path() / "music-newer");
+    const auto compiled = installProgram(dir.path() / "player");
+    const auto beside = installProgram(dir.path() / "player-bin");
+    const auto script = dir.path() / "music";
+    const auto entryFile = dir.path() / "com.apple.Music.desktop";
+    const auto otherFile = dir.path() / "org.example.Other.desktop";
+    const auto entry = [](const fs::path& file, const fs::path& exec) {
+        writeFile(file, "[Desktop Entry]\nType=Application\nName=x\nExec=" + exec.string() + "\n");
+    };
+    const auto launcher = [&](const fs::path& execs) {
+        writeFile(script, "#!/bin/sh\n# " + execs.string() + "\nexec " + execs.string() + " \"$@\"\n");
+        fs::permissions(script, fs::perms::owner_all);
+    };
+    std::vector<std::string> others;
+    auto monitor = ExecLaunchMonitor::forEntry(
+        "com.apple.Music", [&] { return std::optional(entryFile.string()); }, [&] { return others; }, {},
+        notStartedByUs());
+    const auto watched = [&](const fs::path& program) {
+        const pid_t pid = spawn(program);
+        const auto apps = monitor->runningApplications("com.apple.Music");
+        reap(pid);
+        return std::any_of(apps.begin(), apps.end(), [&](const auto& app) { return app.handle == handle(pid); });
+    };
+
+    launcher(real);
+    entry(entryFile, script);
+    monitor->rearm();
+    EXPECT_TRUE(watched(real));
+    launcher(newer);
+    monitor->rearm();
+    EXPECT_TRUE(watched(newer));
+    EXPECT_FALSE(watched(real));
+
+    entry(entryFile, compiled);
+    monitor->rearm();
+    EXPECT_TRUE(watched(compiled));
+    EXPECT_TRUE(watched(beside));
+    entry(otherFile, beside);
+    others = {otherFile.string()};
+    monitor->rearm();
+    EXPECT_TRUE(watched(compiled));
+    EXPECT_FALSE(watched(beside)) << "another entry runs it";
+    others.clear();
+    fs::remove(beside);
+    fs::create_symlink(real, beside);
+    monitor->rearm();
+    EXPECT_FALSE(watched(real)) << "a link beside the launcher could lead anywhere";
+}
+
 // A launcher found running Apple Music's script is ended even once it has exec'd the real
 // program: the pidfd taken when it was found is what is signalled.
 TEST(ExecLaunchMonitorTest, EndsALauncherThatHasExecdTheRealProgram) {
