@@ -90,6 +90,7 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntry(std::string bundl
             if (other == *entry) continue;
             for (auto& named : programsNamedBy(other, lookup)) uses.otherEntries.insert(std::move(named));
         }
+        const auto othersNamed = uses.otherEntries;
         auto names = links[*program];
         *status = Program::shared;
         if (programOwnership(*program, names, uses) != Ownership::alone) return targets;
@@ -98,6 +99,12 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntry(std::string bundl
         // look that comes after the exec still finds the launch.
         const auto execd = launchers->of(*program, systemProgramLookup(&links));
         targets.push_back({*program, std::move(names)});
+        // Another entry's launcher may exec the same program (a runtime): then it is shared.
+        if (!execd.empty()) {
+            for (const auto& named : othersNamed) {
+                for (auto& next : launchers->of(named, lookup)) uses.otherEntries.insert(std::move(next));
+            }
+        }
         for (const auto& next : execd) {
             auto nextNames = links[next];
             if (programOwnership(next, nextNames, uses) == Ownership::alone) targets.push_back({next, std::move(nextNames)});

@@ -37,6 +37,11 @@ const std::string* LauncherTargets::scriptText(const std::string& program) {
     std::array<char, 4096> buffer{};
     for (ssize_t n; read.text.size() <= maxScript && (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
         read.text.append(buffer.data(), static_cast<std::size_t>(n));
+        // Only a script's text is kept: a compiled program is remembered as empty.
+        if (!read.text.starts_with("#!")) {
+            read.text.clear();
+            break;
+        }
     }
     ::close(fd);
     return &(texts_[program] = std::move(read)).text;

@@ -540,8 +540,8 @@ TEST(ExecLaunchMonitorTest, WatchesAnEntrysProgramOnlyWhenItIsAppleMusicsAlone) 
 
 // A look may come after a launcher has exec'd, so what it becomes is watched as well when
 // that is Apple Music's alone: the program a script ends by exec'ing, re-read when the
-// script changes, and the "-bin" beside a compiled launcher, unless that is a symlink or
-// another entry runs it.
+// script changes, and the "-bin" beside a compiled launcher; not when it is a symlink, nor
+// when another entry, or another entry's launcher, runs it.
 TEST(ExecLaunchMonitorTest, WatchesWhatALauncherBecomesWhenItIsAppleMusicsAlone) {
     TempDir dir;
     const auto real = installProgram(dir.path() / "music-real");
@@ -577,6 +577,15 @@ TEST(ExecLaunchMonitorTest, WatchesWhatALauncherBecomesWhenItIsAppleMusicsAlone)
     monitor->rearm();
     EXPECT_TRUE(watched(newer));
     EXPECT_FALSE(watched(real));
+    const auto otherScript = dir.path() / "other";
+    writeFile(otherScript, "#!/bin/sh\nexec " + newer.string() + " --other\n");
+    fs::permissions(otherScript, fs::perms::owner_all);
+    entry(otherFile, otherScript);
+    others = {otherFile.string()};
+    monitor->rearm();
+    EXPECT_FALSE(watched(newer)) << "another entry's launcher execs it too";
+    EXPECT_EQ(monitor->program(), ExecLaunchMonitor::Program::watched);
+    others.clear();
 
     entry(entryFile, compiled);
     monitor->rearm();
