@@ -30,8 +30,6 @@ AppDelegate::AppDelegate(const Platform& platform, WelcomeFactory welcome)
 }
 
 AppDelegate::~AppDelegate() {
-    if (observer_) platform_.defaults.removeObserver(observer_);
-    if (catalogueObserver_) platform_.applications.removeChangeObserver(*catalogueObserver_);
     if (about_) delete about_.data();
 }
 
@@ -39,9 +37,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     mainMenu_ = std::make_unique<MainMenuBar>(kestrune::mainMenu(platform_.bundle),
                                               [this](MenuAction action, const auto& value) { perform(action, value); });
     updateStatusItemVisibility();
-    observer_ = platform_.defaults.addObserver([this] { preferencesChanged(); });
+    defaults_ = platform_.defaults.observeChanges([this] { preferencesChanged(); });
     // The tooltip names the player that would open, and an open menu lists the installed ones.
-    catalogueObserver_ = platform_.applications.observeChanges([this] {
+    catalogue_ = platform_.applications.observeChanges([this] {
         menuNeedsUpdate();
         if (statusItem_) statusItem_->menuContentsChanged();
         publishStatus();

@@ -91,12 +91,12 @@ private:
     std::unique_ptr<WelcomeWindow> welcome_;
     std::unique_ptr<MainMenuBar> mainMenu_;
     QPointer<QWidget> about_;
-    UserDefaults::ObserverID observer_ = 0;
-    std::optional<ApplicationCatalogue::ObserverID> catalogueObserver_;
     // Callbacks that may outlive us hold this weakly.
     std::shared_ptr<AppDelegate*> self_;
     // The tooltip and the status say whether launches can be seen.
     Subscription coverage_;
+    Subscription defaults_;
+    Subscription catalogue_;
 };
 
 }  // namespace kestrune

@@ -8,9 +8,7 @@ SettingsModel::SettingsModel(LoginItemService& loginItems, ApplicationCatalogue&
       openAtLogin_(loginItem_.isEnabled()),
       available_(Players::available(applications_)),
       unavailable_(Players::unavailable(applications_)),
-      catalogueObserver_(applications_.observeChanges([this] { refreshPlayers(); })) {}
-
-SettingsModel::~SettingsModel() { applications_.removeChangeObserver(catalogueObserver_); }
+      catalogue_(applications_.observeChanges([this] { refreshPlayers(); })) {}
 
 void SettingsModel::refresh() {
     willChange();
@@ -30,22 +28,6 @@ void SettingsModel::setOpenAtLogin(bool enabled) {
     const bool reported = loginItem_.isEnabled();
     willChange();
     openAtLogin_ = reported;
-}
-
-SettingsModel::ObserverID SettingsModel::addWillChangeObserver(Observer observer) {
-    const ObserverID id = nextObserver_++;
-    observers_.emplace(id, std::move(observer));
-    return id;
-}
-
-void SettingsModel::removeWillChangeObserver(ObserverID id) { observers_.erase(id); }
-
-void SettingsModel::willChange() {
-    // Copy first: an observer may remove itself while we walk.
-    std::vector<Observer> current;
-    current.reserve(observers_.size());
-    for (const auto& [id, observer] : observers_) current.push_back(observer);
-    for (const auto& observer : current) observer();
 }
 
 }  // namespace kestrune

@@ -5,7 +5,6 @@
 #include "platform/ApplicationCatalogue.h"
 
 #include <functional>
-#include <map>
 #include <vector>
 
 namespace kestrune {
@@ -17,10 +16,8 @@ namespace kestrune {
 class SettingsModel {
 public:
     using Observer = std::function<void()>;
-    using ObserverID = int;
 
     SettingsModel(LoginItemService& loginItems, ApplicationCatalogue& applications);
-    ~SettingsModel();
     SettingsModel(const SettingsModel&) = delete;
     SettingsModel& operator=(const SettingsModel&) = delete;
 
@@ -33,11 +30,10 @@ public:
     // Asks for the change, then shows what the system reports, which may differ.
     void setOpenAtLogin(bool enabled);
 
-    ObserverID addWillChangeObserver(Observer observer);
-    void removeWillChangeObserver(ObserverID id);
+    Subscription observeWillChange(Observer observer) { return willChange_.subscribe(std::move(observer)); }
 
 private:
-    void willChange();
+    void willChange() const { willChange_.notify(); }
     void refreshPlayers();
 
     LoginItem loginItem_;
@@ -45,9 +41,8 @@ private:
     bool openAtLogin_ = false;
     std::vector<Player> available_;
     std::vector<Player> unavailable_;
-    std::map<ObserverID, Observer> observers_;
-    ObserverID nextObserver_ = 1;
-    ApplicationCatalogue::ObserverID catalogueObserver_;  // last: it may call back at once
+    Notifier willChange_;
+    Subscription catalogue_;  // last: it may call back at once
 };
 
 }  // namespace kestrune

@@ -13,8 +13,7 @@ const std::string music(Players::appleMusicID);
 
 DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunches, ApplicationCatalogue& applications,
                                  std::function<std::vector<std::string>()> allEntries)
-    : applications_(applications),
-      programs_(ExecLaunchMonitor::forEntry(
+    : programs_(ExecLaunchMonitor::forEntry(
           music, [&applications] { return applications.desktopEntry(music); }, std::move(allEntries),
           // Apple Music's program may be caught before its unit has even started: whichever
           // source sees a launch first reports it, and the unit source then only ends what is
@@ -27,11 +26,11 @@ DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunche
       // Apple Music installed, changed or removed, or any other entry: watch the program its
       // entry runs now, if it is still Apple Music's alone. The catalogue tells once it has
       // read the change, so the entry asked for is the new one.
-      catalogueObserver_(applications.observeChanges([this] { programs_->rearm(); })) {
+      catalogue_(applications.observeChanges([this] { programs_->rearm(); })) {
     // A service the program watch ends would otherwise stay failed, the manager degraded.
     programs_->onEndingService([&units](const std::string& unit) { units.resetOnceDead(unit); });
 }
 
-DesktopLaunches::~DesktopLaunches() { applications_.removeChangeObserver(catalogueObserver_); }
+DesktopLaunches::~DesktopLaunches() = default;
 
 }  // namespace kestrune

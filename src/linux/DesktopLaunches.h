@@ -30,10 +30,9 @@ public:
     LaunchMonitor& monitor() { return combined_; }
 
 private:
-    ApplicationCatalogue& applications_;
     std::unique_ptr<ExecLaunchMonitor> programs_;
     CombinedLaunchMonitor combined_;
-    ApplicationCatalogue::ObserverID catalogueObserver_;
+    Subscription catalogue_;
 };
 
 }  // namespace kestrune

@@ -175,18 +175,7 @@ void DesktopTrayPresence::update(bool statusNotifierHost, bool xembedTray) {
     const bool before = available();
     statusNotifierHost_ = statusNotifierHost;
     xembedTray_ = xembedTray;
-    if (available() == before) return;
-    // Copied: an observer may remove itself.
-    const auto observers = observers_;
-    for (const auto& [id, observer] : observers) observer();
+    if (available() != before) notifyChanged();
 }
-
-TrayPresence::ObserverID DesktopTrayPresence::addObserver(std::function<void()> observer) {
-    const ObserverID id = nextID_++;
-    observers_.emplace(id, std::move(observer));
-    return id;
-}
-
-void DesktopTrayPresence::removeObserver(ObserverID id) { observers_.erase(id); }
 
 }  // namespace kestrune

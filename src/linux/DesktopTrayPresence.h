@@ -6,7 +6,6 @@
 #include <QDBusServiceWatcher>
 #include <QObject>
 
-#include <map>
 #include <memory>
 
 class OrgKdeStatusNotifierWatcherInterface;
@@ -25,8 +24,6 @@ public:
     ~DesktopTrayPresence() override;
 
     bool available() const override { return statusNotifierHost_ || xembedTray_; }
-    ObserverID addObserver(std::function<void()> observer) override;
-    void removeObserver(ObserverID id) override;
 
 private:
     void askWatcher();
@@ -41,8 +38,6 @@ private:
     std::unique_ptr<XEmbedTracker> xembed_;
     bool statusNotifierHost_ = false;
     bool xembedTray_ = false;
-    std::map<ObserverID, std::function<void()>> observers_;
-    ObserverID nextID_ = 1;
 };
 
 }  // namespace kestrune

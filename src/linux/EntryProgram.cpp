@@ -162,6 +162,16 @@ std::optional<ResolvedFile> resolveFile(std::string_view path, const std::option
     return found;
 }
 
+std::vector<std::string> flatpakFolders() {
+    std::vector<std::string> folders;
+    for (const auto& installation : flatpakInstallations()) {
+        std::error_code error;
+        const auto real = fs::weakly_canonical(installation, error);
+        folders.push_back((error ? installation : real).string());
+    }
+    return folders;
+}
+
 ProgramLookup systemProgramLookup(FollowedLinks* links) {
     return {
         [links](std::string_view name, const std::optional<std::string>& searchPath) {

@@ -25,6 +25,9 @@ std::optional<ResolvedFile> resolveFile(std::string_view path, const std::option
 // Symlinks followed to reach each file found, by the file's path.
 using FollowedLinks = std::map<std::string, std::vector<std::string>, std::less<>>;
 
+// The user's and the system's flatpak installations, symlinks resolved.
+std::vector<std::string> flatpakFolders();
+
 // Names as this process would run them: PATH from its environment unless the command line
 // sets one, flatpak applications from the user's and the system installation, each
 // confined to its deployment. `links`, when given, learns every symlink followed.

@@ -3,6 +3,7 @@
 #include "core/ApplicationIds.h"
 #include "core/ProgramAttribution.h"
 #include "EntryProgram.h"
+#include "LauncherTargets.h"
 #include "UnitName.h"
 
 #include <QMetaObject>
@@ -71,7 +72,8 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntry(std::string bundl
                                                              std::function<std::vector<std::string>()> allEntries,
                                                              ApplicationUnits units, ProcessTable table, QObject* parent) {
     auto status = std::make_shared<Program>(Program::notInstalled);
-    auto programs = [desktopEntry = std::move(desktopEntry), allEntries = std::move(allEntries), status] {
+    auto launchers = std::make_shared<LauncherTargets>(flatpakFolders());
+    auto programs = [desktopEntry = std::move(desktopEntry), allEntries = std::move(allEntries), status, launchers] {
         std::vector<ExecutableWatch::Target> targets;
         const auto entry = desktopEntry();
         *status = Program::notInstalled;
@@ -88,11 +90,25 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntry(std::string bundl
             if (other == *entry) continue;
             for (auto& named : programsNamedBy(other, lookup)) uses.otherEntries.insert(std::move(named));
         }
+        const auto othersNamed = uses.otherEntries;
         auto names = links[*program];
         *status = Program::shared;
         if (programOwnership(*program, names, uses) != Ownership::alone) return targets;
         *status = Program::watched;
+        // What a launcher execs is watched as well when it is the application's alone, so a
+        // look that comes after the exec still finds the launch.
+        const auto execd = launchers->of(*program, systemProgramLookup(&links));
         targets.push_back({*program, std::move(names)});
+        // Another entry's launcher may exec the same program (a runtime): then it is shared.
+        if (!execd.empty()) {
+            for (const auto& named : othersNamed) {
+                for (auto& next : launchers->of(named, lookup)) uses.otherEntries.insert(std::move(next));
+            }
+        }
+        for (const auto& next : execd) {
+            auto nextNames = links[next];
+            if (programOwnership(next, nextNames, uses) == Ownership::alone) targets.push_back({next, std::move(nextNames)});
+        }
         return targets;
     };
     auto monitor = std::make_unique<ExecLaunchMonitor>(std::move(bundleID), std::move(programs), std::move(units),
@@ -122,11 +138,13 @@ void ExecLaunchMonitor::observeLaunches(LaunchHandler handler) {
 
 std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid, unsigned long long startTime) const {
     for (const auto& program : watch_.programs()) {
-        if (table_.matches(pid, program) == ProcessTable::Match::none) continue;
-        // Pinned first and checked again after: the pidfd is then this very process.
+        const auto match = table_.matches(pid, program);
+        if (match == ProcessTable::Match::none) continue;
+        // Pinned after the match, and the same process still when its start time is (below):
+        // the pidfd then follows what was matched, even once a launcher has exec'd the program
+        // it starts a moment later, and a reused PID is never taken for it.
         const int pidfd = ProcessTable::pin(pid);
         if (pidfd < 0) return std::nullopt;
-        const auto match = table_.matches(pid, program);
         const auto facts = table_.facts(pid, match, armedAt_);
         Found found{pidfd, startTime, match == ProcessTable::Match::script, std::chrono::steady_clock::now(),
                     table_.unitOf(pid), false};
@@ -196,8 +214,8 @@ void ExecLaunchMonitor::opened() {
 }
 
 bool ExecLaunchMonitor::examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<pid_t>& fresh) {
-    entry.young = now < entry.startTime + youngTicks;
-    if (entry.reported) return false;
+    entry.young = !entry.thread && now < entry.startTime + youngTicks;
+    if (entry.reported || entry.thread) return false;
     if (auto found = attributed(pid, entry.startTime)) {
         if (units_.claim) units_.claim(found->applicationUnit ? found->unit : std::nullopt);
         if (const auto old = found_.find(pid); old != found_.end()) release(old);
@@ -219,6 +237,8 @@ void ExecLaunchMonitor::look() {
     const auto last = table_.lastPid();
     const bool listAll = listAll_ || !last || !lastPid_ || *last < *lastPid_ || *last - *lastPid_ > maxProbed ||
                          seen_.size() > 2 * listed_ + maxProbed;
+    // A read of the program, not an exec: nothing started, and nothing is young.
+    if (!listAll && *last == *lastPid_ && young_.empty() && found_.empty()) return;
     std::vector<pid_t> pids;
     if (listAll) {
         pids = table_.processes();
@@ -240,7 +260,12 @@ void ExecLaunchMonitor::look() {
             seen_.erase(known);  // gone, or a thread's ID: nothing to remember
             continue;
         }
-        if (added || identity->startTime != entry.startTime) entry = Seen{identity->startTime, true, false, generation};
+        if (added || identity->startTime != entry.startTime) {
+            entry = Seen{identity->startTime, true, false, generation};
+            // PIDs probed in turn are threads' IDs as well. A thread that execs takes over its
+            // process's ID, so its own is never looked at.
+            entry.thread = !listAll && !ProcessTable::leadsProcess(pid);
+        }
         if (examine(pid, entry, now, fresh)) young.push_back(pid);
     }
     young_ = std::move(young);
@@ -257,11 +282,11 @@ void ExecLaunchMonitor::lookAgain() {
     if (!handler_) return;
     const auto now = ProcessTable::ticksNow();
     std::vector<pid_t> fresh;
+    // Its identity is not read again: the open of every exec is followed by a look, which
+    // finds a PID handed out anew, and a process found is checked once pinned (attributed).
     std::erase_if(young_, [&](pid_t pid) {
         const auto known = seen_.find(pid);
-        const auto identity = table_.identity(pid);
-        if (known == seen_.end() || !identity || identity->startTime != known->second.startTime) return true;
-        return !examine(pid, known->second, now, fresh);
+        return known == seen_.end() || !examine(pid, known->second, now, fresh);
     });
     report(fresh);
 }

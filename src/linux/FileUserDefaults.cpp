@@ -57,7 +57,7 @@ bool FileUserDefaults::read(bool first) {
 
 void FileUserDefaults::reloadIfChanged() {
     watch();  // an atomic replace drops the watch on the old file
-    if (read(false)) notifyObservers();
+    if (read(false)) notifyChanged();
 }
 
 std::optional<DefaultsValue> FileUserDefaults::load(std::string_view key, DefaultsType type) const {

@@ -132,6 +132,9 @@ std::optional<std::string> throughEnv(Args rest, const ProgramLookup& lookup, in
     return resolve(rest.subspan(std::min(i, rest.size())), lookup, depth + 1, path);
 }
 
+std::optional<std::string> throughCommand(std::string_view command, const ProgramLookup& lookup, int depth,
+                                          SearchPath path, bool execOnly);
+
 // sh [-flags] [-o opt] -c 'command' [name args] | sh [-flags] script [args]
 std::optional<std::string> throughShell(std::string_view shell, Args rest, const ProgramLookup& lookup, int depth,
                                         SearchPath path) {
@@ -154,8 +157,14 @@ std::optional<std::string> throughShell(std::string_view shell, Args rest, const
     if (!command) return script(shell, rest, lookup);
     const auto operands = rest.subspan(std::min(i, rest.size()));
     if (operands.empty()) return std::nullopt;
-    auto words = splitSimpleCommand(operands.front());
-    if (!words) return std::nullopt;
+    return throughCommand(operands.front(), lookup, depth, path, false);
+}
+
+// One simple shell command; with `execOnly`, only one that replaces the shell by its program.
+std::optional<std::string> throughCommand(std::string_view command, const ProgramLookup& lookup, int depth,
+                                          SearchPath path, bool execOnly) {
+    auto words = splitSimpleCommand(command);
+    if (!words || (execOnly && (words->empty() || words->front() != "exec"))) return std::nullopt;
     // `exec` replaces the shell, variable assignments only set the environment (PATH among it).
     std::size_t first = 0;
     while (first < words->size()) {
@@ -279,6 +288,39 @@ std::optional<std::size_t> scriptOperand(std::string_view interpreter, const std
 
 std::optional<std::string> finalProgram(const std::vector<std::string>& argv, const ProgramLookup& lookup) {
     auto program = resolve(argv, lookup, 0, std::nullopt);
+    if (program && isLauncherName(baseName(*program))) return std::nullopt;
+    return program;
+}
+
+std::optional<std::string> programExecdBy(std::string_view script, const ProgramLookup& lookup) {
+    constexpr std::string_view blank = " \t\r";
+    const auto trimmed = [&](std::string_view line) {
+        const auto first = line.find_first_not_of(blank);
+        return first == std::string_view::npos ? std::string_view()
+                                               : line.substr(first, line.find_last_not_of(blank) - first + 1);
+    };
+    const auto firstEnd = script.find('\n');
+    if (!script.starts_with("#!") || firstEnd == std::string_view::npos) return std::nullopt;
+    const auto interpreter = splitSimpleCommand(script.substr(2, firstEnd - 2));
+    if (!interpreter || interpreter->empty()) return std::nullopt;
+    std::string_view shell = baseName(interpreter->front());
+    if (shell == "env" && interpreter->size() == 2) shell = (*interpreter)[1];  // #!/usr/bin/env bash
+    if (!isShellName(shell)) return std::nullopt;
+    // The last command is the last line that is neither blank nor a comment; one continued
+    // from the line before it is only the end of a longer command.
+    std::string_view last, before;
+    for (std::size_t start = firstEnd + 1; start < script.size();) {
+        auto end = script.find('\n', start);
+        if (end == std::string_view::npos) end = script.size();
+        const auto line = trimmed(script.substr(start, end - start));
+        if (!line.empty() && line.front() != '#') {
+            before = last;
+            last = line;
+        }
+        start = end + 1;
+    }
+    if (before.ends_with('\\')) return std::nullopt;
+    auto program = throughCommand(last, lookup, 1, std::nullopt, true);
     if (program && isLauncherName(baseName(*program))) return std::nullopt;
     return program;
 }

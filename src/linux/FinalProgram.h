@@ -27,6 +27,12 @@ struct ProgramLookup {
 // launcher. None whenever that cannot be known for sure, so nothing is watched for it.
 std::optional<std::string> finalProgram(const std::vector<std::string>& argv, const ProgramLookup& lookup);
 
+// The program a shell script becomes: its last command is `exec PROGRAM …`, read as that
+// command in `sh -c` would be. `script` is the script's text, its first line naming a
+// shell. None when it is no shell script, its last command is anything else, or PROGRAM
+// cannot be known for sure.
+std::optional<std::string> programExecdBy(std::string_view script, const ProgramLookup& lookup);
+
 // Whether a program of this name only starts something else (env, a shell, an interpreter,
 // flatpak, snap, sudo, …): such a file is never watched, whatever named it.
 bool isLauncherName(std::string_view fileName);

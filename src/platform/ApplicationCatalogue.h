@@ -1,13 +1,12 @@
 #pragma once
 
 #include "Icon.h"
+#include "Subscription.h"
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kestrune {
 
@@ -15,7 +14,6 @@ namespace kestrune {
 class ApplicationCatalogue {
 public:
     using ChangeHandler = std::function<void()>;
-    using ObserverID = int;
 
     virtual ~ApplicationCatalogue() = default;
 
@@ -24,24 +22,13 @@ public:
     virtual std::optional<Icon> icon(std::string_view desktopEntry) = 0;
 
     // `handler` runs on the main thread after applications were installed, changed or removed.
-    ObserverID observeChanges(ChangeHandler handler) {
-        const ObserverID id = nextObserver_++;
-        handlers_.emplace(id, std::move(handler));
-        return id;
-    }
-    void removeChangeObserver(ObserverID id) { handlers_.erase(id); }
+    Subscription observeChanges(ChangeHandler handler) { return changed_.subscribe(std::move(handler)); }
 
 protected:
-    void notifyChanged() {
-        // Copied first: a handler may remove itself or another while we walk.
-        std::vector<ChangeHandler> current;
-        for (const auto& [id, handler] : handlers_) current.push_back(handler);
-        for (const auto& handler : current) handler();
-    }
+    void notifyChanged() const { changed_.notify(); }
 
 private:
-    std::map<ObserverID, ChangeHandler> handlers_;
-    ObserverID nextObserver_ = 1;
+    Notifier changed_;
 };
 
 }  // namespace kestrune

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Subscription.h"
+
+#include <cstddef>
 #include <functional>
 
 namespace kestrune {
@@ -8,13 +11,17 @@ namespace kestrune {
 // cannot be the way back to Kestrune, and the windows must say what is instead.
 class TrayPresence {
 public:
-    using ObserverID = int;
-
     virtual ~TrayPresence() = default;
     virtual bool available() const = 0;
     // `observer` runs on the main thread each time a tray appears or goes away.
-    virtual ObserverID addObserver(std::function<void()> observer) = 0;
-    virtual void removeObserver(ObserverID id) = 0;
+    Subscription observeChanges(std::function<void()> observer) { return changed_.subscribe(std::move(observer)); }
+
+protected:
+    void notifyChanged() const { changed_.notify(); }
+    std::size_t observers() const { return changed_.subscribers(); }
+
+private:
+    Notifier changed_;
 };
 
 }  // namespace kestrune

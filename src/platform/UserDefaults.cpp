@@ -1,7 +1,6 @@
 #include "UserDefaults.h"
 
 #include <type_traits>
-#include <vector>
 
 namespace kestrune {
 
@@ -32,23 +31,7 @@ void UserDefaults::setString(std::string_view key, std::string value) { write(ke
 
 void UserDefaults::write(std::string_view key, DefaultsValue value) {
     lastWriteFailed_ = !store(key, std::move(value));
-    notifyObservers();
-}
-
-UserDefaults::ObserverID UserDefaults::addObserver(Observer observer) {
-    const ObserverID id = nextObserver_++;
-    observers_.emplace(id, std::move(observer));
-    return id;
-}
-
-void UserDefaults::removeObserver(ObserverID id) { observers_.erase(id); }
-
-void UserDefaults::notifyObservers() {
-    // Copy first: an observer may add or remove observers while we walk.
-    std::vector<Observer> current;
-    current.reserve(observers_.size());
-    for (const auto& [id, observer] : observers_) current.push_back(observer);
-    for (const auto& observer : current) observer();
+    notifyChanged();
 }
 
 }  // namespace kestrune

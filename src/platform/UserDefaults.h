@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Subscription.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,7 +20,6 @@ enum class DefaultsType { boolean, integer, string };
 class UserDefaults {
 public:
     using Observer = std::function<void()>;
-    using ObserverID = int;
 
     virtual ~UserDefaults() = default;
 
@@ -33,9 +34,8 @@ public:
     void setInteger(std::string_view key, std::int64_t value);
     void setString(std::string_view key, std::string value);
 
-    // Observers run after every write, synchronously, in the writer's call.
-    ObserverID addObserver(Observer observer);
-    void removeObserver(ObserverID id);
+    // `observer` runs after every write, synchronously, in the writer's call.
+    Subscription observeChanges(Observer observer) { return changed_.subscribe(std::move(observer)); }
 
     // True while the latest write did not reach storage (a full disk, a file we must not
     // replace). The value still reads back for this run; observers hear of both.
@@ -47,7 +47,7 @@ protected:
     // Returns whether the value reached storage; either way it reads back for this run.
     virtual bool store(std::string_view key, DefaultsValue value) = 0;
     // For subclasses that learn of changes made by another process.
-    void notifyObservers();
+    void notifyChanged() const { changed_.notify(); }
 
 private:
     template <typename T>
@@ -55,8 +55,7 @@ private:
     void write(std::string_view key, DefaultsValue value);
 
     std::map<std::string, DefaultsValue, std::less<>> registered_;
-    std::map<ObserverID, Observer> observers_;
-    ObserverID nextObserver_ = 1;
+    Notifier changed_;
     bool lastWriteFailed_ = false;
 };
 

@@ -29,11 +29,12 @@ protected:
 
     // What the model holds at each announcement, i.e. just before each assignment.
     void watch(SettingsModel& model) {
-        model.addWillChangeObserver([this, &model] {
+        watching = model.observeWillChange([this, &model] {
             seen.push_back({model.openAtLogin(), model.available().size(), model.unavailable().size()});
         });
     }
     std::vector<Snapshot> seen;
+    Subscription watching;
 };
 
 TEST_F(SettingsModelTest, StartsFromTheSystemWithNothingInstalled) {
@@ -86,7 +87,7 @@ TEST_F(SettingsModelTest, OpenAtLoginEndsWithWhatTheSystemReports) {
         service.failUnregister = c.failUnregister;
         SettingsModel model(service, applications);
         int announcements = 0;
-        model.addWillChangeObserver([&] { ++announcements; });
+        const Subscription counting = model.observeWillChange([&] { ++announcements; });
 
         model.setOpenAtLogin(c.ask);
 
@@ -103,13 +104,13 @@ TEST_F(SettingsModelTest, AModelGoneHearsNoMoreOfTheCatalogue) {
     }
     applications.install("com.qobuz.desktop");  // would reach a destroyed model
     EXPECT_TRUE(seen.empty());
+    watching.reset();  // outlived the model it watched
 }
 
-TEST_F(SettingsModelTest, RemovedObserverHearsNothing) {
+TEST_F(SettingsModelTest, ADroppedSubscriptionHearsNothing) {
     SettingsModel model(loginItems, applications);
     int calls = 0;
-    const auto id = model.addWillChangeObserver([&] { ++calls; });
-    model.removeWillChangeObserver(id);
+    model.observeWillChange([&] { ++calls; }).reset();
     model.refresh();
     model.setOpenAtLogin(true);
     EXPECT_EQ(calls, 0);

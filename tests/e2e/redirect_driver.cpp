@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
         }
     };
     coverage();
-    applications.observeChanges(coverage);
+    const Subscription entriesChanged = applications.observeChanges(coverage);
     say("ready");
     return app.exec();
 }

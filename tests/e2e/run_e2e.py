@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """End-to-end redirection tests against real desktop services started here.
 
-Each scenario runs in its own mount and PID namespace (root only) with a private session
+Each scenario runs in its own mount and PID namespace and cgroup (root only) with a private session
 bus, a real `systemd --user` on it, desktop entries in a temporary XDG_DATA_HOME and our own
 MPRIS test player. Everything started inside ends with the namespace.
 
     run_e2e.py --driver PATH --player PATH SCENARIO
-Exit code 77 (skipped) only when the namespace or the user manager cannot be started.
+Exit code 77 (skipped) only when the namespace, the scenario's own cgroup or the user manager
+cannot be started.
 """
 import argparse
 import os
@@ -862,26 +863,41 @@ def write_program(s, name, text, mode=0o755):
     return path
 
 
-def exec_launcher(s):
-    """A launcher script that execs Apple Music's program: every launch should be caught.
-    Not yet run by ctest: about 9 of 12 are, since a look that comes after the exec finds
-    only the program, which is not watched (run by hand to see the figure)."""
-    launcher = write_program(s, "apple-music-launcher", f'#!/bin/sh\nexec "{s.music_program()}" 300\n')
-    s.install_music(launcher)
-    install_tidal(s)
-    s.start_driver("--player", "com.tidal.desktop")
+def expect_every_launch_caught(s, argv, launches=12):
+    """Each launch ends, a moment apart: one that comes while the player is still being
+    opened is looked for late, when the launcher has become the program it runs."""
     caught = 0
-    for _ in range(12):
-        # Launches a moment apart: one that comes while the player is still being opened is
-        # looked for late, when the launcher has become the program it runs.
+    for _ in range(launches):
         time.sleep(0.3)
-        proc = s.start_plain(launcher)
+        proc = s.start_plain(*argv)
         if wait_until(lambda: process_gone(proc.pid), 3):
             caught += 1
         else:
             proc.kill()
-    print(f"exec'ing launcher: {caught} of 12 caught")
-    check(caught == 12, f"{caught} of 12 launches caught:\n" + s.driver.dump())
+    print(f"{os.path.basename(argv[0])}: {caught} of {launches} launches caught")
+    check(caught == launches, f"{caught} of {launches} launches caught:\n" + s.driver.dump())
+
+
+def exec_launcher(s):
+    """A launcher script that execs Apple Music's program: every launch is caught, also
+    when the look comes after the exec."""
+    launcher = write_program(s, "apple-music-launcher", f'#!/bin/sh\nexec "{s.music_program()}" 300\n')
+    s.install_music(launcher)
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for("^coverage everywhere$")
+    expect_every_launch_caught(s, [launcher])
+
+
+def compiled_launcher(s):
+    """A compiled launcher that execs the "-bin" beside it: every launch is caught."""
+    launcher = stand_in(s, "music", "apps")
+    real = stand_in(s, "music-bin", "apps")
+    s.install_music(f"{launcher} --exec {real} 300")
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for("^coverage everywhere$")
+    expect_every_launch_caught(s, [launcher, "--exec", real, "300"])
 
 
 def script_without_first_line(s):
@@ -948,6 +964,63 @@ def unit_after_the_end(s):
     check(not s.failed_units() and s.system_state() == "running", f"failed units {s.failed_units()}, manager {s.system_state()}")
 
 
+def fuse_python():
+    """A Python that has the fuse module (python3-fuse installs it for the system's Python)."""
+    for python in (sys.executable, "/usr/bin/python3"):
+        if os.path.exists(python) and subprocess.run([python, "-c", "import fuse"], stderr=subprocess.DEVNULL).returncode == 0:
+            return python
+    return None
+
+
+def fuse_stall(s):
+    """Processes that run a program from a FUSE mount, have their working folder there or
+    name a script there, and a server that stops: a launch in Apple Music's unit is still
+    ended within the usual time, so is one in no unit, and the main thread stays free."""
+    python = fuse_python()
+    check(python is not None, "python3-fuse is missing (scripts/install-deps test installs it)")
+    mount = os.path.join(s.tmp, "fuse")
+    os.makedirs(mount)
+    server = subprocess.Popen([python, os.path.join(os.path.dirname(os.path.abspath(__file__)), "one_program_fs.py"),
+                               s.args.stand_in, mount], env=s.env, stderr=open(s.log("fuse.log"), "w"))
+    try:
+        check(wait_until(lambda: os.path.ismount(mount), 10), "the FUSE server did not mount: " + open(s.log("fuse.log")).read())
+        s.install_music()
+        install_tidal(s)
+        s.start_driver("--player", "com.tidal.desktop")
+        s.driver.wait_for("^coverage everywhere$")
+        # Started after Kestrune, so the next look examines each of them.
+        held = [s.start_plain(os.path.join(mount, "program")),
+                subprocess.Popen(["sh", "run.sh"], cwd=mount, env=s.env, stdin=subprocess.PIPE, start_new_session=True),
+                s.start_plain("sh", os.path.join(mount, "run.sh"))]
+        s.children.extend(held[1:2])
+        time.sleep(0.3)
+        os.kill(server.pid, signal.SIGSTOP)
+        probe = subprocess.run(["timeout", "1", "stat", "-L", os.path.join(mount, "program")], capture_output=True)
+        check(probe.returncode == 124, "the stopped FUSE server still answers")
+
+        start = time.monotonic()
+        proc = s.launch_music(51)
+        expect_redirected(s, proc, 51)
+        in_unit = time.monotonic() - start
+        round_trips = [s.call_driver("Ping")[0] for _ in range(10)]
+        start = time.monotonic()
+        plain = s.start_plain(s.music_program(), "300")
+        s.driver.wait_for(rf"^terminate pid:{plain.pid}$")
+        check(wait_until(lambda: process_gone(plain.pid), 5), "Apple Music in no unit is still running")
+        in_no_unit = time.monotonic() - start
+        round_trips += [s.call_driver("Ping")[0] for _ in range(10)]
+        print(f"FUSE server stopped: ended in {in_unit * 1000:.0f} ms in a unit, {in_no_unit * 1000:.0f} ms in none; "
+              f"longest round trip {max(round_trips) * 1000:.0f} ms")
+        check(in_unit < 2.0 and in_no_unit < 2.0, f"ended after {in_unit:.2f} s and {in_no_unit:.2f} s:\n" + s.driver.dump())
+        check(max(round_trips) < 1.0, f"the main thread was held up: round trips {sorted(round_trips)[-3:]}")
+        for p in held:
+            check(p.poll() is None, f"a process on the FUSE mount was ended ({p.args})")
+    finally:
+        server.kill()
+        server.wait()
+        subprocess.run(["umount", "-l", mount], stderr=subprocess.DEVNULL)
+
+
 def service_reset(s):
     """Apple Music started as a plain user service (not an application unit) and ended
     through its program: no failed unit is left, the manager stays running."""
@@ -968,20 +1041,88 @@ SCENARIOS = {f.__name__: f for f in (kill_and_open, player_already_running, play
                                      manager_stopped, plain_exec, script_launcher, installed_later, executable_replaced,
                                      exec_through_env, one_player_for_two_redirects, shared_browser, shared_terminal,
                                      system_sleep, player_runs_the_same_program, reads_end_nothing, hostile_entries,
-                                     env_path, exec_launcher, script_without_first_line, interpreter_options,
-                                     symlink_upgrade, service_reset, unit_after_the_end)}
+                                     env_path, exec_launcher, compiled_launcher, script_without_first_line, interpreter_options,
+                                     symlink_upgrade, service_reset, unit_after_the_end, fuse_stall)}
 
 
 NAMESPACE = ["unshare", "--mount", "--pid", "--fork", "--mount-proc", "--propagation", "private"]
 
 
+def cgroup_folders():
+    """This process's cgroup folder in each hierarchy that systemd tracks processes in: the
+    unified one and, on a hybrid system, the named `systemd` one."""
+    mounts = {}
+    with open("/proc/self/mountinfo") as f:
+        for line in f:
+            fields = line.split()
+            after = fields[fields.index("-") + 1:]
+            if after[0] == "cgroup2":
+                mounts["0:"] = fields[4]
+            elif after[0] == "cgroup" and "name=systemd" in after[2].split(","):
+                mounts["name=systemd"] = fields[4]
+    folders = []
+    with open("/proc/self/cgroup") as f:
+        for line in f:
+            number, controllers, path = line.rstrip("\n").split(":", 2)
+            key = "0:" if number == "0" else controllers
+            if key in mounts:
+                folders.append(os.path.join(mounts[key], path.lstrip("/")))
+    return folders
+
+
+class OwnCgroup:
+    """A cgroup of the scenario's own below ours in each hierarchy. Scenarios run side by side,
+    and each user manager puts its units below its own cgroup: in a shared one, two managers
+    would make the same unit cgroups, and one would end what the other started."""
+
+    def __init__(self):
+        self.folders = []
+        try:
+            for parent in cgroup_folders():
+                folder = os.path.join(parent, f"kestrune-e2e-{os.getpid()}")
+                os.mkdir(folder)
+                self.folders.append(folder)
+            check(self.folders, "no cgroup hierarchy found")
+        except (OSError, Failure):
+            self.remove()
+            raise
+
+    def join(self):
+        """For the child, before it runs anything: it and all it starts are in these cgroups."""
+        for folder in self.folders:
+            with open(os.path.join(folder, "cgroup.procs"), "w") as procs:
+                procs.write("0")
+
+    def remove(self):
+        """Every cgroup left below ours, deepest first, once their last process has gone."""
+        for folder in self.folders:
+            def remove_all():
+                for root, _, _ in sorted(os.walk(folder), key=lambda walked: -len(walked[0])):
+                    try:
+                        os.rmdir(root)
+                    except OSError:
+                        return False
+                return True
+            if not wait_until(remove_all, 10, 0.1):
+                print(f"note: could not remove the cgroup {folder}", file=sys.stderr)
+
+
 def run_in_namespace(script_and_args):
-    """Runs a Python script as KESTRUNE_E2E_INSIDE=1 in a new mount and PID namespace, under a
-    shell as its init: the shell reaps orphans (launched applications whose launcher quit),
-    as init does on a real system, and everything still running ends with it."""
+    """Runs a Python script as KESTRUNE_E2E_INSIDE=1 in a new mount and PID namespace, in a
+    cgroup of its own, under a shell as its init: the shell reaps orphans (launched
+    applications whose launcher quit), as init does on a real system, and everything still
+    running ends with it."""
     env = dict(os.environ, KESTRUNE_E2E_INSIDE="1")
     init = ["bash", "-c", '"$@"; exit $?', "e2e-init", sys.executable] + script_and_args
-    return subprocess.run(NAMESPACE + init, env=env).returncode
+    try:
+        cgroup = OwnCgroup()
+    except (OSError, Failure) as error:
+        print(f"SKIP: cannot give the scenario a cgroup of its own: {error}", file=sys.stderr)
+        return SKIP
+    try:
+        return subprocess.run(NAMESPACE + init, env=env, preexec_fn=cgroup.join).returncode
+    finally:
+        cgroup.remove()
 
 
 def prepare_namespace():

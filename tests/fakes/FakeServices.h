@@ -30,7 +30,7 @@ public:
     // Writes behind the typed setters' back, as another process would, and says so.
     void changeExternally(const std::string& key, DefaultsValue value) {
         stored[key] = std::move(value);
-        notifyObservers();
+        notifyChanged();
     }
 
 protected:
@@ -149,22 +149,14 @@ public:
     void set(bool present) {
         if (present == present_) return;
         present_ = present;
-        const auto observers = observers_;
-        for (const auto& [id, observer] : observers) observer();
+        notifyChanged();
     }
 
     bool available() const override { return present_; }
-    ObserverID addObserver(std::function<void()> observer) override {
-        observers_.emplace(nextID_, std::move(observer));
-        return nextID_++;
-    }
-    void removeObserver(ObserverID id) override { observers_.erase(id); }
-    std::size_t observerCount() const { return observers_.size(); }
+    std::size_t observerCount() const { return observers(); }
 
 private:
     bool present_;
-    std::map<ObserverID, std::function<void()>> observers_;
-    ObserverID nextID_ = 1;
 };
 
 }  // namespace kestrune::fakes

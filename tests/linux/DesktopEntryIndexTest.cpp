@@ -102,7 +102,7 @@ TEST_F(DesktopEntryIndexTest, IconsComeFromTheEntry) {
 TEST_F(DesktopEntryIndexTest, AnEntryInstalledChangedAndRemovedWhileRunningIsSeen) {
     DesktopEntryIndex index;
     int changes = 0;
-    index.observeChanges([&] { ++changes; });
+    const Subscription subscription = index.observeChanges([&] { ++changes; });
     ASSERT_EQ(index.desktopEntry("com.qobuz.desktop"), std::nullopt);
 
     const auto installed = writeEntry("com.qobuz.desktop", entry("true", "Icon=qobuz\n"));
@@ -120,7 +120,7 @@ TEST_F(DesktopEntryIndexTest, AnEntryInstalledChangedAndRemovedWhileRunningIsSee
 TEST_F(DesktopEntryIndexTest, ABurstOfFilesIsOneRebuild) {
     DesktopEntryIndex index;
     int changes = 0;
-    index.observeChanges([&] { ++changes; });
+    const Subscription subscription = index.observeChanges([&] { ++changes; });
     ASSERT_EQ(index.desktopEntry("com.tidal.desktop"), std::nullopt);
 
     for (int i = 0; i < 100; ++i) writeEntry("org.example.App" + std::to_string(i), entry("true"));
@@ -152,7 +152,7 @@ TEST_F(DesktopEntryIndexTest, FoldersCreatedAfterStartAreWatched) {
 TEST_F(DesktopEntryIndexTest, NothingIsReadBeforeTheFirstQuestion) {
     DesktopEntryIndex index;
     int changes = 0;
-    index.observeChanges([&] { ++changes; });
+    const Subscription subscription = index.observeChanges([&] { ++changes; });
     writeEntry("com.qobuz.desktop", entry("true"));
     QTest::qWait(3 * DesktopEntryIndex::quietMs);
     EXPECT_EQ(changes, 0) << "no monitors before the index is built";

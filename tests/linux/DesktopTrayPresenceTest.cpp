@@ -53,7 +53,7 @@ TEST(DesktopTrayPresenceTest, FollowsTheWatcherAndItsHostAsTheyComeAndGo) {
     {
         DesktopTrayPresence presence(kestrune);
         int changes = 0;
-        presence.addObserver([&] { ++changes; });
+        const Subscription subscription = presence.observeChanges([&] { ++changes; });
         QTest::qWait(100);
         EXPECT_FALSE(presence.available()) << "no watcher, no tray";
 

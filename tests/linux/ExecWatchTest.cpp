@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -233,6 +234,31 @@ TEST(ProcessTableTest, KillsARealProcessThroughItsPidfdAndNothingElse) {
     ASSERT_TRUE(self);
     EXPECT_FALSE(contains(table.running(*self), ::getpid()));
     EXPECT_FALSE(table.kill(::getpid(), *self));
+}
+
+// A look probes PIDs in the order they are handed out, threads' IDs among them.
+TEST(ProcessTableTest, TellsTheLastPidHandedOutAndAThreadFromAProcess) {
+    const ProcessTable table;
+    const auto before = table.lastPid();
+    ASSERT_TRUE(before);
+    TempDir dir;
+    const pid_t child = spawn(installProgram(dir.path() / "music"));
+    const auto after = table.lastPid();  // the same file, read again
+    ASSERT_TRUE(after);
+    EXPECT_NE(*after, *before) << "a spawn handed out no PID";
+    EXPECT_TRUE(ProcessTable::leadsProcess(child));
+    std::atomic<pid_t> thread = 0;
+    std::atomic<bool> done = false;
+    std::thread other([&] {
+        thread = ::gettid();
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (thread == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(ProcessTable::leadsProcess(thread));
+    EXPECT_TRUE(table.identity(thread)) << "/proc answers to a thread's ID";
+    done = true;
+    other.join();
+    reap(child);
 }
 
 // The one rule, from what /proc says: each row a process, with what the rule makes of it.
@@ -536,6 +562,71 @@ TEST(ExecLaunchMonitorTest, WatchesAnEntrysProgramOnlyWhenItIsAppleMusicsAlone) 
     monitor->rearm();
     EXPECT_EQ(monitor->program(), notInstalled);
     EXPECT_TRUE(monitor->watching());
+}
+
+// A look may come after a launcher has exec'd, so what it becomes is watched as well when
+// that is Apple Music's alone: the program a script ends by exec'ing, re-read when the
+// script changes, and the "-bin" beside a compiled launcher; not when it is a symlink, nor
+// when another entry, or another entry's launcher, runs it.
+TEST(ExecLaunchMonitorTest, WatchesWhatALauncherBecomesWhenItIsAppleMusicsAlone) {
+    TempDir dir;
+    const auto real = installProgram(dir.path() / "music-real");
+    const auto newer = installProgram(dir.path() / "music-newer");
+    const auto compiled = installProgram(dir.path() / "player");
+    const auto beside = installProgram(dir.path() / "player-bin");
+    const auto script = dir.path() / "music";
+    const auto entryFile = dir.path() / "com.apple.Music.desktop";
+    const auto otherFile = dir.path() / "org.example.Other.desktop";
+    const auto entry = [](const fs::path& file, const fs::path& exec) {
+        writeFile(file, "[Desktop Entry]\nType=Application\nName=x\nExec=" + exec.string() + "\n");
+    };
+    const auto launcher = [&](const fs::path& execs) {
+        writeFile(script, "#!/bin/sh\n# " + execs.string() + "\nexec " + execs.string() + " \"$@\"\n");
+        fs::permissions(script, fs::perms::owner_all);
+    };
+    std::vector<std::string> others;
+    auto monitor = ExecLaunchMonitor::forEntry(
+        "com.apple.Music", [&] { return std::optional(entryFile.string()); }, [&] { return others; }, {},
+        notStartedByUs());
+    const auto watched = [&](const fs::path& program) {
+        const pid_t pid = spawn(program);
+        const auto apps = monitor->runningApplications("com.apple.Music");
+        reap(pid);
+        return std::any_of(apps.begin(), apps.end(), [&](const auto& app) { return app.handle == handle(pid); });
+    };
+
+    launcher(real);
+    entry(entryFile, script);
+    monitor->rearm();
+    EXPECT_TRUE(watched(real));
+    launcher(newer);
+    monitor->rearm();
+    EXPECT_TRUE(watched(newer));
+    EXPECT_FALSE(watched(real));
+    const auto otherScript = dir.path() / "other";
+    writeFile(otherScript, "#!/bin/sh\nexec " + newer.string() + " --other\n");
+    fs::permissions(otherScript, fs::perms::owner_all);
+    entry(otherFile, otherScript);
+    others = {otherFile.string()};
+    monitor->rearm();
+    EXPECT_FALSE(watched(newer)) << "another entry's launcher execs it too";
+    EXPECT_EQ(monitor->program(), ExecLaunchMonitor::Program::watched);
+    others.clear();
+
+    entry(entryFile, compiled);
+    monitor->rearm();
+    EXPECT_TRUE(watched(compiled));
+    EXPECT_TRUE(watched(beside));
+    entry(otherFile, beside);
+    others = {otherFile.string()};
+    monitor->rearm();
+    EXPECT_TRUE(watched(compiled));
+    EXPECT_FALSE(watched(beside)) << "another entry runs it";
+    others.clear();
+    fs::remove(beside);
+    fs::create_symlink(real, beside);
+    monitor->rearm();
+    EXPECT_FALSE(watched(real)) << "a link beside the launcher could lead anywhere";
 }
 
 // A launcher found running Apple Music's script is ended even once it has exec'd the real

@@ -157,7 +157,7 @@ TEST_F(FileUserDefaultsTest, AValueOfTheWrongShapeReadsAsAbsent) {
 TEST_F(FileUserDefaultsTest, NotifiesOnceAfterEachOwnWriteAndWhenAnotherProcessChangesTheFile) {
     FileUserDefaults defaults(path);
     int notified = 0;
-    defaults.addObserver([&] { ++notified; });
+    const Subscription subscription = defaults.observeChanges([&] { ++notified; });
 
     defaults.setBool(Keys::active, false);
     EXPECT_EQ(notified, 1);
@@ -268,7 +268,7 @@ TEST_F(FileUserDefaultsTest, AFullDiskLeavesTheFileAsItWasAndKeepsTheValueForThi
 
     FileUserDefaults defaults(onTmpfs);
     int notified = 0;
-    defaults.addObserver([&] { ++notified; });
+    const Subscription subscription = defaults.observeChanges([&] { ++notified; });
     defaults.setInteger(Keys::settingsPane, 1);
     const QByteArray saved = contents();
     ASSERT_EQ(saved, "[General]\nsettingsPane=1\n");

@@ -136,6 +136,32 @@ TEST(FinalProgramTest, FindsTheProgramFinallyRunAndNeverALauncher) {
     }
 }
 
+// What a launcher script's process becomes: only a last command that execs a known program.
+TEST(FinalProgramTest, FindsTheProgramALauncherScriptExecs) {
+    const struct {
+        const char* script;
+        Found expected;
+    } cases[] = {
+        {"#!/bin/sh\nexec /opt/Music/music \"$@\"\n", music},
+        {"#! /usr/bin/env bash\n# start it\ncd /opt/Music || exit 1\n\n  exec -a Music music --x  \n# done\n", music},
+        {"#!/bin/sh\nexec env PATH=/bin:/usr/bin music\n", music},
+        {"#!/bin/sh\nexec nice -n 5 /usr/bin/music\n", music},
+        // The shell stays, and is the process found: nothing more to watch.
+        {"#!/bin/sh\n/opt/Music/music \"$@\"\n", std::nullopt},
+        {"#!/bin/sh\nexec \"$HERE/music\" \"$@\"\n", std::nullopt},
+        {"#!/bin/sh\nif true; then\n  exec /opt/Music/music\nfi\n", std::nullopt},
+        {"#!/bin/sh\necho a \\\nexec /opt/Music/music\n", std::nullopt},
+        {"#!/bin/sh\nexec /opt/Music/music; rm -rf ~\n", std::nullopt},
+        {"#!/bin/sh\nexec sudo music\n", std::nullopt},
+        {"#!/bin/sh\nexec\n", std::nullopt},
+        {"#!/usr/bin/python3\nexec /opt/Music/music\n", std::nullopt},
+        {"exec /opt/Music/music\n", std::nullopt},
+        {"\x7f" "ELF\x02\x01\x01", std::nullopt},
+    };
+    const auto lookup = fakeLookup();
+    for (const auto& [script, expected] : cases) EXPECT_EQ(programExecdBy(script, lookup), expected) << script;
+}
+
 TEST(FinalProgramTest, SplitsOneSimpleCommandAndBlanksWhatTheShellWouldExpand) {
     using Words = std::optional<std::vector<std::string>>;
     const std::pair<std::string, Words> cases[] = {

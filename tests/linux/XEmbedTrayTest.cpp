@@ -17,7 +17,7 @@ TEST(XEmbedTrayTest, FollowsAnX11TrayAsItComesAndGoes) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
     DesktopTrayPresence presence(QDBusConnection(QStringLiteral("none")));
     int changes = 0;
-    presence.addObserver([&] { ++changes; });
+    const Subscription subscription = presence.observeChanges([&] { ++changes; });
     EXPECT_FALSE(presence.available());
     {
         FakeXEmbedTray tray;

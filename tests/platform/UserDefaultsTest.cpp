@@ -21,14 +21,14 @@ TEST(UserDefaults, WrongTypesReadAsAbsentAndFallBack) {
 TEST(UserDefaults, NotifiesAfterEveryWriteEvenWhenNothingChanges) {
     fakes::MemoryDefaults defaults;
     std::vector<bool> seen;
-    const auto id = defaults.addObserver([&] { seen.push_back(defaults.boolForKey("k")); });
+    Subscription subscription = defaults.observeChanges([&] { seen.push_back(defaults.boolForKey("k")); });
 
     defaults.setBool("k", true);
     defaults.setBool("k", true);
     defaults.setInteger("other", 4);
     EXPECT_EQ(seen, (std::vector<bool>{true, true, true})) << "observers see the value already stored";
 
-    defaults.removeObserver(id);
+    subscription.reset();
     defaults.setBool("k", false);
     EXPECT_EQ(seen.size(), 3u);
 }

@@ -63,18 +63,12 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCata
     connect(openAtLogin_, &Switch::clicked, this, [this](bool on) { model_.setOpenAtLogin(on); });
 
     // A write from anywhere (the tray menu, another process) shows at once.
-    defaultsObserver_ = defaults.addObserver([this] { sync(); });
+    defaultsObserver_ = defaults.observeChanges([this] { sync(); });
     // The model announces a change before it makes it, so read it once the change is done.
-    modelObserver_ = model_.addWillChangeObserver([this] { scheduleSync(); });
-    trayObserver_ = tray_.addObserver([this] { sync(); });
+    modelObserver_ = model_.observeWillChange([this] { scheduleSync(); });
+    trayObserver_ = tray_.observeChanges([this] { sync(); });
     coverage_ = launches_.observeCoverage([this] { updateLaunchNotice(); });
     sync();
-}
-
-GeneralSettingsView::~GeneralSettingsView() {
-    preferences_.defaults().removeObserver(defaultsObserver_);
-    model_.removeWillChangeObserver(modelObserver_);
-    tray_.removeObserver(trayObserver_);
 }
 
 void GeneralSettingsView::showEvent(QShowEvent* event) {

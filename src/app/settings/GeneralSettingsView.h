@@ -29,7 +29,6 @@ public:
     GeneralSettingsView(UserDefaults& defaults, ApplicationCatalogue& applications, const Bundle& bundle,
                         LoginItemService& loginItems, TrayPresence& tray, LaunchMonitor& launches,
                         QWidget* parent = nullptr);
-    ~GeneralSettingsView() override;
 
     SettingsModel& model() { return model_; }
     Switch* activeSwitch() const { return active_; }
@@ -59,12 +58,12 @@ private:
     const Bundle& bundle_;
     QString iconNoteText_;
     QString noTrayText_;
-    TrayPresence::ObserverID trayObserver_;
     LaunchMonitor& launches_;
     QLabel* launchNotice_;
-    UserDefaults::ObserverID defaultsObserver_;
-    SettingsModel::ObserverID modelObserver_;
     bool syncScheduled_ = false;
+    Subscription defaultsObserver_;
+    Subscription modelObserver_;
+    Subscription trayObserver_;
     Subscription coverage_;
 };
 

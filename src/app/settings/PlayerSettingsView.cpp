@@ -69,14 +69,9 @@ PlayerSettingsView::PlayerSettingsView(UserDefaults& defaults, ApplicationCatalo
         defaults_.setString(Keys::playerID, row->property("playerID").toString().toStdString());
     });
 
-    defaultsObserver_ = defaults.addObserver([this] { sync(); });
-    modelObserver_ = model_.addWillChangeObserver([this] { scheduleSync(); });
+    defaultsObserver_ = defaults.observeChanges([this] { sync(); });
+    modelObserver_ = model_.observeWillChange([this] { scheduleSync(); });
     sync();
-}
-
-PlayerSettingsView::~PlayerSettingsView() {
-    defaults_.removeObserver(defaultsObserver_);
-    model_.removeWillChangeObserver(modelObserver_);
 }
 
 QList<QRadioButton*> PlayerSettingsView::playerRows() const {

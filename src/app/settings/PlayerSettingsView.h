@@ -31,7 +31,6 @@ public:
 
     PlayerSettingsView(UserDefaults& defaults, ApplicationCatalogue& applications, ApplicationLauncher& launcher,
                        const Bundle& bundle, LoginItemService& loginItems, QWidget* parent = nullptr);
-    ~PlayerSettingsView() override;
 
     SettingsModel& model() { return model_; }
     // The picker's rows, in order; at most one is checked.
@@ -62,9 +61,9 @@ private:
     QStringList shownIDs_;
     QPushButton* getSpotify_;
     QLabel* alsoSupported_;
-    UserDefaults::ObserverID defaultsObserver_;
-    SettingsModel::ObserverID modelObserver_;
     bool syncScheduled_ = false;
+    Subscription defaultsObserver_;
+    Subscription modelObserver_;
 };
 
 }  // namespace kestrune

@@ -101,22 +101,17 @@ WelcomeView::WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applicati
     connect(getStarted_, &QPushButton::clicked, this, &WelcomeView::getStarted);
 
     // A player picked elsewhere (the tray menu) shows here at once.
-    defaultsObserver_ = defaults.addObserver([this] { sync(); });
-    trayObserver_ = tray_.addObserver([this] { showTrayState(); });
+    defaultsObserver_ = defaults.observeChanges([this] { sync(); });
+    trayObserver_ = tray_.observeChanges([this] { showTrayState(); });
     // A player installed or removed while the window is open joins or leaves the picker.
     applicationsObserver_ = applications_.observeChanges([this] { refreshPlayers(); });
     showTrayState();
     refreshPlayers();
 }
 
-WelcomeView::~WelcomeView() { stopObserving(); }
-
 void WelcomeView::stopObserving() {
-    if (defaultsObserver_) defaults_.removeObserver(*defaultsObserver_);
     defaultsObserver_.reset();
-    if (trayObserver_) tray_.removeObserver(*trayObserver_);
     trayObserver_.reset();
-    if (applicationsObserver_) applications_.removeChangeObserver(*applicationsObserver_);
     applicationsObserver_.reset();
 }
 

@@ -12,7 +12,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -33,10 +32,9 @@ public:
     WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applications, const Bundle& bundle,
                 LoginItemService& loginItems, TrayPresence& tray, std::function<void()> onDone,
                 QWidget* parent = nullptr);
-    ~WelcomeView() override;
 
-    // Stops following the defaults store and the tray: the window may outlive its controller
-    // for a turn of the event loop, and neither need outlive the controller.
+    // Stops following the defaults store, the tray and the catalogue: the window may outlive
+    // its controller for a turn of the event loop, and hears nothing more meanwhile.
     void stopObserving();
     // Lists the players installed now, keeping the picker's selection in step.
     void refreshPlayers();
@@ -66,9 +64,9 @@ private:
     QComboBox* picker_;
     Switch* openAtLogin_;
     QPushButton* getStarted_;
-    std::optional<UserDefaults::ObserverID> defaultsObserver_;
-    std::optional<TrayPresence::ObserverID> trayObserver_;
-    std::optional<ApplicationCatalogue::ObserverID> applicationsObserver_;
+    Subscription defaultsObserver_;
+    Subscription trayObserver_;
+    Subscription applicationsObserver_;
 };
 
 }  // namespace kestrune
