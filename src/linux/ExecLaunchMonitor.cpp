@@ -214,8 +214,8 @@ void ExecLaunchMonitor::opened() {
 }
 
 bool ExecLaunchMonitor::examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<pid_t>& fresh) {
-    entry.young = now < entry.startTime + youngTicks;
-    if (entry.reported) return false;
+    entry.young = !entry.thread && now < entry.startTime + youngTicks;
+    if (entry.reported || entry.thread) return false;
     if (auto found = attributed(pid, entry.startTime)) {
         if (units_.claim) units_.claim(found->applicationUnit ? found->unit : std::nullopt);
         if (const auto old = found_.find(pid); old != found_.end()) release(old);
@@ -237,6 +237,8 @@ void ExecLaunchMonitor::look() {
     const auto last = table_.lastPid();
     const bool listAll = listAll_ || !last || !lastPid_ || *last < *lastPid_ || *last - *lastPid_ > maxProbed ||
                          seen_.size() > 2 * listed_ + maxProbed;
+    // A read of the program, not an exec: nothing started, and nothing is young.
+    if (!listAll && *last == *lastPid_ && young_.empty() && found_.empty()) return;
     std::vector<pid_t> pids;
     if (listAll) {
         pids = table_.processes();
@@ -258,7 +260,12 @@ void ExecLaunchMonitor::look() {
             seen_.erase(known);  // gone, or a thread's ID: nothing to remember
             continue;
         }
-        if (added || identity->startTime != entry.startTime) entry = Seen{identity->startTime, true, false, generation};
+        if (added || identity->startTime != entry.startTime) {
+            entry = Seen{identity->startTime, true, false, generation};
+            // PIDs probed in turn are threads' IDs as well. A thread that execs takes over its
+            // process's ID, so its own is never looked at.
+            entry.thread = !listAll && !ProcessTable::leadsProcess(pid);
+        }
         if (examine(pid, entry, now, fresh)) young.push_back(pid);
     }
     young_ = std::move(young);
@@ -275,11 +282,11 @@ void ExecLaunchMonitor::lookAgain() {
     if (!handler_) return;
     const auto now = ProcessTable::ticksNow();
     std::vector<pid_t> fresh;
+    // Its identity is not read again: the open of every exec is followed by a look, which
+    // finds a PID handed out anew, and a process found is checked once pinned (attributed).
     std::erase_if(young_, [&](pid_t pid) {
         const auto known = seen_.find(pid);
-        const auto identity = table_.identity(pid);
-        if (known == seen_.end() || !identity || identity->startTime != known->second.startTime) return true;
-        return !examine(pid, known->second, now, fresh);
+        return known == seen_.end() || !examine(pid, known->second, now, fresh);
     });
     report(fresh);
 }

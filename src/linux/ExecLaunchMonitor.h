@@ -97,6 +97,7 @@ private:
         bool young = false;
         bool reported = false;
         unsigned generation = 0;  // of the last look that listed it
+        bool thread = false;      // another thread of a process: never looked at
     };
     // A process taken for the application, pinned until it is ended or gone.
     struct Found {

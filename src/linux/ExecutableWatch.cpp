@@ -82,7 +82,7 @@ void ExecutableWatch::rearm() {
 void ExecutableWatch::readEvents() {
     std::set<std::size_t> opened;
     bool changed = false;
-    alignas(inotify_event) std::array<char, 16 * 1024> buffer{};
+    alignas(inotify_event) std::array<char, 16 * 1024> buffer;  // filled by read()
     for (;;) {
         const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
         if (n <= 0) break;

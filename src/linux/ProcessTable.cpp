@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <map>
 #include <memory>
@@ -30,20 +31,24 @@ std::optional<pid_t> pidOf(std::string_view name) {
     return pid;
 }
 
-// A small /proc file at once: open, one read, close.
-std::string readSmall(const fs::path& path) {
+// A small /proc file at once: open, read, close. These files come whole in one read that
+// leaves room to spare.
+std::string readSmall(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
     std::string text;
-    std::array<char, 4096> buffer{};
-    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) text.append(buffer.data(), static_cast<std::size_t>(n));
+    std::array<char, 4096> buffer;  // filled by read()
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+        text.append(buffer.data(), static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < buffer.size()) break;
+    }
     ::close(fd);
     return text;
 }
 
 // The target of a /proc link as text: the kernel knows it without asking the file's file system.
-std::optional<std::string> readLink(const fs::path& path) {
-    std::array<char, 4096> buffer{};
+std::optional<std::string> readLink(const std::string& path) {
+    std::array<char, 4096> buffer;  // filled by readlink()
     const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
     if (n <= 0 || static_cast<std::size_t>(n) == buffer.size()) return std::nullopt;
     std::string target(buffer.data(), static_cast<std::size_t>(n));
@@ -53,7 +58,7 @@ std::optional<std::string> readLink(const fs::path& path) {
 }
 
 // Whether the path names the program's file, from the attributes its file system has cached.
-bool isFile(const fs::path& path, const ProgramFile& program) {
+bool isFile(const std::string& path, const ProgramFile& program) {
     struct statx st {};
     if (::statx(AT_FDCWD, path.c_str(), AT_STATX_DONT_SYNC, STATX_INO, &st) != 0) return false;
     return makedev(st.stx_dev_major, st.stx_dev_minor) == program.device && st.stx_ino == program.inode;
@@ -75,6 +80,17 @@ int pidfdSendSignal(int pidfd, int signal) {
 }
 
 }  // namespace
+
+std::string ProcessTable::of(pid_t pid, std::string_view file) const {
+    std::array<char, 16> number;  // filled by to_chars
+    const auto end = std::to_chars(number.data(), number.data() + number.size(), pid).ptr;
+    std::string path = procRoot_.native();
+    path += '/';
+    path.append(number.data(), end);
+    path += '/';
+    path += file;
+    return path;
+}
 
 std::optional<ProgramFile> ProgramFile::at(const std::string& path, std::vector<std::string> links) {
     struct stat st {};
@@ -101,34 +117,62 @@ std::vector<pid_t> ProcessTable::processes() const {
 }
 
 std::optional<pid_t> ProcessTable::lastPid() const {
-    const std::string text = readSmall(procRoot_ / "sys/kernel/ns_last_pid");
-    const auto end = text.find_first_not_of("0123456789");
-    return pidOf(std::string_view(text).substr(0, end));
+    if (!lastPidFile_) {
+        const int fd = ::open((procRoot_ / "sys/kernel/ns_last_pid").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return std::nullopt;
+        lastPidFile_ = std::shared_ptr<const int>(new int(fd), [](const int* file) {
+            ::close(*file);
+            delete file;
+        });
+    }
+    std::array<char, 32> buffer{};
+    const ssize_t n = ::pread(*lastPidFile_, buffer.data(), buffer.size(), 0);
+    if (n <= 0) return std::nullopt;
+    const std::string_view text(buffer.data(), static_cast<std::size_t>(n));
+    return pidOf(text.substr(0, text.find_first_not_of("0123456789")));
+}
+
+bool ProcessTable::leadsProcess(pid_t pid) {
+    // Only a process's own ID gets a pidfd; another thread's is refused as invalid.
+    const int pidfd = pidfdOpen(pid);
+    if (pidfd < 0) return errno != EINVAL && errno != ENOENT;  // ENOENT since Linux 6.9
+    ::close(pidfd);
+    return true;
 }
 
 std::optional<ProcessTable::Identity> ProcessTable::identity(pid_t pid) const {
     // The second field, the name, may hold spaces and parentheses: fields are counted after it.
-    const std::string stat = readSmall(of(pid) / "stat");
+    // Read at every look for every new process: split by hand.
+    const std::string stat = readSmall(of(pid, "stat"));
     const auto close = stat.rfind(')');
     if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(stat.substr(close + 1));
-    std::string state;
-    std::string field;
-    Identity identity;
-    if (!(fields >> state >> identity.parent)) return std::nullopt;
-    // Fields 5 to 21 come before the start time, field 22; field 9 holds the kernel's flags.
-    unsigned long flags = 0;
-    for (int i = 5; i < 22 && fields >> field; ++i) {
-        if (i == 9) std::from_chars(field.data(), field.data() + field.size(), flags);
+    // Fields 3 (the state) to 22 (the start time), after the name.
+    std::array<std::string_view, 20> fields;
+    std::string_view rest = std::string_view(stat).substr(close + 1);
+    for (auto& field : fields) {
+        const auto start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos) return std::nullopt;
+        rest.remove_prefix(start);
+        const auto end = std::min(rest.find(' '), rest.size());
+        field = rest.substr(0, end);
+        rest.remove_prefix(end);
     }
-    if (!(fields >> identity.startTime)) return std::nullopt;
+    const auto number = [](std::string_view text, auto& value) {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return error == std::errc() && end == text.data() + text.size();
+    };
+    Identity identity;
+    unsigned long flags = 0;  // field 9
+    if (!number(fields[1], identity.parent) || !number(fields[6], flags) || !number(fields[19], identity.startTime)) {
+        return std::nullopt;
+    }
     constexpr unsigned long exiting = 0x4;  // PF_EXITING, set as the process starts to exit
-    identity.ending = state == "Z" || state == "X" || (flags & exiting) != 0;
+    identity.ending = fields[0] == "Z" || fields[0] == "X" || (flags & exiting) != 0;
     return identity;
 }
 
 bool ProcessTable::ownedByUser(pid_t pid) const {
-    std::istringstream status(readSmall(of(pid) / "status"));
+    std::istringstream status(readSmall(of(pid, "status")));
     for (std::string line; std::getline(status, line);) {
         if (!line.starts_with("Uid:")) continue;
         std::istringstream ids(line.substr(4));
@@ -141,11 +185,11 @@ bool ProcessTable::ownedByUser(pid_t pid) const {
 
 ProcessTable::Match ProcessTable::matches(pid_t pid, const ProgramFile& program) const {
     if (pid == self_) return Match::none;
-    const auto process = of(pid);
     // The path first: only a process whose image is named like the program has its file looked at.
-    const auto image = readLink(process / "exe");
+    const auto exe = of(pid, "exe");
+    const auto image = readLink(exe);
     if (!image) return Match::none;
-    if (*image == program.path) return isFile(process / "exe", program) ? Match::image : Match::none;
+    if (*image == program.path) return isFile(exe, program) ? Match::image : Match::none;
     const auto interpreter = baseName(*image);
     if (!runsScripts(interpreter)) return Match::none;
     const auto args = commandLine(pid);
@@ -156,7 +200,7 @@ ProcessTable::Match ProcessTable::matches(pid_t pid, const ProgramFile& program)
     fs::path file(script);
     if (file.is_relative()) {
         // Relative to its working folder, by name alone: never looked up in it.
-        const auto cwd = readLink(process / "cwd");
+        const auto cwd = readLink(of(pid, "cwd"));
         if (!cwd) return Match::none;
         file = fs::path(*cwd) / file;
     }
@@ -194,7 +238,7 @@ bool ProcessTable::descendsFrom(pid_t pid, pid_t ancestor) const {
 }
 
 std::vector<std::string> ProcessTable::commandLine(pid_t pid) const {
-    const std::string text = readSmall(of(pid) / "cmdline");
+    const std::string text = readSmall(of(pid, "cmdline"));
     std::vector<std::string> args;
     for (std::size_t start = 0; start < text.size();) {
         auto end = text.find('\0', start);
@@ -207,7 +251,7 @@ std::vector<std::string> ProcessTable::commandLine(pid_t pid) const {
 
 std::optional<std::string> ProcessTable::unitOf(pid_t pid) const {
     // The unified hierarchy's line, "0::/user.slice/…/app-gnome-com.apple.Music-4242.scope".
-    std::istringstream in(readSmall(of(pid) / "cgroup"));
+    std::istringstream in(readSmall(of(pid, "cgroup")));
     for (std::string line; std::getline(in, line);) {
         if (!line.starts_with("0::/")) continue;
         const auto unit = line.substr(line.rfind('/') + 1);

@@ -5,8 +5,10 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrune {
@@ -49,6 +51,9 @@ public:
     std::vector<pid_t> processes() const;
     // The last PID handed out in this PID namespace, or none when the kernel does not say.
     std::optional<pid_t> lastPid() const;
+    // Whether the ID is a process's rather than one of its other threads' (which /proc also
+    // answers to, without listing them).
+    static bool leadsProcess(pid_t pid);
     std::optional<Identity> identity(pid_t pid) const;
     // Real, effective and saved user are all the table's user: a set-user-ID program the user
     // started belongs to its owner.
@@ -81,11 +86,14 @@ public:
     bool kill(pid_t pid, const ProgramFile& program) const;
 
 private:
-    std::filesystem::path of(pid_t pid) const { return procRoot_ / std::to_string(pid); }
+    // The path of one of the process's files (a string: a std::filesystem::path splits itself up).
+    std::string of(pid_t pid, std::string_view file) const;
 
     std::filesystem::path procRoot_;
     uid_t user_;
     pid_t self_;
+    // ns_last_pid, opened once: read again from its start it tells the value of now. Shared by copies.
+    mutable std::shared_ptr<const int> lastPidFile_;
 };
 
 }  // namespace kestrune

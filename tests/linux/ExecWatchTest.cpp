@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -233,6 +234,31 @@ TEST(ProcessTableTest, KillsARealProcessThroughItsPidfdAndNothingElse) {
     ASSERT_TRUE(self);
     EXPECT_FALSE(contains(table.running(*self), ::getpid()));
     EXPECT_FALSE(table.kill(::getpid(), *self));
+}
+
+// A look probes PIDs in the order they are handed out, threads' IDs among them.
+TEST(ProcessTableTest, TellsTheLastPidHandedOutAndAThreadFromAProcess) {
+    const ProcessTable table;
+    const auto before = table.lastPid();
+    ASSERT_TRUE(before);
+    TempDir dir;
+    const pid_t child = spawn(installProgram(dir.path() / "music"));
+    const auto after = table.lastPid();  // the same file, read again
+    ASSERT_TRUE(after);
+    EXPECT_NE(*after, *before) << "a spawn handed out no PID";
+    EXPECT_TRUE(ProcessTable::leadsProcess(child));
+    std::atomic<pid_t> thread = 0;
+    std::atomic<bool> done = false;
+    std::thread other([&] {
+        thread = ::gettid();
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (thread == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(ProcessTable::leadsProcess(thread));
+    EXPECT_TRUE(table.identity(thread)) << "/proc answers to a thread's ID";
+    done = true;
+    other.join();
+    reap(child);
 }
 
 // The one rule, from what /proc says: each row a process, with what the rule makes of it.
