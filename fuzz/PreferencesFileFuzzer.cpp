@@ -1,5 +1,6 @@
 // Any bytes either are refused or give a document whose written form reads back, in the
 // current format, as the same values; a text or number set reads back as set.
+#include "linux/GLibPtr.h"
 #include "linux/PreferencesFile.h"
 
 #include <glib.h>
@@ -26,9 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (parsed.document->get(key, type) != again.document->get(key, type)) std::abort();
 
     // What the settings store is always UTF-8 (it comes from Qt strings).
-    gchar* valid = g_utf8_make_valid(input.data(), static_cast<gssize>(std::min<std::size_t>(size, 64)));
-    std::string text(valid);
-    g_free(valid);
+    const GLibPtr<char> valid(g_utf8_make_valid(input.data(), static_cast<gssize>(std::min<std::size_t>(size, 64))));
+    std::string text(valid.get());
     // GLib drops a value made of nothing but a form feed or vertical tab; no setting holds one.
     std::ranges::replace_if(text, [](char c) { return c == '\f' || c == '\v' || c == '\0'; }, '.');
     parsed.document->set("playerID", text);

@@ -55,7 +55,8 @@ TEST(Subscription, CallbacksMayEndAnySubscriptionOrTheSourceWhileNotified) {
         {"subscribes another", Action::subscribeAnother, "abc", "abcd"},
         {"destroys the notifier", Action::destroyNotifier, "ab", ""},
     };
-    for (const auto& [what, second, firstRound, secondRound] : cases) {
+    for (const auto& step : cases) {
+        const Action second = step.second;  // a variable of its own: clang cannot capture a structured binding
         auto notifier = std::make_unique<Notifier>();
         std::string heard;
         Subscription a, b, c;
@@ -78,10 +79,10 @@ TEST(Subscription, CallbacksMayEndAnySubscriptionOrTheSourceWhileNotified) {
         });
         c = notifier->subscribe([&] { heard += 'c'; });
         notifier->notify();
-        EXPECT_EQ(heard, firstRound) << what;
+        EXPECT_EQ(heard, step.firstRound) << step.what;
         heard.clear();
         if (notifier) notifier->notify();
-        EXPECT_EQ(heard, secondRound) << what;
+        EXPECT_EQ(heard, step.secondRound) << step.what;
     }
 }
 
