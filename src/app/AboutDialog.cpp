@@ -13,12 +13,6 @@
 
 namespace kestrune {
 
-namespace {
-
-constexpr int iconSize = 64;
-
-}  // namespace
-
 QString AboutDialog::creditsHtml(const AboutPanel& panel) {
     QString html;
     for (const auto& run : panel.credits) {
@@ -39,7 +33,7 @@ AboutDialog::AboutDialog(const AboutPanel& panel, const std::string& versionForm
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(IconLoader::application().pixmap(iconSize, iconSize));
+    icon->setPixmap(IconLoader::application().pixmap(IconLoader::dialogIconSize, IconLoader::dialogIconSize));
     icon->setAlignment(Qt::AlignHCenter);
     icon->setAccessibleName(QString::fromStdString(panel.applicationName));
 

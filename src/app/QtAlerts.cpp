@@ -14,7 +14,6 @@ namespace kestrune {
 
 namespace {
 
-constexpr int iconSize = 64;
 constexpr int minimumWidth = 380;
 
 }  // namespace
@@ -37,7 +36,7 @@ void QtAlerts::show(const Alert& alert, Completion completion) {
     // Blocks no other window: the tray menu and the settings stay usable meanwhile.
     box->setWindowModality(Qt::NonModal);
     box->setWindowTitle(QStringLiteral("Kestrune"));
-    box->setIconPixmap(IconLoader::application().pixmap(iconSize, iconSize));
+    box->setIconPixmap(IconLoader::application().pixmap(IconLoader::dialogIconSize, IconLoader::dialogIconSize));
     box->setTextFormat(Qt::RichText);
     box->setText(QStringLiteral("<b>%1</b>").arg(QString::fromStdString(alert.messageText).toHtmlEscaped()));
     box->setInformativeText(QString::fromStdString(alert.informativeText));

@@ -20,14 +20,13 @@ namespace kestrune {
 
 namespace {
 
-constexpr const char* group = "Desktop Entry";
 
 // Entries are UTF-8 text, but the file itself lives at a path in the file-system encoding.
 QByteArray pathBytes(const QString& path) { return QFile::encodeName(path); }
 
 bool readBoolean(GKeyFile* entry, const char* key, bool fallback) {
     GError* error = nullptr;
-    const gboolean value = g_key_file_get_boolean(entry, group, key, &error);
+    const gboolean value = g_key_file_get_boolean(entry, G_KEY_FILE_DESKTOP_GROUP, key, &error);
     if (error) {
         g_clear_error(&error);
         return fallback;
@@ -71,10 +70,10 @@ bool AutostartLoginItem::registerItem() {
     if (g_mkdir_with_parents(pathBytes(autostartDir()).constData(), 0700) != 0) return false;
 
     const GLibPtr<GKeyFile> entry(g_key_file_new());
-    g_key_file_set_string(entry.get(), group, "Type", "Application");
-    g_key_file_set_string(entry.get(), group, "Name", "Kestrune");
-    g_key_file_set_string(entry.get(), group, "Exec", execLine(executable_).toUtf8().constData());
-    g_key_file_set_boolean(entry.get(), group, "X-GNOME-Autostart-enabled", TRUE);
+    g_key_file_set_string(entry.get(), G_KEY_FILE_DESKTOP_GROUP, "Type", "Application");
+    g_key_file_set_string(entry.get(), G_KEY_FILE_DESKTOP_GROUP, "Name", "Kestrune");
+    g_key_file_set_string(entry.get(), G_KEY_FILE_DESKTOP_GROUP, "Exec", execLine(executable_).toUtf8().constData());
+    g_key_file_set_boolean(entry.get(), G_KEY_FILE_DESKTOP_GROUP, "X-GNOME-Autostart-enabled", TRUE);
     gsize length = 0;
     const GLibPtr<char> data(g_key_file_to_data(entry.get(), &length, nullptr));
 
@@ -97,7 +96,7 @@ LoginItemService::Status AutostartLoginItem::status() const {
     const GLibPtr<GKeyFile> entry(g_key_file_new());
     // An entry the desktop cannot read starts nothing, so it counts as absent.
     if (g_key_file_load_from_file(entry.get(), pathBytes(entryPath()).constData(), G_KEY_FILE_NONE, nullptr) &&
-        g_key_file_has_group(entry.get(), group) && !readBoolean(entry.get(), "Hidden", false) &&
+        g_key_file_has_group(entry.get(), G_KEY_FILE_DESKTOP_GROUP) && !readBoolean(entry.get(), "Hidden", false) &&
         readBoolean(entry.get(), "X-GNOME-Autostart-enabled", true)) {
         return Status::enabled;
     }

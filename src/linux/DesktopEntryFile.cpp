@@ -11,8 +11,6 @@
 namespace kestrune {
 namespace {
 
-constexpr std::string_view desktopSuffix = ".desktop";
-
 std::optional<std::string> stringValue(GKeyFile* file, const char* key) {
     GLibPtr<char> value(g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, key, nullptr));
     if (!value) return std::nullopt;
@@ -93,7 +91,7 @@ std::vector<std::filesystem::path> applicationFolders() {
 
 std::string desktopIDOfFile(const std::string& path) {
     std::string_view name(path);
-    if (name.ends_with(desktopSuffix)) name.remove_suffix(desktopSuffix.size());
+    if (name.ends_with(desktopEntrySuffix)) name.remove_suffix(desktopEntrySuffix.size());
     for (const auto& folder : applicationFolders()) {
         const std::string prefix = folder.string() + '/';
         if (!name.starts_with(prefix)) continue;

@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrune {
+
+inline constexpr std::string_view desktopEntrySuffix = ".desktop";
 
 // One desktop entry file, read with GLib's key-file parser by the rules GIO's GDesktopAppInfo
 // (GLib 2.74) applies, so that the index and the program watch load no GIO: its libraries,

@@ -29,8 +29,6 @@ struct DesktopEntryIndex::Details {
 
 namespace {
 
-constexpr std::string_view desktopSuffix = ".desktop";
-
 std::string folded(std::string_view id) {
     std::string result(id);
     std::ranges::transform(result, result.begin(),
@@ -133,9 +131,9 @@ void DesktopEntryIndex::rebuild() {
                 continue;
             }
             const std::string path = it->path().string();
-            if (!path.ends_with(desktopSuffix) || !it->is_regular_file(entryError)) continue;
+            if (!path.ends_with(desktopEntrySuffix) || !it->is_regular_file(entryError)) continue;
             // The desktop ID of applications/vendor/app.desktop is vendor-app.
-            std::string id = path.substr(prefix.size(), path.size() - prefix.size() - desktopSuffix.size());
+            std::string id = path.substr(prefix.size(), path.size() - prefix.size() - desktopEntrySuffix.size());
             std::ranges::replace(id, '/', '-');
             // An entry hides those with the same ID in later folders, even a hidden one.
             if (!seenIDs.insert(id).second) continue;

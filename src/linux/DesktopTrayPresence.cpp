@@ -1,5 +1,6 @@
 #include "DesktopTrayPresence.h"
 
+#include "linux/tray/StatusNotifierTypes.h"
 #include "statusnotifierwatcher_interface.h"
 
 #include <QAbstractNativeEventFilter>
@@ -18,9 +19,6 @@
 namespace kestrune {
 
 namespace {
-
-const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name) {
     auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str());
@@ -127,8 +125,9 @@ int defaultScreenNumber() {
 
 DesktopTrayPresence::DesktopTrayPresence(const QDBusConnection& bus)
     : bus_(bus),
-      nameWatcher_(watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange),
-      watcher_(std::make_unique<OrgKdeStatusNotifierWatcherInterface>(watcherService, watcherPath, bus)) {
+      nameWatcher_(statusNotifierWatcherService, bus, QDBusServiceWatcher::WatchForOwnerChange),
+      watcher_(std::make_unique<OrgKdeStatusNotifierWatcherInterface>(statusNotifierWatcherService,
+                                                                        statusNotifierWatcherPath, bus)) {
     connect(&nameWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 if (newOwner.isEmpty()) {
@@ -157,7 +156,7 @@ DesktopTrayPresence::DesktopTrayPresence(const QDBusConnection& bus)
 DesktopTrayPresence::~DesktopTrayPresence() = default;
 
 void DesktopTrayPresence::askWatcher() {
-    QDBusMessage get = QDBusMessage::createMethodCall(watcherService, watcherPath,
+    QDBusMessage get = QDBusMessage::createMethodCall(statusNotifierWatcherService, statusNotifierWatcherPath,
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("IsStatusNotifierHostRegistered");

@@ -23,11 +23,6 @@ enum class Kind { program, env, shell, interpreter, flatpak, wrapper, opaque };
 constexpr std::array wrappers{std::string_view("nohup"), std::string_view("setsid"), std::string_view("nice"),
                               std::string_view("prime-run"), std::string_view("gamemoderun")};
 
-std::string_view baseName(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 Kind kindOf(std::string_view name) {
     if (name == "env") return Kind::env;
     if (name == "flatpak") return Kind::flatpak;
@@ -254,6 +249,11 @@ std::optional<std::string> resolve(Args argv, const ProgramLookup& lookup, int d
 }
 
 }  // namespace
+
+std::string_view baseName(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
 bool isLauncherName(std::string_view fileName) { return kindOf(fileName) != Kind::program; }
 

@@ -33,6 +33,9 @@ std::optional<std::string> finalProgram(const std::vector<std::string>& argv, co
 // cannot be known for sure.
 std::optional<std::string> programExecdBy(std::string_view script, const ProgramLookup& lookup);
 
+// A path's file name: what follows its last '/'.
+std::string_view baseName(std::string_view path);
+
 // Whether a program of this name only starts something else (env, a shell, an interpreter,
 // flatpak, snap, sudo, …): such a file is never watched, whatever named it.
 bool isLauncherName(std::string_view fileName);

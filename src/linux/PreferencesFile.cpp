@@ -17,7 +17,7 @@ namespace kestrune {
 
 namespace {
 
-constexpr const char* group = "General";
+constexpr const char* settingsGroup = "General";
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r");
@@ -113,8 +113,8 @@ std::string withUnreadableLinesAsComments(std::string_view bytes, std::size_t& u
         } else if (content.front() == '[' && keyFileReads(whole)) {
             inGroup = true;
             text.append(whole);
-        } else if (content.front() != '[' && keyFileReads(std::string("[") + group + "]\n" + whole)) {
-            if (!inGroup) text.append("[").append(group).append("]\n");
+        } else if (content.front() != '[' && keyFileReads(std::string("[") + settingsGroup + "]\n" + whole)) {
+            if (!inGroup) text.append("[").append(settingsGroup).append("]\n");
             inGroup = true;
             text.append(whole);
         } else {
@@ -123,7 +123,7 @@ std::string withUnreadableLinesAsComments(std::string_view bytes, std::size_t& u
         }
     }
     // Our group, even when no line could be read, so that the written file is a key file.
-    if (!inGroup) text.append("[").append(group).append("]\n");
+    if (!inGroup) text.append("[").append(settingsGroup).append("]\n");
     return text;
 }
 
@@ -228,7 +228,7 @@ PreferencesDocument::Parsed PreferencesDocument::parse(std::string_view bytes) {
                 text.append(content).append("\n");
             } else if (values[i] && lastLine.at(key) == i) {
                 scratch.set("value", *values[i]);
-                const GLibPtr<char> raw(g_key_file_get_value(scratch.file_.get(), group, "value", nullptr));
+                const GLibPtr<char> raw(g_key_file_get_value(scratch.file_.get(), settingsGroup, "value", nullptr));
                 text.append(key).append("=").append(raw ? raw.get() : "").append("\n");
             } else {
                 text.append("#").append(content).append("\n");
@@ -250,11 +250,11 @@ PreferencesDocument::Parsed PreferencesDocument::parse(std::string_view bytes) {
 std::optional<DefaultsValue> PreferencesDocument::get(std::string_view key, DefaultsType type) const {
     const std::string name(key);
     GKeyFile* file = file_.get();
-    if (!g_key_file_has_key(file, group, name.c_str(), nullptr)) return std::nullopt;
+    if (!g_key_file_has_key(file, settingsGroup, name.c_str(), nullptr)) return std::nullopt;
     GError* error = nullptr;
     switch (type) {
     case DefaultsType::boolean: {
-        const bool value = g_key_file_get_boolean(file, group, name.c_str(), &error);
+        const bool value = g_key_file_get_boolean(file, settingsGroup, name.c_str(), &error);
         if (error) {
             g_clear_error(&error);
             return std::nullopt;
@@ -262,13 +262,13 @@ std::optional<DefaultsValue> PreferencesDocument::get(std::string_view key, Defa
         return value;
     }
     case DefaultsType::integer: {
-        const GLibPtr<char> raw(g_key_file_get_value(file, group, name.c_str(), nullptr));
+        const GLibPtr<char> raw(g_key_file_get_value(file, settingsGroup, name.c_str(), nullptr));
         gint64 number = 0;
         if (!raw || !g_ascii_string_to_signed(raw.get(), 10, G_MININT64, G_MAXINT64, &number, nullptr)) return std::nullopt;
         return std::int64_t{number};
     }
     case DefaultsType::string: {
-        const GLibPtr<char> text(g_key_file_get_string(file, group, name.c_str(), &error));
+        const GLibPtr<char> text(g_key_file_get_string(file, settingsGroup, name.c_str(), &error));
         if (!text) {
             g_clear_error(&error);
             return std::nullopt;
@@ -282,9 +282,13 @@ std::optional<DefaultsValue> PreferencesDocument::get(std::string_view key, Defa
 void PreferencesDocument::set(std::string_view key, const DefaultsValue& value) {
     const std::string name(key);
     GKeyFile* file = file_.get();
-    if (const bool* flag = std::get_if<bool>(&value)) g_key_file_set_boolean(file, group, name.c_str(), *flag);
-    else if (const std::int64_t* number = std::get_if<std::int64_t>(&value)) g_key_file_set_int64(file, group, name.c_str(), *number);
-    else g_key_file_set_string(file, group, name.c_str(), std::get<std::string>(value).c_str());
+    if (const bool* flag = std::get_if<bool>(&value)) {
+        g_key_file_set_boolean(file, settingsGroup, name.c_str(), *flag);
+    } else if (const std::int64_t* number = std::get_if<std::int64_t>(&value)) {
+        g_key_file_set_int64(file, settingsGroup, name.c_str(), *number);
+    } else {
+        g_key_file_set_string(file, settingsGroup, name.c_str(), std::get<std::string>(value).c_str());
+    }
 }
 
 std::string PreferencesDocument::data() const {

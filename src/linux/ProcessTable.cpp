@@ -68,11 +68,6 @@ bool namedAs(const ProgramFile& program, std::string_view path) {
     return path == program.path || std::find(program.links.begin(), program.links.end(), path) != program.links.end();
 }
 
-std::string_view baseName(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 // Glibc before 2.36 has no wrappers; the system calls are there since Linux 5.3 and 5.1.
 int pidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 int pidfdSendSignal(int pidfd, int signal) {

@@ -73,7 +73,7 @@ public:
     // once, later, whether or not the manager agreed.
     void startScope(const std::string& name, long long pid, std::function<void()> done);
 
-private slots:
+private Q_SLOTS:
     // Units announce their state on their own object paths; QtDBus hears every path only
     // through a slot named at run time, so this one slot takes the typed arguments and
     // reads the path from the message.

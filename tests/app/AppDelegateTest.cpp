@@ -56,7 +56,7 @@ protected:
 
     QMenu& openStatusMenu() {
         QMenu& menu = delegate->statusItem()->menu();
-        emit menu.aboutToShow();
+        Q_EMIT menu.aboutToShow();
         return menu;
     }
 
@@ -279,7 +279,7 @@ TEST_F(AppDelegateTest, TrayMenuIsRenderedFromTheModelEachTimeItOpens) {
     fake.scheduler.runDue();
 
     fake.applications.install("com.spotify.client");
-    emit menu.aboutToShow();
+    Q_EMIT menu.aboutToShow();
     EXPECT_EQ(menu.actions()[0]->text(), "Paused");
     EXPECT_FALSE(action(menu, "Redirect Apple Music")->isChecked());
     players = action(menu, "Player")->menu();
@@ -356,7 +356,7 @@ TEST_F(AppDelegateTest, AboutShowsNameVersionAndCentredCreditsWithTheWebsiteLink
     const auto link = QRegularExpression(QStringLiteral("<a href=\"([^\"]*)\">([^<]*)</a>")).match(credits->text());
     ASSERT_TRUE(link.hasMatch());
     EXPECT_EQ(link.captured(2).toStdString(), websiteHost());
-    emit credits->linkActivated(link.captured(1));
+    Q_EMIT credits->linkActivated(link.captured(1));
     EXPECT_EQ(fake.launcher.openedURLs, std::vector<std::string>{std::string(websiteURL())});
 
     // Largest to smallest: the name, the version, the credits.

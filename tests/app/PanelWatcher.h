@@ -37,7 +37,7 @@ public Q_SLOTS:
     void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message) {
         watcher_->items << service;
         watcher_->sender = message.service();
-        emit StatusNotifierItemRegistered(service);
+        Q_EMIT StatusNotifierItemRegistered(service);
     }
     void RegisterStatusNotifierHost(const QString&) {}
 

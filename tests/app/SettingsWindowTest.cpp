@@ -7,6 +7,7 @@
 #include "FakeApplicationLauncher.h"
 #include "FakeLaunchMonitor.h"
 #include "FakeServices.h"
+#include "Settle.h"
 #include "common/Switch.h"
 #include "core/Keys.h"
 #include "core/Preferences.h"
@@ -38,8 +39,6 @@ constexpr auto tidal = "com.tidal.desktop";
 constexpr auto deezer = "com.deezer.deezer-desktop";
 constexpr auto amazon = "com.amazon.music";
 constexpr auto qobuz = "com.qobuz.desktop";
-
-void settle() { QApplication::processEvents(); }
 
 class SettingsWindowTest : public testing::Test {
 protected:

@@ -38,7 +38,7 @@ TEST(TranslationsTest, MenusTranslateButNamesPrefixAndHostStay) {
     delegate.applicationDidFinishLaunching();
 
     QMenu& menu = delegate.statusItem()->menu();
-    emit menu.aboutToShow();
+    Q_EMIT menu.aboutToShow();
     QStringList titles;
     for (const QAction* action : menu.actions())
         if (!action->isSeparator()) titles << action->text();

@@ -3,6 +3,7 @@
 
 #include "FakeApplicationCatalogue.h"
 #include "FakeServices.h"
+#include "Settle.h"
 #include "common/Switch.h"
 #include "core/Keys.h"
 #include "core/Preferences.h"
@@ -25,11 +26,6 @@ using fakes::FakeApplicationCatalogue;
 using fakes::FakeBundle;
 using fakes::FakeLoginItemService;
 using fakes::MemoryDefaults;
-
-void settle() {
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 class WelcomeWindowTest : public testing::Test {
 protected:
@@ -56,7 +52,7 @@ protected:
     }
     void pick(int index) {
         view->playerPicker()->setCurrentIndex(index);
-        emit view->playerPicker()->activated(index);
+        Q_EMIT view->playerPicker()->activated(index);
     }
 
     FakeApplicationCatalogue applications;

@@ -146,7 +146,7 @@ public:
         ticks_.start();
     }
 
-public slots:
+public Q_SLOTS:
     QString Ping() { return QStringLiteral("pong"); }
     int Menu() {
         QElapsedTimer timer;

@@ -29,9 +29,9 @@ public:
     void setHost(bool registered) {
         watcher_->hostRegistered = registered;
         if (registered) {
-            emit StatusNotifierHostRegistered();
+            Q_EMIT StatusNotifierHostRegistered();
         } else {
-            emit StatusNotifierHostUnregistered();
+            Q_EMIT StatusNotifierHostUnregistered();
         }
     }
 

@@ -34,9 +34,9 @@ bool DBusMenuExporter::sync(bool refill) {
     if (refill) menu_.refill();
     const DBusMenuTree::Changes changes = tree_.update(menu_.items());
     if (changes.layout) {
-        emit LayoutUpdated(tree_.revision(), 0);
+        Q_EMIT LayoutUpdated(tree_.revision(), 0);
     } else if (!changes.updated.isEmpty() || !changes.removed.isEmpty()) {
-        emit ItemsPropertiesUpdated(changes.updated, changes.removed);
+        Q_EMIT ItemsPropertiesUpdated(changes.updated, changes.removed);
     }
     return changes.any();
 }

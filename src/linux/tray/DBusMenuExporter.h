@@ -55,7 +55,7 @@ public:
     bool AboutToShow(int id);
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
 
-signals:
+Q_SIGNALS:
     // Relayed by the adaptor. A change of label, check or enabled state goes out as
     // ItemsPropertiesUpdated, items that come or go as LayoutUpdated.
     void ItemsPropertiesUpdated(const QList<kestrune::DBusMenuItem>& updatedProps,

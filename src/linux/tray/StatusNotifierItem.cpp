@@ -16,9 +16,6 @@ namespace kestrune {
 
 namespace {
 
-const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
-
 // Each item of the process gets a name of its own: a new one may be made while hosts are
 // still dropping the last.
 QString nextServiceName() {
@@ -34,8 +31,9 @@ StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, TrayMenu& men
       menu_(std::make_unique<DBusMenuExporter>(bus, QString::fromLatin1(menuPath), menu)),
       busDaemon_(std::make_unique<BusDaemonProxy>(QStringLiteral("org.freedesktop.DBus"),
                                                   QStringLiteral("/org/freedesktop/DBus"), bus)),
-      watcher_(std::make_unique<OrgKdeStatusNotifierWatcherInterface>(watcherService, watcherPath, bus)),
-      watcherName_(watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange),
+      watcher_(std::make_unique<OrgKdeStatusNotifierWatcherInterface>(statusNotifierWatcherService,
+                                                                        statusNotifierWatcherPath, bus)),
+      watcherName_(statusNotifierWatcherService, bus, QDBusServiceWatcher::WatchForOwnerChange),
       // Long enough for an alert that waits on the network (Check for Updates…).
       activationToken_(QGuiApplication::platformName(), std::chrono::seconds(10)) {
     registerStatusNotifierTypes();
@@ -82,9 +80,9 @@ void StatusNotifierItem::setLook(const Look& look) {
     look_ = look;
     if (iconChanged) {
         pictures_.reset();
-        emit NewIcon();
+        Q_EMIT NewIcon();
     }
-    if (toolTipChanged) emit NewToolTip();
+    if (toolTipChanged) Q_EMIT NewToolTip();
 }
 
 void StatusNotifierItem::requestName() {
@@ -112,7 +110,7 @@ void StatusNotifierItem::registerWithWatcher() {
 void StatusNotifierItem::setRegistered(bool registered) {
     if (registered_ == registered) return;
     registered_ = registered;
-    emit registrationChanged();
+    Q_EMIT registrationChanged();
 }
 
 }  // namespace kestrune

@@ -83,13 +83,13 @@ public:
     QDBusObjectPath menu() const { return QDBusObjectPath(QString::fromLatin1(menuPath)); }
 
     // The hosts' requests, forwarded by the adaptor.
-    void ContextMenu(int, int) { emit menuRequested(); }
-    void Activate(int, int) { emit menuRequested(); }
+    void ContextMenu(int, int) { Q_EMIT menuRequested(); }
+    void Activate(int, int) { Q_EMIT menuRequested(); }
     void SecondaryActivate(int, int) {}
     void Scroll(int, const QString&) {}
     void ProvideXdgActivationToken(const QString& token) { activationToken_.provide(token); }
 
-signals:
+Q_SIGNALS:
     void registrationChanged();
     // A host that does not honour ItemIsMenu asked for the menu. The point it names is left
     // out: hosts on Wayland cannot know where they are on the screen.

@@ -9,6 +9,11 @@
 
 namespace kestrune {
 
+// Where the desktop's StatusNotifierWatcher answers: items register with it, and it says
+// whether a host, a panel that shows them, is there.
+inline const QString statusNotifierWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+inline const QString statusNotifierWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+
 // One picture of a StatusNotifierItem icon, `(iiay)`: ARGB32 pixels in network byte order.
 struct StatusNotifierImage {
     int width = 0;
