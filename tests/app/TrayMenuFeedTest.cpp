@@ -55,13 +55,13 @@ TEST(TrayMenuFeedTest, ActionsAreUpdatedInPlaceAndEachNumberFollowsItsAction) {
     renderMenu(menu, model("Paused", false, {"Spotify", "Deezer"}), perform);
     const QList<QAction*> first = menu.actions();
     const auto before = ids(feed.items());
-    QPointer<QAction> spotify = first.at(3)->menu()->actions().at(0);
+    QPointer<QAction> spotifyAction = first.at(3)->menu()->actions().at(0);
 
     renderMenu(menu, model("On: opens Deezer", true, {"Deezer", "TIDAL"}), perform);
     EXPECT_EQ(menu.actions(), first) << "the same actions, in the same order";
     EXPECT_EQ(first.at(0)->text(), "On: opens Deezer");
     EXPECT_TRUE(first.at(2)->isChecked());
-    EXPECT_TRUE(spotify.isNull()) << "a player gone takes its action with it";
+    EXPECT_TRUE(spotifyAction.isNull()) << "a player gone takes its action with it";
     const auto after = ids(feed.items());
     for (const char* kept : {"Paused", "Redirect", "Player", "Player/Deezer", "Quit"}) {
         const std::string now = std::string(kept) == "Paused" ? "On: opens Deezer" : kept;
