@@ -21,7 +21,7 @@ class Watcher : public QObject {
 public:
     explicit Watcher(QString prefix) : prefix_(std::move(prefix)) {}
 
-public slots:
+public Q_SLOTS:
     // JobRemoved(u id, o job, s unit, s result); QtDBus hands object paths only to message slots.
     void jobRemoved(const QDBusMessage& message) {
         const auto args = message.arguments();
