@@ -1075,11 +1075,14 @@ class OwnCgroup:
     and each user manager puts its units below its own cgroup: in a shared one, two managers
     would make the same unit cgroups, and one would end what the other started."""
 
+    PREFIX = "kestrune-e2e-"
+
     def __init__(self):
         self.folders = []
         try:
             for parent in cgroup_folders():
-                folder = os.path.join(parent, f"kestrune-e2e-{os.getpid()}")
+                self.remove_left_over(parent)
+                folder = os.path.join(parent, f"{self.PREFIX}{os.getpid()}")
                 os.mkdir(folder)
                 self.folders.append(folder)
             check(self.folders, "no cgroup hierarchy found")
@@ -1093,17 +1096,29 @@ class OwnCgroup:
             with open(os.path.join(folder, "cgroup.procs"), "w") as procs:
                 procs.write("0")
 
+    @staticmethod
+    def remove_tree(folder):
+        """The cgroup and those below it, deepest first; false while any still holds a process."""
+        for root, _, _ in sorted(os.walk(folder), key=lambda walked: -len(walked[0])):
+            try:
+                os.rmdir(root)
+            except OSError:
+                return False
+        return True
+
+    @classmethod
+    def remove_left_over(cls, parent):
+        """The cgroups of scenarios that were killed (a ctest timeout) before they could remove
+        their own: those whose runner is gone and which hold no process."""
+        for name in os.listdir(parent):
+            runner = name.removeprefix(cls.PREFIX)
+            if runner != name and runner.isdigit() and not os.path.exists(f"/proc/{runner}"):
+                cls.remove_tree(os.path.join(parent, name))
+
     def remove(self):
         """Every cgroup left below ours, deepest first, once their last process has gone."""
         for folder in self.folders:
-            def remove_all():
-                for root, _, _ in sorted(os.walk(folder), key=lambda walked: -len(walked[0])):
-                    try:
-                        os.rmdir(root)
-                    except OSError:
-                        return False
-                return True
-            if not wait_until(remove_all, 10, 0.1):
+            if not wait_until(lambda: self.remove_tree(folder), 10, 0.1):
                 print(f"note: could not remove the cgroup {folder}", file=sys.stderr)
 
 
