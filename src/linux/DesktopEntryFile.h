@@ -10,6 +10,7 @@
 
 namespace kestrune {
 
+// What the file name of every desktop entry ends with.
 inline constexpr std::string_view desktopEntrySuffix = ".desktop";
 
 // One desktop entry file, read with GLib's key-file parser by the rules GIO's GDesktopAppInfo
