@@ -33,7 +33,7 @@ AboutDialog::AboutDialog(const AboutPanel& panel, const std::string& versionForm
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(IconLoader::application().pixmap(IconLoader::dialogIconSize, IconLoader::dialogIconSize));
+    icon->setPixmap(IconLoader::dialogPixmap());
     icon->setAlignment(Qt::AlignHCenter);
     icon->setAccessibleName(QString::fromStdString(panel.applicationName));
 

@@ -36,7 +36,7 @@ void QtAlerts::show(const Alert& alert, Completion completion) {
     // Blocks no other window: the tray menu and the settings stay usable meanwhile.
     box->setWindowModality(Qt::NonModal);
     box->setWindowTitle(QStringLiteral("Kestrune"));
-    box->setIconPixmap(IconLoader::application().pixmap(IconLoader::dialogIconSize, IconLoader::dialogIconSize));
+    box->setIconPixmap(IconLoader::dialogPixmap());
     box->setTextFormat(Qt::RichText);
     box->setText(QStringLiteral("<b>%1</b>").arg(QString::fromStdString(alert.messageText).toHtmlEscaped()));
     box->setInformativeText(QString::fromStdString(alert.informativeText));

@@ -99,6 +99,8 @@ QIcon IconLoader::application() {
     return id.isEmpty() ? bundled : QIcon::fromTheme(id, bundled);
 }
 
+QPixmap IconLoader::dialogPixmap() { return application().pixmap(64, 64); }
+
 QIcon IconLoader::load(const Icon& icon) {
     const QString name = QString::fromStdString(icon.name);
     if (name.isEmpty()) return {};

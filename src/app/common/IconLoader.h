@@ -3,6 +3,7 @@
 #include "platform/Icon.h"
 
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 namespace kestrune {
@@ -20,8 +21,8 @@ public:
     // Kestrune's own icon: the theme's under the application ID once installed, else the
     // copy compiled in, so windows show it from the build tree too.
     static QIcon application();
-    // The size at which a dialog or an alert shows Kestrune's icon.
-    static constexpr int dialogIconSize = 64;
+    // Kestrune's icon at the size a dialog or an alert shows it.
+    static QPixmap dialogPixmap();
 };
 
 }  // namespace kestrune
