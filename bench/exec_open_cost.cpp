@@ -4,7 +4,7 @@
 //
 //   exec_open_cost [OTHER_PROGRAMS=400] [READS=300] [READS_PER_SECOND=100]
 // Goals: at most 1 ms per open with 400 other processes; at most 2 % of a core at 100 reads/s.
-#include "linux/ExecLaunchMonitor.h"
+#include "linux/launches/ExecLaunchMonitor.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,7 +1,7 @@
 // Any bytes either are refused or give a document whose written form reads back, in the
 // current format, as the same values; a text or number set reads back as set.
-#include "linux/GLibPtr.h"
-#include "linux/PreferencesFile.h"
+#include "linux/common/GLibPtr.h"
+#include "linux/preferences/PreferencesFile.h"
 
 #include <glib.h>
 

@@ -1,7 +1,7 @@
 // Names from other programs (unit names, object paths) must parse without crashing, and
 // what parses must survive a round trip.
 #include "core/ApplicationIds.h"
-#include "linux/UnitName.h"
+#include "linux/systemd/UnitName.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Any body decodes without crashing, and an answer stays within the bounds the alert relies on.
-#include "linux/HttpVersionFeed.h"
+#include "linux/updates/HttpVersionFeed.h"
 
 #include <QUrl>
 

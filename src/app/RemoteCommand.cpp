@@ -1,9 +1,9 @@
 #include "RemoteCommand.h"
 
 #include "BuildConfig.h"
-#include "linux/ActivationToken.h"
-#include "linux/RemoteInstance.h"
-#include "linux/SessionBusLoss.h"
+#include "linux/session/ActivationToken.h"
+#include "linux/session/RemoteInstance.h"
+#include "linux/session/SessionBusLoss.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

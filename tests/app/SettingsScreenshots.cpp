@@ -16,7 +16,7 @@
 #include "QtAlerts.h"
 #include "core/AboutPanel.h"
 #include "core/Preferences.h"
-#include "linux/QtBundle.h"
+#include "linux/common/QtBundle.h"
 
 #include <QApplication>
 #include <QDir>

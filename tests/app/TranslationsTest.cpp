@@ -3,7 +3,7 @@
 #include "core/AboutPanel.h"
 #include "core/AppConstants.h"
 #include "core/Keys.h"
-#include "linux/QtBundle.h"
+#include "linux/common/QtBundle.h"
 
 #include <QAction>
 #include <QFile>

@@ -4,7 +4,7 @@
 // --no-dbus drops DBusActivatable first, as launchers that run Exec lines do.
 #include <gio/gdesktopappinfo.h>
 
-#include "linux/GLibPtr.h"
+#include "linux/common/GLibPtr.h"
 
 #include <cstdio>
 #include <cstring>

@@ -14,13 +14,13 @@
 #include "core/Keys.h"
 #include "core/Preferences.h"
 #include "core/Redirector.h"
-#include "linux/DesktopLaunches.h"
-#include "linux/MprisPlayCommand.h"
-#include "linux/QtMainQueue.h"
-#include "linux/DesktopEntryIndex.h"
-#include "linux/DesktopLauncher.h"
-#include "linux/SystemdLaunchMonitor.h"
-#include "linux/SystemdUnits.h"
+#include "linux/launches/DesktopLaunches.h"
+#include "linux/applications/MprisPlayCommand.h"
+#include "linux/common/QtMainQueue.h"
+#include "linux/applications/DesktopEntryIndex.h"
+#include "linux/applications/DesktopLauncher.h"
+#include "linux/launches/SystemdLaunchMonitor.h"
+#include "linux/systemd/SystemdUnits.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "linux/ActivationToken.h"
+#include "linux/session/ActivationToken.h"
 #include "linux/tray/StatusNotifierTypes.h"
 
 #include <QDBusConnection>

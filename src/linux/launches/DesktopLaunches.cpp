@@ -1,0 +1,36 @@
+#include "DesktopLaunches.h"
+
+#include "linux/systemd/SystemdUnits.h"
+#include "core/Player.h"
+#include "platform/ApplicationCatalogue.h"
+
+namespace kestrune {
+namespace {
+
+const std::string music(Players::appleMusicID);
+
+}  // namespace
+
+DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunches, ApplicationCatalogue& applications,
+                                 std::function<std::vector<std::string>()> allEntries)
+    : programs_(ExecLaunchMonitor::forEntry(
+          music, [&applications] { return applications.desktopEntry(music); }, std::move(allEntries),
+          // Apple Music's program may be caught before its unit has even started: whichever
+          // source sees a launch first reports it, and the unit source then only ends what is
+          // left of the unit and clears its failed state.
+          ExecLaunchMonitor::ApplicationUnits{
+              [&units](const std::string& unit) { return units.reported(unit); },
+              [&units](const std::optional<std::string>& unit) { unit ? units.claim(*unit) : units.expectLateUnit(music); },
+              [&units](const std::string& unit) { units.kill(unit); }})),
+      combined_(unitLaunches, *programs_, std::string(ExecLaunchMonitor::handlePrefix)),
+      // Apple Music installed, changed or removed, or any other entry: watch the program its
+      // entry runs now, if it is still Apple Music's alone. The catalogue tells once it has
+      // read the change, so the entry asked for is the new one.
+      catalogue_(applications.observeChanges([this] { programs_->rearm(); })) {
+    // A service the program watch ends would otherwise stay failed, the manager degraded.
+    programs_->onEndingService([&units](const std::string& unit) { units.resetOnceDead(unit); });
+}
+
+DesktopLaunches::~DesktopLaunches() = default;
+
+}  // namespace kestrune

@@ -1,0 +1,309 @@
+#include "ExecLaunchMonitor.h"
+
+#include "core/ApplicationIds.h"
+#include "core/ProgramAttribution.h"
+#include "linux/launches/EntryProgram.h"
+#include "linux/launches/LauncherTargets.h"
+#include "linux/systemd/UnitName.h"
+
+#include <QMetaObject>
+
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+
+namespace kestrune {
+namespace {
+
+// When to look again after an exec, in ms from the previous look: about 200 ms in all. A
+// launcher that execs the real program runs its own image for a millisecond or two, so
+// the first looks come close together.
+constexpr std::array<int, 7> lookAgainAfter{1, 1, 2, 4, 12, 80, 100};
+// How long after its start a process may still be exec'ing what it was started for, in
+// clock ticks (of 1/100 s on Linux): until then it is looked at again.
+constexpr unsigned long long youngTicks = 100;
+// How long a process reported and not ended stays pinned: a redirect ends it at once.
+constexpr std::chrono::seconds keepFound{2};
+// At most this many PIDs handed out since the last look are looked at one by one; more, and
+// /proc is listed instead.
+constexpr pid_t maxProbed = 2048;
+
+std::optional<pid_t> pidOfHandle(std::string_view handle) {
+    if (!handle.starts_with(ExecLaunchMonitor::handlePrefix)) return std::nullopt;
+    handle.remove_prefix(ExecLaunchMonitor::handlePrefix.size());
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(handle.data(), handle.data() + handle.size(), pid);
+    if (error != std::errc() || end != handle.data() + handle.size() || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+std::string ownBinary() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
+}
+
+}  // namespace
+
+ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, ApplicationUnits units,
+                                     QObject* parent)
+    : ExecLaunchMonitor(std::move(bundleID), std::move(programs), std::move(units), ProcessTable(), parent) {}
+
+ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, ApplicationUnits units,
+                                     ProcessTable table, QObject* parent)
+    : QObject(parent), bundleID_(std::move(bundleID)), units_(std::move(units)), table_(std::move(table)),
+      watch_(
+          [this, programs = std::move(programs)] {
+              // The watch also re-arms by itself when a program is replaced, which may change
+              // what is watched: told once the re-arm is done.
+              QMetaObject::invokeMethod(this, [this] { coverageMayHaveChanged(); }, Qt::QueuedConnection);
+              return programs();
+          },
+          [this](const ProgramFile&) { opened(); }, this),
+      armedAt_(ProcessTable::ticksNow()) {
+    again_.setSingleShot(true);
+    again_.setTimerType(Qt::PreciseTimer);
+    connect(&again_, &QTimer::timeout, this, &ExecLaunchMonitor::lookAgain);
+}
+
+std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntry(std::string bundleID,
+                                                             std::function<std::optional<std::string>()> desktopEntry,
+                                                             std::function<std::vector<std::string>()> allEntries,
+                                                             ApplicationUnits units, ProcessTable table, QObject* parent) {
+    auto status = std::make_shared<Program>(Program::notInstalled);
+    auto launchers = std::make_shared<LauncherTargets>(flatpakFolders());
+    auto programs = [desktopEntry = std::move(desktopEntry), allEntries = std::move(allEntries), status, launchers] {
+        std::vector<ExecutableWatch::Target> targets;
+        const auto entry = desktopEntry();
+        *status = Program::notInstalled;
+        if (!entry) return targets;
+        FollowedLinks links;
+        const auto program = entryProgram(*entry, systemProgramLookup(&links));
+        *status = Program::unknown;
+        if (!program) return targets;
+        // Decided afresh at every change of the entries: a program another entry starts too
+        // (a browser, a URL or file handler, the chosen player) is not the application's.
+        ProgramUses uses{{}, ownBinary()};
+        const auto lookup = systemProgramLookup();
+        for (const auto& other : allEntries ? allEntries() : std::vector<std::string>{}) {
+            if (other == *entry) continue;
+            for (auto& named : programsNamedBy(other, lookup)) uses.otherEntries.insert(std::move(named));
+        }
+        const auto othersNamed = uses.otherEntries;
+        auto names = links[*program];
+        *status = Program::shared;
+        if (programOwnership(*program, names, uses) != Ownership::alone) return targets;
+        *status = Program::watched;
+        // What a launcher execs is watched as well when it is the application's alone, so a
+        // look that comes after the exec still finds the launch.
+        const auto execd = launchers->of(*program, systemProgramLookup(&links));
+        targets.push_back({*program, std::move(names)});
+        // Another entry's launcher may exec the same program (a runtime): then it is shared.
+        if (!execd.empty()) {
+            for (const auto& named : othersNamed) {
+                for (auto& next : launchers->of(named, lookup)) uses.otherEntries.insert(std::move(next));
+            }
+        }
+        for (const auto& next : execd) {
+            auto nextNames = links[next];
+            if (programOwnership(next, nextNames, uses) == Ownership::alone) targets.push_back({next, std::move(nextNames)});
+        }
+        return targets;
+    };
+    auto monitor = std::make_unique<ExecLaunchMonitor>(std::move(bundleID), std::move(programs), std::move(units),
+                                                       std::move(table), parent);
+    monitor->program_ = status;
+    return monitor;
+}
+
+ExecLaunchMonitor::~ExecLaunchMonitor() {
+    for (const auto& [pid, found] : found_) ::close(found.pidfd);
+}
+
+void ExecLaunchMonitor::rearm() {
+    watch_.rearm();
+    armedAt_ = ProcessTable::ticksNow();
+    // Another program may be watched now: every process is looked at afresh, at the next exec.
+    std::erase_if(seen_, [](const auto& entry) { return !entry.second.reported; });
+    listAll_ = true;
+    coverageMayHaveChanged();
+}
+
+void ExecLaunchMonitor::observeLaunches(LaunchHandler handler) {
+    handler_ = std::move(handler);
+    // What already runs is reported the same way, from the event loop like every launch.
+    QMetaObject::invokeMethod(this, &ExecLaunchMonitor::look, Qt::QueuedConnection);
+}
+
+std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid, unsigned long long startTime) const {
+    for (const auto& program : watch_.programs()) {
+        const auto match = table_.matches(pid, program);
+        if (match == ProcessTable::Match::none) continue;
+        // Pinned after the match, and the same process still when its start time is (below):
+        // the pidfd then follows what was matched, even once a launcher has exec'd the program
+        // it starts a moment later, and a reused PID is never taken for it.
+        const int pidfd = ProcessTable::pin(pid);
+        if (pidfd < 0) return std::nullopt;
+        const auto facts = table_.facts(pid, match, armedAt_);
+        Found found{pidfd, startTime, match == ProcessTable::Match::script, std::chrono::steady_clock::now(),
+                    table_.unitOf(pid), false};
+        const auto parsed = found.unit ? parseApplicationUnit(*found.unit) : std::nullopt;
+        found.applicationUnit = parsed && matchesApplication(bundleID_, parsed->applicationID);
+        // Read after its unit: a process that has begun to exit shows no unit any more, and a
+        // launch the unit source has already ended is not a second launch.
+        const auto now = table_.identity(pid);
+        // Only programs that are the application's alone are watched (see forEntry).
+        if (!isAppleMusic(attribute(facts, AppleMusicProgram{true, {}})) || !now || now->ending ||
+            now->startTime != startTime || (found.applicationUnit && units_.reported && units_.reported(*found.unit))) {
+            ::close(pidfd);
+            return std::nullopt;
+        }
+        return found;
+    }
+    return std::nullopt;
+}
+
+std::vector<RunningApplication> ExecLaunchMonitor::runningApplications(std::string_view bundleID) {
+    std::vector<RunningApplication> apps;
+    if (bundleID != bundleID_) return apps;
+    for (const auto& program : watch_.programs()) {
+        for (const pid_t pid : table_.running(program)) {
+            const auto identity = table_.identity(pid);
+            if (!identity) continue;
+            if (auto found = attributed(pid, identity->startTime)) {
+                ::close(found->pidfd);
+                apps.push_back({std::string(handlePrefix) + std::to_string(pid), bundleID_});
+            }
+        }
+    }
+    return apps;
+}
+
+void ExecLaunchMonitor::release(std::map<pid_t, Found>::iterator found) {
+    ::close(found->second.pidfd);
+    found_.erase(found);
+}
+
+void ExecLaunchMonitor::forceTerminate(const RunningApplication& app) {
+    const auto pid = pidOfHandle(app.handle);
+    if (!pid) return;
+    std::optional<Found> found;
+    if (const auto it = found_.find(*pid); it != found_.end()) {
+        found = it->second;
+        found_.erase(it);
+    } else if (const auto identity = table_.identity(*pid)) {
+        // Not found by a look (a handle from runningApplications): it must be the application now.
+        found = attributed(*pid, identity->startTime);
+    }
+    if (!found) return;
+    table_.end(found->pidfd, *pid, found->script);
+    ::close(found->pidfd);
+    // The unit as it was when the process was found: a killed process shows none.
+    if (found->applicationUnit) {
+        if (units_.end) units_.end(*found->unit);
+    } else if (found->unit && found->unit->ends_with(".service") && endingService_) {
+        endingService_(*found->unit);
+    }
+}
+
+void ExecLaunchMonitor::opened() {
+    round_ = 0;
+    again_.stop();
+    look();
+}
+
+bool ExecLaunchMonitor::examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<pid_t>& fresh) {
+    entry.young = !entry.thread && now < entry.startTime + youngTicks;
+    if (entry.reported || entry.thread) return false;
+    if (auto found = attributed(pid, entry.startTime)) {
+        if (units_.claim) units_.claim(found->applicationUnit ? found->unit : std::nullopt);
+        if (const auto old = found_.find(pid); old != found_.end()) release(old);
+        found_.emplace(pid, *found);
+        entry.reported = true;
+        fresh.push_back(pid);
+        return false;
+    }
+    return entry.young;
+}
+
+void ExecLaunchMonitor::look() {
+    if (!handler_) return;
+    const auto now = ProcessTable::ticksNow();
+    std::vector<pid_t> fresh;
+    // PIDs are handed out in turn: what started since the last look lies between the last
+    // PID seen then and the last one handed out now, which spares listing /proc. Listed
+    // anyway after a re-arm, when PIDs wrapped or jumped far, and when the table grew.
+    const auto last = table_.lastPid();
+    const bool listAll = listAll_ || !last || !lastPid_ || *last < *lastPid_ || *last - *lastPid_ > maxProbed ||
+                         seen_.size() > 2 * listed_ + maxProbed;
+    // A read of the program, not an exec: nothing started, and nothing is young.
+    if (!listAll && *last == *lastPid_ && young_.empty() && found_.empty()) return;
+    std::vector<pid_t> pids;
+    if (listAll) {
+        pids = table_.processes();
+    } else {
+        for (pid_t pid = *lastPid_ + 1; pid <= *last; ++pid) pids.push_back(pid);
+        pids.insert(pids.end(), young_.begin(), young_.end());
+    }
+    lastPid_ = last;
+    const unsigned generation = ++generation_;
+    std::vector<pid_t> young;
+    for (const pid_t pid : pids) {
+        auto [known, added] = seen_.try_emplace(pid);
+        Seen& entry = known->second;
+        const bool again = !added && entry.young && !entry.reported;
+        entry.generation = generation;
+        if (!added && !again) continue;
+        const auto identity = table_.identity(pid);
+        if (!identity) {
+            seen_.erase(known);  // gone, or a thread's ID: nothing to remember
+            continue;
+        }
+        if (added || identity->startTime != entry.startTime) {
+            entry = Seen{identity->startTime, true, false, generation};
+            // PIDs probed in turn are threads' IDs as well. A thread that execs takes over its
+            // process's ID, so its own is never looked at.
+            entry.thread = !listAll && !ProcessTable::leadsProcess(pid);
+        }
+        if (examine(pid, entry, now, fresh)) young.push_back(pid);
+    }
+    young_ = std::move(young);
+    if (listAll) {
+        // Forget what ended, so the table stays as small as what runs.
+        std::erase_if(seen_, [generation](const auto& known) { return known.second.generation != generation; });
+        listed_ = seen_.size();
+        listAll_ = false;
+    }
+    report(fresh);
+}
+
+void ExecLaunchMonitor::lookAgain() {
+    if (!handler_) return;
+    const auto now = ProcessTable::ticksNow();
+    std::vector<pid_t> fresh;
+    // Its identity is not read again: the open of every exec is followed by a look, which
+    // finds a PID handed out anew, and a process found is checked once pinned (attributed).
+    std::erase_if(young_, [&](pid_t pid) {
+        const auto known = seen_.find(pid);
+        return known == seen_.end() || !examine(pid, known->second, now, fresh);
+    });
+    report(fresh);
+}
+
+void ExecLaunchMonitor::report(const std::vector<pid_t>& fresh) {
+    // What ended, or was not ended a while after it was reported, lets go of its pidfd.
+    const auto stale = std::chrono::steady_clock::now() - keepFound;
+    for (auto it = found_.begin(); it != found_.end();) {
+        const auto next = std::next(it);
+        const auto entry = seen_.find(it->first);
+        if (entry == seen_.end() || entry->second.startTime != it->second.startTime || it->second.at < stale) release(it);
+        it = next;
+    }
+    // Only a young process may still be exec'ing what it was started for.
+    if (young_.empty()) round_ = lookAgainAfter.size();
+    if (round_ < lookAgainAfter.size()) again_.start(lookAgainAfter[round_++]);
+    for (const pid_t pid : fresh) handler_({std::string(handlePrefix) + std::to_string(pid), bundleID_});
+}
+
+}  // namespace kestrune

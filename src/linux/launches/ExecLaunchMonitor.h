@@ -1,0 +1,143 @@
+#pragma once
+
+#include "linux/launches/ExecutableWatch.h"
+#include "linux/launches/ProcessTable.h"
+#include "platform/LaunchMonitor.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kestrune {
+
+// Launches of one application however they start: its programs are watched, and after an
+// exec of one the user's processes running it are looked for, at once and a few more times
+// within 200 ms (the exec is reported before the process has its new image). Only a
+// program that belongs to the application alone is ever watched (see forEntry), and a
+// process is taken for it by attribute() alone. Handles are "pid:<PID>"; ending one goes
+// through the pidfd taken when it was found, so a launcher that has exec'd something else
+// meanwhile is still the one ended, and for a script what it started ends too.
+class ExecLaunchMonitor final : public QObject, public LaunchMonitor {
+public:
+    // Every handle starts with it.
+    static constexpr std::string_view handlePrefix = "pid:";
+
+    // The source that reports the application's units, so that a launch both sources see is
+    // reported once, by whichever sees it first. Each is told only of application units of
+    // `bundleID`; any may be empty.
+    struct ApplicationUnits {
+        // Whether that source has reported the unit: a process in it is left to that source.
+        std::function<bool(const std::string& unit)> reported;
+        // A launch is reported here, in that unit, or in none of them yet (a desktop may put
+        // it into one after its end): that source is not to report it again.
+        std::function<void(const std::optional<std::string>& unit)> claim;
+        // A process of the unit was ended here: the rest of the unit is to end as well.
+        std::function<void(const std::string& unit)> end;
+    };
+    // Told the unit of a process ended here when it is a service (not the application's own),
+    // which the kill leaves failed.
+    using UnitHandler = std::function<void(const std::string& unit)>;
+
+    // What is watched for the installed entry.
+    enum class Program {
+        notInstalled,  // no entry: nothing to watch
+        unknown,       // what the entry runs cannot be known
+        shared,        // it runs a program that is not the application's alone
+        watched,
+    };
+
+    ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, ApplicationUnits units,
+                      QObject* parent = nullptr);
+    ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, ApplicationUnits units,
+                      ProcessTable table, QObject* parent = nullptr);
+    ~ExecLaunchMonitor() override;
+
+    // The monitor of one application's installed entry: `desktopEntry` names its file, or none
+    // while it is not installed, and `allEntries` every installed entry's file; both are asked
+    // again at each `rearm`. Its program is watched only when it belongs to the application
+    // alone: no other entry names it, it is not Kestrune, nor a shared kind of program.
+    static std::unique_ptr<ExecLaunchMonitor> forEntry(std::string bundleID,
+                                                       std::function<std::optional<std::string>()> desktopEntry,
+                                                       std::function<std::vector<std::string>()> allEntries,
+                                                       ApplicationUnits units, ProcessTable table = ProcessTable(),
+                                                       QObject* parent = nullptr);
+
+    // False when no program can be watched here (no inotify).
+    bool available() const { return watch_.available(); }
+    // What the installed entry's program is to this monitor (forEntry only; else `watched`).
+    Program program() const { return *program_; }
+    // Whether launches can be seen: inotify works, and the installed entry's program is watched
+    // or no entry is installed.
+    bool watching() const { return available() && (program() == Program::watched || program() == Program::notInstalled); }
+    // Everywhere while watching(): its program is caught in an application unit or in none.
+    LaunchCoverage coverage() const override { return watching() ? LaunchCoverage::everywhere : LaunchCoverage::nowhere; }
+    // Resolves the programs again: the application's entries changed.
+    void rearm();
+    void onEndingService(UnitHandler handler) { endingService_ = std::move(handler); }
+
+    void observeLaunches(LaunchHandler handler) override;
+    std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
+    void forceTerminate(const RunningApplication& app) override;
+
+private:
+    // A process looked at: after its first look only a young one is looked at again, since it
+    // may still be exec'ing what it was started for.
+    struct Seen {
+        unsigned long long startTime = 0;
+        bool young = false;
+        bool reported = false;
+        unsigned generation = 0;  // of the last look that listed it
+        bool thread = false;      // another thread of a process: never looked at
+    };
+    // A process taken for the application, pinned until it is ended or gone.
+    struct Found {
+        int pidfd = -1;
+        unsigned long long startTime = 0;
+        bool script = false;
+        std::chrono::steady_clock::time_point at;
+        std::optional<std::string> unit;  // the systemd unit it runs in
+        bool applicationUnit = false;     // that unit is one of the application's own
+    };
+
+    void opened();
+    // Every process not seen before, and the young ones again.
+    void look();
+    // Only the young processes the last look found: the one an exec is turning into the
+    // program was there already when the exec began.
+    void lookAgain();
+    // Reports the process when it is the application; whether it is still to be looked at again.
+    bool examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<pid_t>& fresh);
+    void report(const std::vector<pid_t>& fresh);
+    std::optional<Found> attributed(pid_t pid, unsigned long long startTime) const;
+    void release(std::map<pid_t, Found>::iterator found);
+
+    std::string bundleID_;
+    ApplicationUnits units_;
+    ProcessTable table_;
+    ExecutableWatch watch_;
+    LaunchHandler handler_;
+    UnitHandler endingService_;
+    QTimer again_;
+    std::size_t round_ = std::numeric_limits<std::size_t>::max();  // no looking again until an exec
+    unsigned long long armedAt_ = 0;                                // clock ticks after boot
+    std::unordered_map<pid_t, Seen> seen_;
+    std::vector<pid_t> young_;  // looked at again after an exec
+    unsigned generation_ = 0;
+    std::optional<pid_t> lastPid_;  // the last PID handed out at the last look
+    std::size_t listed_ = 0;        // processes at the last listing of /proc
+    bool listAll_ = true;
+    std::map<pid_t, Found> found_;
+    std::shared_ptr<Program> program_ = std::make_shared<Program>(Program::watched);
+};
+
+}  // namespace kestrune

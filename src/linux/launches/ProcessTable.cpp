@@ -1,0 +1,315 @@
+#include "ProcessTable.h"
+
+#include "linux/launches/FinalProgram.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<pid_t> pidOf(std::string_view name) {
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (error != std::errc() || end != name.data() + name.size() || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+// A small /proc file at once: open, read, close. These files come whole in one read that
+// leaves room to spare.
+std::string readSmall(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    std::array<char, 4096> buffer;  // filled by read()
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+        text.append(buffer.data(), static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < buffer.size()) break;
+    }
+    ::close(fd);
+    return text;
+}
+
+// The target of a /proc link as text: the kernel knows it without asking the file's file system.
+std::optional<std::string> readLink(const std::string& path) {
+    std::array<char, 4096> buffer;  // filled by readlink()
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<std::size_t>(n) == buffer.size()) return std::nullopt;
+    std::string target(buffer.data(), static_cast<std::size_t>(n));
+    constexpr std::string_view deleted = " (deleted)";
+    if (target.ends_with(deleted)) target.resize(target.size() - deleted.size());
+    return target;
+}
+
+// Whether the path names the program's file, from the attributes its file system has cached.
+bool isFile(const std::string& path, const ProgramFile& program) {
+    struct statx st {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_STATX_DONT_SYNC, STATX_INO, &st) != 0) return false;
+    return makedev(st.stx_dev_major, st.stx_dev_minor) == program.device && st.stx_ino == program.inode;
+}
+
+bool namedAs(const ProgramFile& program, std::string_view path) {
+    return path == program.path || std::find(program.links.begin(), program.links.end(), path) != program.links.end();
+}
+
+// Glibc before 2.36 has no wrappers; the system calls are there since Linux 5.3 and 5.1.
+int pidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int pidfdSendSignal(int pidfd, int signal) {
+    return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
+}
+
+}  // namespace
+
+std::string ProcessTable::of(pid_t pid, std::string_view file) const {
+    std::array<char, 16> number;  // filled by to_chars
+    const auto end = std::to_chars(number.data(), number.data() + number.size(), pid).ptr;
+    std::string path = procRoot_.native();
+    path += '/';
+    path.append(number.data(), end);
+    path += '/';
+    path += file;
+    return path;
+}
+
+std::optional<ProgramFile> ProgramFile::at(const std::string& path, std::vector<std::string> links) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return ProgramFile{path, st.st_dev, st.st_ino, std::move(links)};
+}
+
+ProcessTable::ProcessTable(fs::path procRoot, uid_t user, pid_t self)
+    : procRoot_(std::move(procRoot)), user_(user), self_(self) {}
+
+ProcessTable::ProcessTable() : ProcessTable("/proc", ::getuid(), ::getpid()) {}
+
+std::vector<pid_t> ProcessTable::processes() const {
+    std::vector<pid_t> pids;
+    struct Closer {
+        void operator()(DIR* dir) const { ::closedir(dir); }
+    };
+    std::unique_ptr<DIR, Closer> dir(::opendir(procRoot_.c_str()));
+    if (!dir) return pids;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (const auto pid = pidOf(entry->d_name)) pids.push_back(*pid);
+    }
+    return pids;
+}
+
+std::optional<pid_t> ProcessTable::lastPid() const {
+    if (!lastPidFile_) {
+        const int fd = ::open((procRoot_ / "sys/kernel/ns_last_pid").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return std::nullopt;
+        lastPidFile_ = std::shared_ptr<const int>(new int(fd), [](const int* file) {
+            ::close(*file);
+            delete file;
+        });
+    }
+    std::array<char, 32> buffer{};
+    const ssize_t n = ::pread(*lastPidFile_, buffer.data(), buffer.size(), 0);
+    if (n <= 0) return std::nullopt;
+    const std::string_view text(buffer.data(), static_cast<std::size_t>(n));
+    return pidOf(text.substr(0, text.find_first_not_of("0123456789")));
+}
+
+bool ProcessTable::leadsProcess(pid_t pid) {
+    // Only a process's own ID gets a pidfd; another thread's is refused as invalid.
+    const int pidfd = pidfdOpen(pid);
+    if (pidfd < 0) return errno != EINVAL && errno != ENOENT;  // ENOENT since Linux 6.9
+    ::close(pidfd);
+    return true;
+}
+
+std::optional<ProcessTable::Identity> ProcessTable::identity(pid_t pid) const {
+    // The second field, the name, may hold spaces and parentheses: fields are counted after it.
+    // Read at every look for every new process: split by hand.
+    const std::string stat = readSmall(of(pid, "stat"));
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    // Fields 3 (the state) to 22 (the start time), after the name.
+    std::array<std::string_view, 20> fields;
+    std::string_view rest = std::string_view(stat).substr(close + 1);
+    for (auto& field : fields) {
+        const auto start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos) return std::nullopt;
+        rest.remove_prefix(start);
+        const auto end = std::min(rest.find(' '), rest.size());
+        field = rest.substr(0, end);
+        rest.remove_prefix(end);
+    }
+    const auto number = [](std::string_view text, auto& value) {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return error == std::errc() && end == text.data() + text.size();
+    };
+    Identity identity;
+    unsigned long flags = 0;  // field 9
+    if (!number(fields[1], identity.parent) || !number(fields[6], flags) || !number(fields[19], identity.startTime)) {
+        return std::nullopt;
+    }
+    constexpr unsigned long exiting = 0x4;  // PF_EXITING, set as the process starts to exit
+    identity.ending = fields[0] == "Z" || fields[0] == "X" || (flags & exiting) != 0;
+    return identity;
+}
+
+bool ProcessTable::ownedByUser(pid_t pid) const {
+    std::istringstream status(readSmall(of(pid, "status")));
+    for (std::string line; std::getline(status, line);) {
+        if (!line.starts_with("Uid:")) continue;
+        std::istringstream ids(line.substr(4));
+        uid_t real = 0, effective = 0, saved = 0;
+        if (!(ids >> real >> effective >> saved)) return false;
+        return real == user_ && effective == user_ && saved == user_;
+    }
+    return false;
+}
+
+ProcessTable::Match ProcessTable::matches(pid_t pid, const ProgramFile& program) const {
+    if (pid == self_) return Match::none;
+    // The path first: only a process whose image is named like the program has its file looked at.
+    const auto exe = of(pid, "exe");
+    const auto image = readLink(exe);
+    if (!image) return Match::none;
+    if (*image == program.path) return isFile(exe, program) ? Match::image : Match::none;
+    const auto interpreter = baseName(*image);
+    if (!runsScripts(interpreter)) return Match::none;
+    const auto args = commandLine(pid);
+    if (args.size() < 2) return Match::none;
+    const auto operand = scriptOperand(interpreter, std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!operand) return Match::none;
+    const std::string& script = args[*operand + 1];
+    fs::path file(script);
+    if (file.is_relative()) {
+        // Relative to its working folder, by name alone: never looked up in it.
+        const auto cwd = readLink(of(pid, "cwd"));
+        if (!cwd) return Match::none;
+        file = fs::path(*cwd) / file;
+    }
+    const auto normal = file.lexically_normal().string();
+    return namedAs(program, normal) && isFile(normal, program) ? Match::script : Match::none;
+}
+
+ProcessFacts ProcessTable::facts(pid_t pid, Match match, unsigned long long armedAt) const {
+    ProcessFacts facts;
+    facts.usersOwn = ownedByUser(pid);
+    facts.kestrune = pid == self_ || descendsFrom(pid, self_);
+    facts.runsProgram = match != Match::none;
+    const auto found = identity(pid);
+    facts.runningAtArm = !found || found->startTime < armedAt;
+    return facts;
+}
+
+std::vector<pid_t> ProcessTable::running(const ProgramFile& program) const {
+    std::vector<pid_t> pids;
+    for (const pid_t pid : processes()) {
+        if (matches(pid, program) != Match::none && ownedByUser(pid)) pids.push_back(pid);
+    }
+    return pids;
+}
+
+bool ProcessTable::descendsFrom(pid_t pid, pid_t ancestor) const {
+    if (ancestor <= 1) return false;
+    for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+        const auto found = identity(pid);
+        if (!found) return false;
+        if (found->parent == ancestor) return true;
+        pid = found->parent;
+    }
+    return false;
+}
+
+std::vector<std::string> ProcessTable::commandLine(pid_t pid) const {
+    const std::string text = readSmall(of(pid, "cmdline"));
+    std::vector<std::string> args;
+    for (std::size_t start = 0; start < text.size();) {
+        auto end = text.find('\0', start);
+        if (end == std::string::npos) end = text.size();
+        args.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return args;
+}
+
+std::optional<std::string> ProcessTable::unitOf(pid_t pid) const {
+    // The unified hierarchy's line, "0::/user.slice/…/app-gnome-com.apple.Music-4242.scope".
+    std::istringstream in(readSmall(of(pid, "cgroup")));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("0::/")) continue;
+        const auto unit = line.substr(line.rfind('/') + 1);
+        if (unit.empty()) return std::nullopt;
+        return unit;
+    }
+    return std::nullopt;
+}
+
+unsigned long long ProcessTable::ticksNow() {
+    timespec now {};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    const auto hz = static_cast<unsigned long long>(::sysconf(_SC_CLK_TCK));
+    return static_cast<unsigned long long>(now.tv_sec) * hz + static_cast<unsigned long long>(now.tv_nsec) * hz / 1000000000ULL;
+}
+
+int ProcessTable::pin(pid_t pid) { return pidfdOpen(pid); }
+
+bool ProcessTable::end(int pidfd, pid_t pid, bool descendants) const {
+    if (!descendants) return pidfdSendSignal(pidfd, SIGKILL) == 0;
+    if (pidfdSendSignal(pidfd, SIGSTOP) != 0) return false;
+    // A stopped parent starts nothing and keeps its children. Who is whose child comes from
+    // one reading of every process; each child is then pinned by a pidfd and checked to be
+    // still the parent's before anything is killed.
+    std::multimap<pid_t, pid_t> children;
+    for (const pid_t other : processes()) {
+        if (other == self_) continue;
+        if (const auto found = identity(other)) children.emplace(found->parent, other);
+    }
+    std::vector<int> pinned;
+    std::vector<pid_t> parents{pid};
+    while (!parents.empty() && pinned.size() < 4096) {
+        const pid_t parent = parents.back();
+        parents.pop_back();
+        const auto [first, last] = children.equal_range(parent);
+        for (auto it = first; it != last; ++it) {
+            const pid_t child = it->second;
+            const int fd = pidfdOpen(child);
+            if (fd < 0) continue;
+            const auto now = identity(child);
+            if (!now || now->parent != parent || !ownedByUser(child)) {
+                ::close(fd);
+                continue;
+            }
+            pinned.push_back(fd);
+            parents.push_back(child);
+        }
+    }
+    const bool sent = pidfdSendSignal(pidfd, SIGKILL) == 0;
+    for (const int fd : pinned) {
+        pidfdSendSignal(fd, SIGKILL);
+        ::close(fd);
+    }
+    return sent;
+}
+
+bool ProcessTable::kill(pid_t pid, const ProgramFile& program) const {
+    const int pidfd = pin(pid);
+    if (pidfd < 0) return false;
+    const Match match = ownedByUser(pid) ? matches(pid, program) : Match::none;
+    const bool sent = match != Match::none && end(pidfd, pid, match == Match::script);
+    ::close(pidfd);
+    return sent;
+}
+
+}  // namespace kestrune

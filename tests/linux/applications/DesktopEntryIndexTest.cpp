@@ -1,0 +1,180 @@
+#include "RunSelectedTests.h"
+#include "linux/applications/DesktopEntryIndex.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace kestrune {
+namespace {
+
+// GLib reads the XDG variables once per process, so main() points them at a temporary tree
+// before any test runs: a user folder, a system folder, and a third data folder that does
+// not exist yet (as a flatpak exports folder before the first flatpak). Each test writes
+// the entries it needs.
+fs::path applicationsDir() { return fs::path(std::getenv("XDG_DATA_HOME")) / "applications"; }
+fs::path systemApplicationsDir() { return fs::path(std::getenv("KESTRUNE_TEST_SYSTEM_DATA")) / "applications"; }
+fs::path laterApplicationsDir() { return fs::path(std::getenv("KESTRUNE_TEST_LATER_DATA")) / "applications"; }
+
+fs::path writeEntry(const std::string& desktopID, const std::string& body, const fs::path& dir = applicationsDir()) {
+    const auto path = dir / (desktopID + ".desktop");
+    std::ofstream(path) << body;
+    return path;
+}
+
+std::string entry(const std::string& exec, const std::string& extra = "") {
+    return "[Desktop Entry]\nType=Application\nName=Test\nExec=" + exec + "\n" + extra;
+}
+
+class DesktopEntryIndexTest : public testing::Test {
+protected:
+    void TearDown() override {
+        for (const auto& dir : {applicationsDir(), systemApplicationsDir()}) {
+            for (const auto& file : fs::directory_iterator(dir)) fs::remove_all(file.path());
+        }
+        fs::remove_all(laterApplicationsDir().parent_path().parent_path());
+    }
+
+    // The rules, asked of an index built from the folders as they are now.
+    static std::optional<std::string> find(std::string_view id) { return DesktopEntryIndex().desktopEntry(id); }
+};
+
+TEST_F(DesktopEntryIndexTest, FindsTheCatalogueIDItsCaseVariantsAndAliasesPreferringTheExactID) {
+    EXPECT_EQ(find("com.spotify.client"), std::nullopt);
+
+    writeEntry("spotify_spotify", entry("true"));
+    const auto flatpak = writeEntry("com.spotify.Client", entry("true"));
+    EXPECT_EQ(find("com.spotify.client"), flatpak.string());
+
+    const auto exact = writeEntry("com.spotify.client", entry("true %U"));
+    EXPECT_EQ(find("com.spotify.client"), exact.string());
+    EXPECT_EQ(find("com.tidal.desktop"), std::nullopt);
+}
+
+TEST_F(DesktopEntryIndexTest, EntriesThatCannotStartTheApplicationAreNotInstalled) {
+    writeEntry("com.tidal.desktop", "this is not a desktop entry\n");
+    writeEntry("com.deezer.deezer-desktop", "[Desktop Entry]\nType=Application\nName=No Exec\n");
+    writeEntry("com.amazon.music", entry("/nonexistent/amazon-music"));
+    // The user's hidden entry removes the system's entry of the same ID.
+    writeEntry("com.qobuz.desktop", entry("true"), systemApplicationsDir());
+    writeEntry("com.qobuz.desktop", entry("true", "Hidden=true\n"));
+    writeEntry("spotify", entry("true", "TryExec=/nonexistent/spotify\n"));
+    for (const char* id : {"com.tidal.desktop", "com.deezer.deezer-desktop", "com.amazon.music", "com.qobuz.desktop",
+                           "com.spotify.client"}) {
+        EXPECT_EQ(find(id), std::nullopt) << id;
+    }
+    // Started over D-Bus, so it needs no Exec.
+    writeEntry("com.tidal.desktop", "[Desktop Entry]\nType=Application\nName=TIDAL\nDBusActivatable=true\n");
+    EXPECT_TRUE(find("com.tidal.desktop"));
+}
+
+TEST_F(DesktopEntryIndexTest, TheFirstFolderWinsAndASubfolderGivesAVendorPrefixedID) {
+    writeEntry("com.deezer.deezer-desktop", entry("true"), systemApplicationsDir());
+    const auto user = writeEntry("com.deezer.deezer-desktop", entry("true"));
+    EXPECT_EQ(find("com.deezer.deezer-desktop"), user.string());
+
+    fs::create_directories(applicationsDir() / "tidal");
+    const auto nested = writeEntry("hifi", entry("true"), applicationsDir() / "tidal");  // ID tidal-hifi, an alias
+    EXPECT_EQ(find("com.tidal.desktop"), nested.string());
+}
+
+TEST_F(DesktopEntryIndexTest, IconsComeFromTheEntry) {
+    const auto themed = writeEntry("com.spotify.client", entry("true", "Icon=spotify-client\n"));
+    const auto file = writeEntry("com.tidal.desktop", entry("true", "Icon=/opt/tidal/tidal.png\n"));
+    const auto none = writeEntry("com.qobuz.desktop", entry("true"));
+    const auto hidden = writeEntry("com.amazon.music", entry("true", "Hidden=true\nIcon=amazon\n"));
+    DesktopEntryIndex index;
+    EXPECT_EQ(index.icon(themed.string()), (Icon{Icon::Source::theme, "spotify-client"}));
+    EXPECT_EQ(index.icon(file.string()), (Icon{Icon::Source::file, "/opt/tidal/tidal.png"}));
+    EXPECT_EQ(index.icon(none.string()), (Icon{Icon::Source::theme, "application-x-executable"}));
+    EXPECT_EQ(index.icon(hidden.string()), std::nullopt);
+    EXPECT_EQ(index.icon((applicationsDir() / "absent.desktop").string()), std::nullopt);
+}
+
+TEST_F(DesktopEntryIndexTest, AnEntryInstalledChangedAndRemovedWhileRunningIsSeen) {
+    DesktopEntryIndex index;
+    int changes = 0;
+    const Subscription subscription = index.observeChanges([&] { ++changes; });
+    ASSERT_EQ(index.desktopEntry("com.qobuz.desktop"), std::nullopt);
+
+    const auto installed = writeEntry("com.qobuz.desktop", entry("true", "Icon=qobuz\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return index.desktopEntry("com.qobuz.desktop") == installed.string(); }));
+    EXPECT_EQ(changes, 1);
+
+    writeEntry("com.qobuz.desktop", entry("true", "Icon=qobuz-new\n"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return index.icon(installed.string()) == Icon{Icon::Source::theme, "qobuz-new"}; }));
+
+    fs::remove(installed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !index.desktopEntry("com.qobuz.desktop"); }));
+    EXPECT_EQ(changes, 3);
+}
+
+TEST_F(DesktopEntryIndexTest, ABurstOfFilesIsOneRebuild) {
+    DesktopEntryIndex index;
+    int changes = 0;
+    const Subscription subscription = index.observeChanges([&] { ++changes; });
+    ASSERT_EQ(index.desktopEntry("com.tidal.desktop"), std::nullopt);
+
+    for (int i = 0; i < 100; ++i) writeEntry("org.example.App" + std::to_string(i), entry("true"));
+    writeEntry("com.tidal.desktop", entry("true"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }));
+    QTest::qWait(3 * DesktopEntryIndex::quietMs);
+    EXPECT_TRUE(index.desktopEntry("com.tidal.desktop"));
+    // One per burst; a loaded machine may split the burst, never into one per file.
+    EXPECT_LE(changes, 3);
+}
+
+TEST_F(DesktopEntryIndexTest, FoldersCreatedAfterStartAreWatched) {
+    DesktopEntryIndex index;
+    ASSERT_EQ(index.desktopEntry("com.deezer.deezer-desktop"), std::nullopt);
+
+    // A data folder that did not exist, then its applications folder, then an entry in it.
+    fs::create_directories(laterApplicationsDir());
+    QTest::qWait(3 * DesktopEntryIndex::quietMs);
+    const auto later = writeEntry("com.deezer.deezer-desktop", entry("true"), laterApplicationsDir());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return index.desktopEntry("com.deezer.deezer-desktop") == later.string(); }));
+
+    // A vendor subfolder of a watched folder.
+    fs::create_directories(applicationsDir() / "tidal");
+    QTest::qWait(3 * DesktopEntryIndex::quietMs);
+    const auto nested = writeEntry("hifi", entry("true"), applicationsDir() / "tidal");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return index.desktopEntry("com.tidal.desktop") == nested.string(); }));
+}
+
+TEST_F(DesktopEntryIndexTest, NothingIsReadBeforeTheFirstQuestion) {
+    DesktopEntryIndex index;
+    int changes = 0;
+    const Subscription subscription = index.observeChanges([&] { ++changes; });
+    writeEntry("com.qobuz.desktop", entry("true"));
+    QTest::qWait(3 * DesktopEntryIndex::quietMs);
+    EXPECT_EQ(changes, 0) << "no monitors before the index is built";
+    EXPECT_TRUE(index.desktopEntry("com.qobuz.desktop"));
+}
+
+}  // namespace
+}  // namespace kestrune
+
+int main(int argc, char** argv) {
+    char home[] = "/tmp/kestrune-entries-XXXXXX";
+    if (mkdtemp(home) == nullptr) return 1;
+    const fs::path root(home);
+    fs::create_directories(root / "data" / "applications");
+    fs::create_directories(root / "system" / "applications");
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("KESTRUNE_TEST_SYSTEM_DATA", (root / "system").c_str(), 1);
+    setenv("KESTRUNE_TEST_LATER_DATA", (root / "later" / "share").c_str(), 1);
+    setenv("XDG_DATA_DIRS", ((root / "system").string() + ":" + (root / "later" / "share").string()).c_str(), 1);
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    const int result = kestrune::testing_support::runSelectedTests();
+    fs::remove_all(root);
+    return result;
+}

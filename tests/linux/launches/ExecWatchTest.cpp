@@ -1,0 +1,692 @@
+#include "linux/launches/EntryProgram.h"
+#include "linux/launches/ExecLaunchMonitor.h"
+#include "linux/launches/ExecutableWatch.h"
+#include "linux/launches/ProcessTable.h"
+#include "core/ProgramAttribution.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace kestrune {
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string name = (fs::temp_directory_path() / "kestrune-exec-XXXXXX").string();
+        path_ = ::mkdtemp(name.data());
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// A program of our own to watch: a copy of sleep, so no other process runs the same file.
+fs::path installProgram(const fs::path& path) {
+    fs::copy_file("/bin/sleep", path, fs::copy_options::overwrite_existing);
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+}
+
+void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+pid_t spawn(const fs::path& program, const std::vector<std::string>& args = {"30"}) {
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    return ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+// Ends and reaps a child; its exit status.
+int reap(pid_t pid, bool kill = true) {
+    if (kill) ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+
+std::vector<ExecutableWatch::Target> targets(const fs::path& path) { return {{path.string(), {}}}; }
+
+bool contains(const std::vector<pid_t>& pids, pid_t pid) { return std::find(pids.begin(), pids.end(), pid) != pids.end(); }
+
+// Entries -----------------------------------------------------------------------------
+
+TEST(EntryProgramTest, ExecArgumentsDropFieldCodes) {
+    using Args = std::optional<std::vector<std::string>>;
+    EXPECT_EQ(execArguments(R"(music --open %U "a b" 100%% --file=%f)"),
+              Args({"music", "--open", "a b", "100%", "--file="}));
+    EXPECT_EQ(execArguments("music 'unclosed"), std::nullopt);
+}
+
+TEST(EntryProgramTest, ResolvesExecThroughLaunchersAndLinksElseTryExec) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    fs::create_symlink(music, dir.path() / "music-link");
+    const auto entry = [&](const std::string& name, const std::string& body) {
+        const auto path = dir.path() / (name + ".desktop");
+        writeFile(path, "[Desktop Entry]\nType=Application\nName=Music\n" + body);
+        return path.string();
+    };
+    const auto lookup = systemProgramLookup();
+    const auto link = (dir.path() / "music-link").string();
+    EXPECT_EQ(entryProgram(entry("plain", "Exec=env FOO=1 " + link + " %U\n"), lookup), music.string());
+    EXPECT_EQ(entryProgram(entry("shell", "Exec=sh -c 'exec " + link + " \"$@\"' sh %U\n"), lookup), music.string());
+    // Exec through a launcher whose program cannot be known: TryExec names it.
+    EXPECT_EQ(entryProgram(entry("tryexec", "Exec=env -S 'x y'\nTryExec=" + link + "\n"), lookup), music.string());
+    // Nothing to watch: a launcher with no usable TryExec, a missing TryExec, no entry.
+    EXPECT_EQ(entryProgram(entry("opaque", "Exec=env -S 'x y'\nTryExec=env\n"), lookup), std::nullopt);
+    EXPECT_EQ(entryProgram(entry("missing", "Exec=" + link + "\nTryExec=" + link + "-gone\n"), lookup), std::nullopt);
+    EXPECT_EQ(entryProgram((dir.path() / "none.desktop").string(), lookup), std::nullopt);
+}
+
+TEST(EntryProgramTest, FollowsLinksButNeverIntoKernelFilesNorOutOfADeployment) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    fs::create_symlink("music", dir.path() / "b");
+    fs::create_symlink(dir.path() / "b", dir.path() / "a");
+    const auto found = resolveFile((dir.path() / "a").string());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->path, music.string());
+    EXPECT_EQ(found->links, (std::vector<std::string>{(dir.path() / "a").string(), (dir.path() / "b").string()}));
+    fs::create_symlink("/proc/self/exe", dir.path() / "self");
+    EXPECT_FALSE(resolveFile("/proc/self/exe"));
+    EXPECT_FALSE(resolveFile((dir.path() / "self").string()));
+
+    // A flatpak deployment: /app is its files folder, and nothing leads out of it.
+    const auto deploy = dir.path() / "data/flatpak/app/com.apple.Music/x86_64/stable/1a2b";
+    fs::create_directories(deploy / "files/bin");
+    fs::create_directories(deploy / "files/lib");
+    fs::create_symlink("x86_64/stable/1a2b", dir.path() / "data/flatpak/app/com.apple.Music/current");
+    fs::create_symlink(".", deploy / "active");
+    writeFile(deploy / "metadata", "[Application]\ncommand=music\n");
+    installProgram(deploy / "files/lib/music");
+    fs::create_symlink("/app/lib/music", deploy / "files/bin/music");
+    fs::create_symlink(music, deploy / "files/bin/escape");
+    fs::create_symlink("../../../../../../../../music", deploy / "files/bin/up");
+    ::setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+    const auto lookup = systemProgramLookup();
+    const auto inside = fs::canonical(deploy / "files/lib/music").string();
+    EXPECT_EQ(lookup.flatpakCommand("com.apple.Music", ""), inside);
+    EXPECT_EQ(lookup.flatpakCommand("com.apple.Music", "/app/bin/music"), inside);
+    EXPECT_EQ(lookup.flatpakCommand("com.apple.Music", "escape"), std::nullopt);
+    EXPECT_EQ(lookup.flatpakCommand("com.apple.Music", "up"), std::nullopt);
+    EXPECT_EQ(lookup.flatpakCommand("com.apple.Music", "/app/bin/../../../../music"), std::nullopt);
+    EXPECT_EQ(lookup.flatpakCommand("com.apple.Music", "/app/lib/../lib/music"), std::nullopt);
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+// Processes ---------------------------------------------------------------------------
+
+// A /proc of our own: each process a folder with status, cmdline, exe and cwd.
+struct FakeProc {
+    fs::path root;
+    void add(pid_t pid, const std::string& uids, const fs::path& exe, const std::vector<std::string>& cmdline,
+             const fs::path& cwd = "/", pid_t parent = 1, unsigned long long started = 500) {
+        const auto dir = root / std::to_string(pid);
+        fs::create_directories(dir);
+        writeFile(dir / "status", "Name:\tx\nUid:\t" + uids + "\nGid:\t0\t0\t0\t0\n");
+        // The name in parentheses may hold both; fields 3 to 21, then the start time.
+        writeFile(dir / "stat", std::to_string(pid) + " (a) b (c) S " + std::to_string(parent) +
+                                    " 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 " + std::to_string(started) + " 0 0\n");
+        std::string args;
+        for (const auto& arg : cmdline) args += arg + '\0';
+        writeFile(dir / "cmdline", args);
+        fs::create_symlink(exe, dir / "exe");
+        fs::create_symlink(cwd, dir / "cwd");
+        writeFile(dir / "cgroup", "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-" +
+                                      std::to_string(pid) + ".scope\n");
+    }
+    // A zombie, as a process killed by its unit is for a moment: its image still shows, its unit no more.
+    void dying(pid_t pid) {
+        const auto dir = root / std::to_string(pid);
+        writeFile(dir / "stat", std::to_string(pid) + " (a) Z 1 1 1 0 -1 4194308 0 0 0 0 0 0 0 0 20 0 1 0 500 0 0\n");
+        writeFile(dir / "cgroup", "0::/\n");
+    }
+};
+
+TEST(ProcessTableTest, ListsOnlyTheUsersOwnProcessesRunningTheFile) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    const auto other = installProgram(dir.path() / "other");
+    const auto bash = installProgram(dir.path() / "bash");  // an interpreter, by its name
+    const auto vim = installProgram(dir.path() / "vim");
+    const auto script = dir.path() / "launch";
+    writeFile(script, "#!/bin/sh\nexec true\n");
+    FakeProc proc{dir.path() / "proc"};
+    const std::string mine = "1000\t1000\t1000\t1000";
+    proc.add(100, mine, music, {"music"});
+    proc.add(101, "1001\t1001\t1001\t1001", music, {"music"});  // another user's
+    proc.add(102, "1000\t0\t0\t0", music, {"music"});           // set-user-ID: not the user's alone
+    proc.add(103, mine, music, {"music"});                      // Kestrune itself
+    proc.add(104, mine, other, {"other"});
+    proc.add(110, mine, bash, {"bash", script.string(), "--x"});
+    proc.add(111, mine, bash, {"bash", "-e", "launch"}, dir.path());  // relative to its working folder
+    proc.add(112, mine, vim, {"vim", script.string()});               // an editor holding the script
+    proc.add(113, mine, bash, {"bash", "/etc/profile", script.string()});
+    fs::create_directories(proc.root / "self");
+    fs::create_directories(proc.root / "12x");
+
+    const ProcessTable table(proc.root, 1000, 103);
+    const auto program = ProgramFile::at(music.string());
+    ASSERT_TRUE(program);
+    EXPECT_EQ(table.running(*program), std::vector<pid_t>{100});
+    const auto launcher = ProgramFile::at(script.string());
+    ASSERT_TRUE(launcher);
+    auto pids = table.running(*launcher);
+    std::sort(pids.begin(), pids.end());
+    EXPECT_EQ(pids, (std::vector<pid_t>{110, 111}));
+    EXPECT_EQ(table.unitOf(100), "app-100.scope");
+    EXPECT_EQ(table.unitOf(999), std::nullopt);
+    EXPECT_FALSE(ProgramFile::at((dir.path() / "gone").string()));
+    EXPECT_FALSE(ProgramFile::at(dir.path().string()));
+}
+
+TEST(ProcessTableTest, KillsARealProcessThroughItsPidfdAndNothingElse) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    const auto other = installProgram(dir.path() / "other");
+    const pid_t target = spawn(music);
+    const pid_t bystander = spawn(other);
+    ASSERT_GT(target, 0);
+    ASSERT_GT(bystander, 0);
+    const ProcessTable table;
+    const auto program = ProgramFile::at(music.string());
+    ASSERT_TRUE(program);
+    // Right after posix_spawn the child may not have switched to its image yet.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contains(table.running(*program), target); }));
+    EXPECT_FALSE(contains(table.running(*program), bystander));
+
+    EXPECT_FALSE(table.kill(bystander, *program));
+    EXPECT_TRUE(table.kill(target, *program));
+    const int status = reap(target, false);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(::kill(bystander, 0), 0) << "the bystander was hit";
+    reap(bystander);
+    EXPECT_FALSE(table.kill(target, *program)) << "a reaped PID";
+
+    // This very process runs its own file and is never listed.
+    const auto self = ProgramFile::at(fs::canonical("/proc/self/exe").string());
+    ASSERT_TRUE(self);
+    EXPECT_FALSE(contains(table.running(*self), ::getpid()));
+    EXPECT_FALSE(table.kill(::getpid(), *self));
+}
+
+// A look probes PIDs in the order they are handed out, threads' IDs among them.
+TEST(ProcessTableTest, TellsTheLastPidHandedOutAndAThreadFromAProcess) {
+    const ProcessTable table;
+    const auto before = table.lastPid();
+    ASSERT_TRUE(before);
+    TempDir dir;
+    const pid_t child = spawn(installProgram(dir.path() / "music"));
+    const auto after = table.lastPid();  // the same file, read again
+    ASSERT_TRUE(after);
+    EXPECT_NE(*after, *before) << "a spawn handed out no PID";
+    EXPECT_TRUE(ProcessTable::leadsProcess(child));
+    std::atomic<pid_t> thread = 0;
+    std::atomic<bool> done = false;
+    std::thread other([&] {
+        thread = ::gettid();
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (thread == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(ProcessTable::leadsProcess(thread));
+    EXPECT_TRUE(table.identity(thread)) << "/proc answers to a thread's ID";
+    done = true;
+    other.join();
+    reap(child);
+}
+
+// The one rule, from what /proc says: each row a process, with what the rule makes of it.
+TEST(ProcessTableTest, AttributesEveryProcessByTheOneRule) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    const auto other = installProgram(dir.path() / "other");
+    const auto bash = installProgram(dir.path() / "bash");
+    const auto python = installProgram(dir.path() / "python3.11");
+    const auto vim = installProgram(dir.path() / "vim");
+    const auto script = dir.path() / "main.py";
+    writeFile(script, "print('no first line')\n");  // a script without #!
+    const std::string mine = "1000\t1000\t1000\t1000";
+    const pid_t self = 103;
+    const unsigned long long armedAt = 1000;
+    using enum Attribution;
+    const struct Row {
+        pid_t pid;
+        std::string uids;
+        fs::path exe;
+        std::vector<std::string> cmdline;
+        pid_t parent;
+        unsigned long long started;
+        Attribution expected;
+    } rows[] = {
+        {100, mine, music, {"music"}, 1, 2000, programAlone},
+        {101, "1001\t1001\t1001\t1001", music, {"music"}, 1, 2000, otherUser},
+        {102, "1000\t0\t0\t0", music, {"music"}, 1, 2000, otherUser},  // set-user-ID
+        {self, mine, music, {"music"}, 1, 2000, kestrune},
+        {104, mine, music, {"music"}, self, 2000, kestrune},            // the player Kestrune opened
+        {105, mine, music, {"music"}, 104, 2000, kestrune},             // and what that started
+        {106, mine, other, {"other"}, 1, 2000, otherProgram},
+        {107, mine, music, {"music"}, 1, 500, programAlone},            // ran at arm: its own program all the same
+        {110, mine, bash, {"bash", script.string()}, 1, 2000, programAlone},
+        {111, mine, bash, {"bash", "-e", "main.py"}, 1, 2000, programAlone},  // relative to its working folder
+        {112, mine, python, {"python3", "-W", "ignore", "-X", "dev", script.string()}, 1, 2000, programAlone},
+        {113, mine, python, {"python3", "-c", "import x", script.string()}, 1, 2000, otherProgram},
+        {114, mine, python, {"python3", "-W", script.string(), "other.py"}, 1, 2000, otherProgram},
+        {115, mine, vim, {"vim", script.string()}, 1, 2000, otherProgram},  // an editor holding it
+    };
+    FakeProc proc{dir.path() / "proc"};
+    for (const auto& row : rows) proc.add(row.pid, row.uids, row.exe, row.cmdline, dir.path(), row.parent, row.started);
+    const ProcessTable table(proc.root, 1000, self);
+    const auto program = ProgramFile::at(music.string());
+    const auto launcher = ProgramFile::at(script.string());
+    ASSERT_TRUE(program && launcher);
+    for (const auto& row : rows) {
+        auto match = table.matches(row.pid, *program);
+        if (match == ProcessTable::Match::none) match = table.matches(row.pid, *launcher);
+        EXPECT_EQ(attribute(table.facts(row.pid, match, armedAt), AppleMusicProgram{true, {}}), row.expected)
+            << "PID " << row.pid;
+    }
+    EXPECT_TRUE(table.facts(107, ProcessTable::Match::image, armedAt).runningAtArm);
+    EXPECT_FALSE(table.facts(100, ProcessTable::Match::image, armedAt).runningAtArm);
+}
+
+// The watch ---------------------------------------------------------------------------
+
+struct Recorder {
+    std::vector<ProgramFile> opened;
+    bool saw(const fs::path& path) const {
+        return std::any_of(opened.begin(), opened.end(), [&](const ProgramFile& p) { return p.path == path.string(); });
+    }
+};
+
+TEST(ExecutableWatchTest, ReportsAnExecOfTheWatchedFileOnly) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    const auto other = installProgram(dir.path() / "other");
+    Recorder recorder;
+    ExecutableWatch watch([&] { return targets(music); },
+                          [&](const ProgramFile& p) { recorder.opened.push_back(p); });
+    ASSERT_TRUE(watch.available());
+    const pid_t bystander = spawn(other);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_TRUE(recorder.opened.empty());
+
+    const pid_t target = spawn(music);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.saw(music); }));
+    reap(target);
+    reap(bystander);
+}
+
+TEST(ExecutableWatchTest, FollowsAReplacedFileAndOneInstalledLater) {
+    TempDir dir;
+    const auto music = dir.path() / "music";
+    Recorder recorder;
+    ExecutableWatch watch([&] { return targets(music); },
+                          [&](const ProgramFile& p) { recorder.opened.push_back(p); });
+    EXPECT_TRUE(watch.programs().empty());
+
+    // Installed after the watch began.
+    installProgram(dir.path() / "music.tmp");
+    fs::rename(dir.path() / "music.tmp", music);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.programs().size() == 1; }));
+    const pid_t first = spawn(music);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.saw(music); }));
+
+    // A package upgrade renames a new file over it while the old one still runs.
+    const auto before = watch.programs().front().inode;
+    installProgram(dir.path() / "music.new");
+    fs::rename(dir.path() / "music.new", music);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.programs().size() == 1 && watch.programs().front().inode != before; }));
+    recorder.opened.clear();
+    const pid_t second = spawn(music);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.saw(music); }));
+    EXPECT_EQ(recorder.opened.back().inode, watch.programs().front().inode);
+
+    // Removed: nothing is watched until it comes back.
+    fs::remove(music);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.programs().empty(); }));
+    reap(first);
+    reap(second);
+}
+
+// The launch source ----------------------------------------------------------------
+
+std::string handle(pid_t pid) { return "pid:" + std::to_string(pid); }
+
+// The test's processes are its children: as seen from a Kestrune that did not start them.
+ProcessTable notStartedByUs() { return ProcessTable("/proc", ::getuid(), 0); }
+
+struct Launches {
+    std::vector<std::string> handles;
+    std::size_t count(pid_t pid) const { return static_cast<std::size_t>(std::count(handles.begin(), handles.end(), handle(pid))); }
+};
+
+TEST(ExecLaunchMonitorTest, ReportsEachLaunchOnceAndEndsOnlyWatchedProcesses) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    const auto other = installProgram(dir.path() / "other");
+    const pid_t before = spawn(music);
+    ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(music); }, {}, notStartedByUs());
+    ASSERT_TRUE(monitor.available());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.runningApplications("com.apple.Music").empty(); }));
+    Launches launches;
+    monitor.observeLaunches([&](const RunningApplication& app) {
+        EXPECT_EQ(app.bundleID, "com.apple.Music");
+        launches.handles.push_back(app.handle);
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launches.count(before) == 1; })) << "what ran before is reported too";
+
+    const pid_t bystander = spawn(other);
+    const pid_t launched = spawn(music);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launches.count(launched) == 1; }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+    EXPECT_EQ(launches.count(before), 1u);
+    EXPECT_EQ(launches.count(launched), 1u);
+    EXPECT_EQ(launches.count(bystander), 0u);
+    EXPECT_TRUE(monitor.runningApplications("com.spotify.client").empty());
+
+    for (const auto& wrong : {handle(bystander), std::string("pid:x"), std::to_string(launched), std::string("pid:-1")}) {
+        monitor.forceTerminate({wrong, "com.apple.Music"});
+    }
+    EXPECT_EQ(::kill(bystander, 0), 0);
+    EXPECT_EQ(::kill(launched, 0), 0);
+    for (const pid_t pid : {before, launched}) {
+        monitor.forceTerminate({handle(pid), "com.apple.Music"});
+        const int status = reap(pid, false);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+    reap(bystander);
+}
+
+// Which unit a process runs in decides which source reports it, and what else ends with it.
+// Real processes to pin and end, each shown by a /proc of our own as running Apple Music's
+// program in a unit of our choosing.
+TEST(ExecLaunchMonitorTest, ReportsALaunchOnceWhicheverSourceSeesItFirst) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    const auto other = installProgram(dir.path() / "other");
+    FakeProc proc{dir.path() / "proc"};
+    const std::string mine = std::to_string(::getuid()) + "\t" + std::to_string(::getuid()) + "\t" + std::to_string(::getuid());
+    const struct Row {
+        std::string cgroup;
+        bool ending;
+        bool reported;
+    } rows[] = {
+        {"app.slice/app-gnome-com.apple.Music-1.scope", false, false},  // the unit source has reported it
+        {"app.slice/app-gnome-com.apple.Music-2.scope", false, true},   // not yet: reported here, and claimed
+        {"app.slice/app-com.apple.Music@3.service", false, true},       // the same, as a service
+        {"app.slice/app-gnome-xterm-4.scope", false, true},             // run from a terminal in its own unit
+        {"app.slice/music-by-hand.service", false, true},               // a plain service, left failed
+        {"", true, false},                                              // killed by its unit: no unit shown
+    };
+    std::vector<pid_t> pids;
+    for (const auto& row : rows) {
+        pids.push_back(spawn(other));
+        proc.add(pids.back(), mine, music, {music.string()});
+        writeFile(proc.root / std::to_string(pids.back()) / "cgroup", "0::/user.slice/user@1000.service/" + row.cgroup + "\n");
+        if (row.ending) proc.dying(pids.back());
+    }
+    std::vector<std::string> claimed, ended, services;
+    ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(music); },
+                              {[](const std::string& unit) { return unit == "app-gnome-com.apple.Music-1.scope"; },
+                               [&](const std::optional<std::string>& unit) { claimed.push_back(unit.value_or("none")); },
+                               [&](const std::string& unit) { ended.push_back(unit); }},
+                              ProcessTable(proc.root, ::getuid(), 0));
+    monitor.onEndingService([&](const std::string& unit) { services.push_back(unit); });
+    Launches launches;
+    monitor.observeLaunches([&](const RunningApplication& app) {
+        launches.handles.push_back(app.handle);
+        monitor.forceTerminate(app);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launches.handles.size() == 4; }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        EXPECT_EQ(launches.count(pids[i]), rows[i].reported ? 1u : 0u) << rows[i].cgroup;
+        const int status = reap(pids[i], !rows[i].reported);
+        EXPECT_EQ(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, true) << rows[i].cgroup;
+    }
+    // Only Apple Music's own units are claimed and ended whole; another application's never.
+    std::sort(claimed.begin(), claimed.end());
+    std::sort(ended.begin(), ended.end());
+    EXPECT_EQ(claimed, (std::vector<std::string>{"app-com.apple.Music@3.service", "app-gnome-com.apple.Music-2.scope", "none", "none"}));
+    EXPECT_EQ(ended, (std::vector<std::string>{"app-com.apple.Music@3.service", "app-gnome-com.apple.Music-2.scope"}));
+    EXPECT_EQ(services, std::vector<std::string>{"music-by-hand.service"});
+}
+
+TEST(ExecLaunchMonitorTest, EndsAScriptAndWhatItStarted) {
+    TempDir dir;
+    const auto child = installProgram(dir.path() / "music-bin");
+    const auto script = dir.path() / "music";
+    writeFile(script, "#!/bin/sh\n" + child.string() + " 30\n");
+    fs::permissions(script, fs::perms::owner_all);
+    ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(script); }, {}, notStartedByUs());
+    Launches launches;
+    monitor.observeLaunches([&](const RunningApplication& app) { launches.handles.push_back(app.handle); });
+    const pid_t launcher = spawn(script, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launches.count(launcher) == 1; }));
+    const ProcessTable table;
+    const auto started = ProgramFile::at(child.string());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !table.running(*started).empty(); }));
+
+    monitor.forceTerminate({handle(launcher), "com.apple.Music"});
+    const int status = reap(launcher, false);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table.running(*started).empty(); })) << "what the script started still runs";
+}
+
+// Apple Music's program is watched only when it is Apple Music's alone, decided from the
+// installed entries (here a folder of them) and decided again at each re-arm.
+TEST(ExecLaunchMonitorTest, WatchesAnEntrysProgramOnlyWhenItIsAppleMusicsAlone) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "apple-music");
+    const auto chromium = installProgram(dir.path() / "chromium");
+    const auto kitty = installProgram(dir.path() / "kitty");
+    const auto entryFile = dir.path() / "com.apple.Music.desktop";
+    std::vector<std::string> others;
+    const auto entry = [&](const fs::path& file, const std::string& exec, const std::string& extra = "") {
+        writeFile(file, "[Desktop Entry]\nType=Application\nName=x\nExec=" + exec + "\n" + extra);
+    };
+    const auto other = [&](const std::string& name, const std::string& exec, const std::string& extra = "") {
+        const auto file = dir.path() / (name + ".desktop");
+        entry(file, exec, extra);
+        others.push_back(file.string());
+    };
+    bool installed = true;
+    auto monitor = ExecLaunchMonitor::forEntry(
+        "com.apple.Music", [&]() -> std::optional<std::string> { return installed ? std::optional(entryFile.string()) : std::nullopt; },
+        [&] {
+            auto all = others;
+            all.push_back(entryFile.string());
+            return all;
+        },
+        {});
+    int told = 0;
+    const Subscription coverage = monitor->observeCoverage([&] { ++told; });
+    using enum ExecLaunchMonitor::Program;
+    const struct {
+        const char* what;
+        std::string exec;
+        std::function<void()> alsoInstalled;
+        ExecLaunchMonitor::Program expected;
+    } cases[] = {
+        {"its own program", music.string() + " %U", [] {}, watched},
+        {"a browser's web app", chromium.string() + " --app=https://music.apple.com", [] {}, shared},
+        {"a terminal", kitty.string() + " music-tui", [] {}, shared},
+        {"the system's sleep", "bash -c 'exec sleep 1000'", [] {}, shared},
+        {"its program, started by another entry too", music.string(),
+         [&] { other("org.example.Player", "env X=1 " + music.string() + " --player"); }, shared},
+        {"its program, another entry's TryExec", music.string(),
+         [&] { other("org.example.Tool", "true", "TryExec=" + music.string() + "\n"); }, shared},
+        {"Kestrune's own binary, through /proc", "/proc/self/exe", [] {}, unknown},
+        {"a launcher with nothing to know", "sudo " + music.string(), [] {}, unknown},
+    };
+    bool watchedBefore = monitor->watching();
+    for (const auto& [what, exec, alsoInstalled, expected] : cases) {
+        others.clear();
+        entry(entryFile, exec);
+        alsoInstalled();
+        const int toldBefore = told;
+        monitor->rearm();
+        EXPECT_EQ(monitor->program(), expected) << what;
+        EXPECT_EQ(monitor->watching(), expected == watched) << what;
+        EXPECT_EQ(monitor->coverage(), expected == watched ? LaunchCoverage::everywhere : LaunchCoverage::nowhere) << what;
+        EXPECT_EQ(told - toldBefore, monitor->watching() != watchedBefore ? 1 : 0) << what << ": told at once, only of a change";
+        watchedBefore = monitor->watching();
+    }
+    installed = false;
+    monitor->rearm();
+    EXPECT_EQ(monitor->program(), notInstalled);
+    EXPECT_TRUE(monitor->watching());
+}
+
+// A look may come after a launcher has exec'd, so what it becomes is watched as well when
+// that is Apple Music's alone: the program a script ends by exec'ing, re-read when the
+// script changes, and the "-bin" beside a compiled launcher; not when it is a symlink, nor
+// when another entry, or another entry's launcher, runs it.
+TEST(ExecLaunchMonitorTest, WatchesWhatALauncherBecomesWhenItIsAppleMusicsAlone) {
+    TempDir dir;
+    const auto real = installProgram(dir.path() / "music-real");
+    const auto newer = installProgram(dir.path() / "music-newer");
+    const auto compiled = installProgram(dir.path() / "player");
+    const auto beside = installProgram(dir.path() / "player-bin");
+    const auto script = dir.path() / "music";
+    const auto entryFile = dir.path() / "com.apple.Music.desktop";
+    const auto otherFile = dir.path() / "org.example.Other.desktop";
+    const auto entry = [](const fs::path& file, const fs::path& exec) {
+        writeFile(file, "[Desktop Entry]\nType=Application\nName=x\nExec=" + exec.string() + "\n");
+    };
+    const auto launcher = [&](const fs::path& execs) {
+        writeFile(script, "#!/bin/sh\n# " + execs.string() + "\nexec " + execs.string() + " \"$@\"\n");
+        fs::permissions(script, fs::perms::owner_all);
+    };
+    std::vector<std::string> others;
+    auto monitor = ExecLaunchMonitor::forEntry(
+        "com.apple.Music", [&] { return std::optional(entryFile.string()); }, [&] { return others; }, {},
+        notStartedByUs());
+    const auto watched = [&](const fs::path& program) {
+        const pid_t pid = spawn(program);
+        const auto apps = monitor->runningApplications("com.apple.Music");
+        reap(pid);
+        return std::any_of(apps.begin(), apps.end(), [&](const auto& app) { return app.handle == handle(pid); });
+    };
+
+    launcher(real);
+    entry(entryFile, script);
+    monitor->rearm();
+    EXPECT_TRUE(watched(real));
+    launcher(newer);
+    monitor->rearm();
+    EXPECT_TRUE(watched(newer));
+    EXPECT_FALSE(watched(real));
+    const auto otherScript = dir.path() / "other";
+    writeFile(otherScript, "#!/bin/sh\nexec " + newer.string() + " --other\n");
+    fs::permissions(otherScript, fs::perms::owner_all);
+    entry(otherFile, otherScript);
+    others = {otherFile.string()};
+    monitor->rearm();
+    EXPECT_FALSE(watched(newer)) << "another entry's launcher execs it too";
+    EXPECT_EQ(monitor->program(), ExecLaunchMonitor::Program::watched);
+    others.clear();
+
+    entry(entryFile, compiled);
+    monitor->rearm();
+    EXPECT_TRUE(watched(compiled));
+    EXPECT_TRUE(watched(beside));
+    entry(otherFile, beside);
+    others = {otherFile.string()};
+    monitor->rearm();
+    EXPECT_TRUE(watched(compiled));
+    EXPECT_FALSE(watched(beside)) << "another entry runs it";
+    others.clear();
+    fs::remove(beside);
+    fs::create_symlink(real, beside);
+    monitor->rearm();
+    EXPECT_FALSE(watched(real)) << "a link beside the launcher could lead anywhere";
+}
+
+// A launcher found running Apple Music's script is ended even once it has exec'd the real
+// program: the pidfd taken when it was found is what is signalled.
+TEST(ExecLaunchMonitorTest, EndsALauncherThatHasExecdTheRealProgram) {
+    TempDir dir;
+    const auto real = installProgram(dir.path() / "music-bin");
+    const auto script = dir.path() / "music";
+    writeFile(script, "#!/bin/sh\nsleep 0.3\nexec " + real.string() + " 30\n");
+    fs::permissions(script, fs::perms::owner_all);
+    ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(script); }, {}, notStartedByUs());
+    const ProcessTable table;
+    const auto image = ProgramFile::at(real.string());
+    pid_t launcher = -1;
+    bool execd = false;
+    bool handled = false;
+    monitor.observeLaunches([&](const RunningApplication& app) {
+        if (app.handle != handle(launcher)) return;
+        handled = true;
+        // The launcher execs while the redirect is on its way (no event loop runs meanwhile).
+        for (int i = 0; i < 200 && !execd; ++i) {
+            execd = table.matches(launcher, *image) == ProcessTable::Match::image;
+            if (!execd) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        monitor.forceTerminate(app);
+    });
+    launcher = spawn(script, {});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handled; }));
+    const int status = reap(launcher, !handled);
+    EXPECT_TRUE(execd);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// An upgrade repoints a symlink on the way to the program: the new target is watched.
+TEST(ExecLaunchMonitorTest, FollowsASymlinkRepointedByAnUpgrade) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "music-1.3");
+    fs::create_directories(dir.path() / "music-1.4");
+    installProgram(dir.path() / "music-1.3/music");
+    const auto newer = installProgram(dir.path() / "music-1.4/music");
+    fs::create_symlink("music-1.3", dir.path() / "current");
+    const auto link = dir.path() / "music";
+    fs::create_symlink(dir.path() / "current/music", link);
+    const auto entryFile = dir.path() / "com.apple.Music.desktop";
+    writeFile(entryFile, "[Desktop Entry]\nType=Application\nName=x\nExec=" + link.string() + "\n");
+    auto monitor = ExecLaunchMonitor::forEntry(
+        "com.apple.Music", [&] { return std::optional(entryFile.string()); }, [] { return std::vector<std::string>{}; },
+        {}, notStartedByUs());
+    ASSERT_EQ(monitor->program(), ExecLaunchMonitor::Program::watched);
+    Launches launches;
+    monitor->observeLaunches([&](const RunningApplication& app) { launches.handles.push_back(app.handle); });
+
+    fs::create_symlink("music-1.4", dir.path() / "current.new");
+    fs::rename(dir.path() / "current.new", dir.path() / "current");
+    QTest::qWait(300);  // a launch some time after the upgrade
+    const pid_t launched = spawn(link);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launches.count(launched) == 1; }));
+    reap(launched);
+    (void)newer;
+}
+
+}  // namespace
+}  // namespace kestrune
