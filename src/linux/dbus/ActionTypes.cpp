@@ -3,15 +3,22 @@
 #include <QDBusMetaType>
 #include <QtDBus/private/qdbusargument_p.h>
 
-#include <dlfcn.h>
+// libdbus's own call, declared with the types of QtDBus's minimal libdbus header: its real
+// header cannot share a file with that one. Kestrune links libdbus, as QtDBus does.
+extern "C" dbus_bool_t dbus_message_iter_append_basic(DBusMessageIter* iter, int type, const void* value);
 
 namespace kestrune {
 
 namespace {
 
-// QtDBus refuses to write an empty signature, yet that is how org.gtk.Actions says an action
-// takes no parameter, and GLib's readers accept nothing else. So it is written the way QtDBus
-// writes any signature: into the message its marshaller is building, with libdbus's call.
+// org.gtk.Actions says an action takes no parameter with an empty signature ("g" holding ""),
+// and GLib's readers accept nothing else. Qt 6.4 offers no public way to write one: an empty
+// QDBusSignature is invalid (QDBusUtil::isValidSignature), and the marshaller every path goes
+// through (a QDBusArgument operator, an adaptor, QDBusMessage arguments, a QDBusVirtualObject's
+// reply) refuses it in QDBusMarshaller::append(const QDBusSignature&) with "Invalid signature
+// passed in arguments". So it is written the way that function writes any other signature:
+// into the message the marshaller is building, with libdbus's call. The DescribeAll test
+// reads it back through GLib and fails if a Qt update changes the marshaller's insides.
 void appendSignature(QDBusArgument& argument, const QByteArray& signature) {
     QDBusArgumentPrivate* d = QDBusArgumentPrivate::d(argument);
     if (!d || d->direction != QDBusArgumentPrivate::Marshalling) return;
@@ -21,11 +28,8 @@ void appendSignature(QDBusArgument& argument, const QByteArray& signature) {
         *marshaller->ba += char(DBUS_TYPE_SIGNATURE);
         return;
     }
-    using AppendBasic = dbus_bool_t (*)(DBusMessageIter*, int, const void*);
-    // libdbus is loaded already: QtDBus runs on it.
-    static const auto appendBasic = reinterpret_cast<AppendBasic>(dlsym(RTLD_DEFAULT, "dbus_message_iter_append_basic"));
     const char* data = signature.constData();
-    if (!appendBasic || !appendBasic(&marshaller->iterator, DBUS_TYPE_SIGNATURE, &data)) marshaller->ok = false;
+    if (!dbus_message_iter_append_basic(&marshaller->iterator, DBUS_TYPE_SIGNATURE, &data)) marshaller->ok = false;
 }
 
 }  // namespace
