@@ -151,9 +151,10 @@ int main(int argc, char** argv) {
     QtMainQueue queue(&app);
     SteadyClock clock;
     SystemdUnits units(bus);
-    SystemdLaunchMonitor unitLaunches(units);
     DesktopEntryIndex applications;
-    DesktopLaunches launches(units, unitLaunches, applications, [&applications] { return applications.desktopFiles(); });
+    // A unit's application, known by its ID or, for a renamed flatpak, by its entry.
+    SystemdLaunchMonitor unitLaunches(units, [&applications](std::string_view id) { return applications.catalogueIDOf(id); });
+    DesktopLaunches launches(units, unitLaunches, applications);
     MprisPlayCommand play(bus);
     DesktopLauncher launcher(units, play);
     FileUserDefaults defaults;

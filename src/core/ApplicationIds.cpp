@@ -1,5 +1,6 @@
 #include "ApplicationIds.h"
 
+#include "AppleMusicClients.h"
 #include "Player.h"
 
 #include <algorithm>
@@ -9,18 +10,30 @@
 namespace kestrune {
 namespace {
 
-// The one place that knows other names of the same application. Case variants (such as
-// the flatpak com.spotify.Client) need no entry: IDs are compared ignoring case.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> aliases{{
+// The one place that knows other names of the same player: its Linux packagings, official
+// or the well-kept unofficial clients (Apple Music's clients are in AppleMusicClients.cpp).
+// Case variants (such as the flatpak com.spotify.Client) need no entry: IDs are compared
+// ignoring case. Amazon Music has no Linux client that is kept up.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 16> aliases{{
     {"com.spotify.client", "spotify"},
     {"com.spotify.client", "spotify_spotify"},
     {"com.tidal.desktop", "com.mastermindzh.tidal-hifi"},
     {"com.tidal.desktop", "tidal-hifi"},
     {"com.tidal.desktop", "tidal-hifi_tidal-hifi"},
+    {"com.tidal.desktop", "io.github.nokse22.high-tide"},
+    {"com.tidal.desktop", "io.github.nokse22.HighTide"},
     {"com.deezer.deezer-desktop", "dev.aunetx.deezer"},
     {"com.deezer.deezer-desktop", "deezer-desktop"},
     {"com.deezer.deezer-desktop", "deezer"},
+    {"com.deezer.deezer-desktop", "deezer-enhanced"},
+    {"com.qobuz.desktop", "com.blitzfc.qbz"},
+    {"com.qobuz.desktop", "qbz"},
+    {"com.qobuz.desktop", "qbz_qbz"},
+    {"com.qobuz.desktop", "dev.mukkematti.qobuz-linux"},
+    {"com.qobuz.desktop", "qobuz-linux"},
 }};
+
+bool isAppleMusicID(std::string_view catalogueID) { return sameDesktopID(catalogueID, Players::appleMusicID); }
 
 }  // namespace
 
@@ -31,6 +44,14 @@ bool sameDesktopID(std::string_view a, std::string_view b) {
 
 std::vector<std::string_view> desktopIDsFor(std::string_view catalogueID) {
     std::vector<std::string_view> ids{catalogueID};
+    if (isAppleMusicID(catalogueID)) {
+        for (const auto& client : appleMusicClients()) {
+            for (const auto id : client.desktopIDs) {
+                if (!sameDesktopID(id, catalogueID)) ids.push_back(id);
+            }
+        }
+        return ids;
+    }
     for (const auto& [id, alias] : aliases) {
         if (sameDesktopID(id, catalogueID)) ids.push_back(alias);
     }
@@ -38,6 +59,7 @@ std::vector<std::string_view> desktopIDsFor(std::string_view catalogueID) {
 }
 
 bool matchesApplication(std::string_view catalogueID, std::string_view desktopID) {
+    if (isAppleMusicID(catalogueID)) return appleMusicClientOf(desktopID) != nullptr;
     return std::ranges::any_of(desktopIDsFor(catalogueID),
                                [&](std::string_view candidate) { return sameDesktopID(candidate, desktopID); });
 }

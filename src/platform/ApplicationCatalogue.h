@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrune {
 
@@ -19,6 +20,12 @@ public:
 
     // The desktop entry (a file path) of the installed application, or none.
     virtual std::optional<std::string> desktopEntry(std::string_view bundleID) = 0;
+    // Every installed entry of the application (one client as a deb, another as a flatpak),
+    // the one desktopEntry() names first.
+    virtual std::vector<std::string> desktopEntries(std::string_view bundleID) {
+        auto entry = desktopEntry(bundleID);
+        return entry ? std::vector<std::string>{std::move(*entry)} : std::vector<std::string>{};
+    }
     virtual std::optional<Icon> icon(std::string_view desktopEntry) = 0;
 
     // `handler` runs on the main thread after applications were installed, changed or removed.

@@ -23,6 +23,20 @@ enum class LaunchCoverage {
     nowhere,
 };
 
+// How an installed application came onto the system.
+enum class Packaging { package, flatpak, snap, appImage };
+
+// One installed entry of the application watched, and how its launches are seen:
+// `everywhere` whenever it starts, `unitsOnly` when the desktop starts it, `nowhere` not at all.
+struct WatchedEntry {
+    std::string desktopID;
+    std::string name;  // the application as the user knows it ("Cider")
+    Packaging packaging = Packaging::package;
+    LaunchCoverage coverage = LaunchCoverage::nowhere;
+
+    friend bool operator==(const WatchedEntry&, const WatchedEntry&) = default;
+};
+
 // Which applications run and which start, and ending them.
 class LaunchMonitor {
 public:
@@ -35,6 +49,14 @@ public:
     Subscription observeCoverage(std::function<void()> handler) {
         if (!toldCoverage_) toldCoverage_ = coverage();
         return coverageChanged_.subscribe(std::move(handler));
+    }
+
+    // The installed entries of the application whose launches are redirected; empty when the
+    // monitor does not tell them apart.
+    virtual std::vector<WatchedEntry> watchedEntries() const { return {}; }
+    // `handler` runs on the main thread each time watchedEntries() may have changed.
+    Subscription observeWatchedEntries(std::function<void()> handler) {
+        return entriesChanged_.subscribe(std::move(handler));
     }
 
     // `handler` runs on the main thread for every application that launches from now on,
@@ -53,8 +75,11 @@ protected:
         coverageChanged_.notify();
     }
 
+    void watchedEntriesMayHaveChanged() { entriesChanged_.notify(); }
+
 private:
     Notifier coverageChanged_;
+    Notifier entriesChanged_;
     std::optional<LaunchCoverage> toldCoverage_;  // none while nobody observes
 };
 

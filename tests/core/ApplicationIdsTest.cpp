@@ -21,9 +21,17 @@ TEST(ApplicationIdsTest, CatalogueIDsMatchCaseVariantsAndAliasesOnly) {
         {"com.spotify.client", "", false},
         {"com.tidal.desktop", "com.mastermindzh.tidal-hifi", true},
         {"com.tidal.desktop", "spotify", false},
+        {"com.tidal.desktop", "io.github.nokse22.high-tide", true},
         {"com.deezer.deezer-desktop", "dev.aunetx.deezer", true},
+        {"com.deezer.deezer-desktop", "deezer-enhanced", true},
+        {"com.qobuz.desktop", "com.blitzfc.qbz", true},
+        {"com.qobuz.desktop", "qobuz-linux", true},
+        {"com.qobuz.desktop", "qobuz", false},
+        {"com.amazon.music", "amazon-music", false},
         {"com.apple.Music", "com.apple.music", true},
         {"com.apple.Music", "com.apple.Music2", false},
+        {"com.apple.Music", "sh.cider.Cider", true},
+        {"com.spotify.client", "sh.cider.Cider", false},
         {"org.example.Unknown", "org.example.unknown", true},
     };
     for (const auto& [catalogueID, desktopID, matches] : cases) {

@@ -191,12 +191,13 @@ int main(int argc, char** argv) {
 
     const QDBusConnection bus = QDBusConnection::sessionBus();
     SystemdUnits units(bus);
-    SystemdLaunchMonitor systemdLaunches(units);
     DesktopEntryIndex applications;
+    // A unit's application, known by its ID or, for a renamed flatpak, by its entry.
+    SystemdLaunchMonitor systemdLaunches(units, [&applications](std::string_view id) { return applications.catalogueIDOf(id); });
     MprisPlayCommand mpris(bus);
     if (parser.isSet("play-timeout-ms")) mpris.setCallTimeout(std::chrono::milliseconds(parser.value("play-timeout-ms").toInt()));
     DesktopLauncher desktopLauncher(units, mpris);
-    DesktopLaunches desktopLaunches(units, systemdLaunches, applications, [&applications] { return applications.desktopFiles(); });
+    DesktopLaunches desktopLaunches(units, systemdLaunches, applications);
     LoggingLaunchMonitor launches(desktopLaunches.monitor());
     LoggingLauncher launcher(desktopLauncher);
     LoggingPlayCommand play(mpris);

@@ -17,6 +17,10 @@ public:
     void quit(const std::string& handle);
     bool isRunning(const std::string& bundleID) const;
     void setCoverage(LaunchCoverage coverage);  // tells the observers when it changes
+    void setWatchedEntries(std::vector<WatchedEntry> entries) {
+        entries_ = std::move(entries);
+        watchedEntriesMayHaveChanged();
+    }
 
     std::vector<std::string> terminated;  // handles, in order
     int lookups = 0;                      // runningApplications calls
@@ -27,8 +31,10 @@ public:
     void observeLaunches(LaunchHandler handler) override;
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
+    std::vector<WatchedEntry> watchedEntries() const override { return entries_; }
 
 private:
+    std::vector<WatchedEntry> entries_;
     std::vector<RunningApplication> running_;
     std::vector<LaunchHandler> handlers_;
     int nextHandle_ = 1;

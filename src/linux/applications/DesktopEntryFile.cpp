@@ -50,6 +50,19 @@ std::optional<Icon> iconOf(GKeyFile* file) {
     return Icon{Icon::Source::theme, std::move(theme)};
 }
 
+std::vector<std::string> desktopIDs(GKeyFile* file, const char* key) {
+    std::vector<std::string> ids;
+    gsize length = 0;
+    gchar** list = g_key_file_get_string_list(file, G_KEY_FILE_DESKTOP_GROUP, key, &length, nullptr);
+    for (gsize i = 0; i < length; ++i) {
+        std::string_view id(list[i]);
+        if (id.ends_with(desktopEntrySuffix)) id.remove_suffix(desktopEntrySuffix.size());
+        if (!id.empty()) ids.emplace_back(id);
+    }
+    g_strfreev(list);
+    return ids;
+}
+
 }  // namespace
 
 std::optional<DesktopEntryFile> DesktopEntryFile::read(const std::string& path) {
@@ -67,6 +80,9 @@ std::optional<DesktopEntryFile> DesktopEntryFile::read(const std::string& path) 
     entry.hidden = booleanValue(file.get(), "Hidden");
     entry.dbusActivatable = booleanValue(file.get(), "DBusActivatable");
     entry.icon = iconOf(file.get());
+    entry.renamedFrom = desktopIDs(file.get(), "X-Flatpak-RenamedFrom");
+    entry.flatpak = g_key_file_has_key(file.get(), G_KEY_FILE_DESKTOP_GROUP, "X-Flatpak", nullptr) != FALSE;
+    entry.snap = g_key_file_has_key(file.get(), G_KEY_FILE_DESKTOP_GROUP, "X-SnapInstanceName", nullptr) != FALSE;
     return entry;
 }
 

@@ -25,6 +25,12 @@ struct DesktopEntryFile {
     // As the entry names it, a theme name without an image suffix or an absolute file; none
     // when the entry names none.
     std::optional<Icon> icon;
+    // The desktop IDs a flatpak's entry was renamed from (X-Flatpak-RenamedFrom), without
+    // ".desktop".
+    std::vector<std::string> renamedFrom;
+    // Set by flatpak and snapd in the entries they export.
+    bool flatpak = false;
+    bool snap = false;
 
     // None where GIO gives no entry: no key file, a first group other than [Desktop Entry], a
     // Type other than Application, a TryExec or an Exec program not found in PATH, an Exec

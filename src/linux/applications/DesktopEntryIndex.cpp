@@ -3,7 +3,9 @@
 #include "linux/applications/DesktopEntryFile.h"
 #include "linux/applications/FolderWatch.h"
 
+#include "core/AppleMusicClients.h"
 #include "core/ApplicationIds.h"
+#include "core/Player.h"
 
 #include <algorithm>
 #include <set>
@@ -25,6 +27,8 @@ struct DesktopEntryIndex::Entry {
 struct DesktopEntryIndex::Details {
     bool usable = false;
     std::optional<Icon> icon;
+    std::vector<std::string> renamedFrom;
+    Packaging packaging = Packaging::package;
 };
 
 namespace {
@@ -34,6 +38,19 @@ std::string folded(std::string_view id) {
     std::ranges::transform(result, result.begin(),
                            [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return result;
+}
+
+// Where an entry came from: what flatpak and snapd write into the entries they export, or
+// the folders they export them to; an AppImage by the program its Exec runs.
+Packaging packagingOf(const std::string& path, const DesktopEntryFile& file) {
+    if (file.flatpak || path.find("/flatpak/exports/") != std::string::npos) return Packaging::flatpak;
+    if (file.snap || path.starts_with("/var/lib/snapd/desktop/")) return Packaging::snap;
+    if (file.exec) {
+        const auto start = file.exec->find_first_not_of(" \t\"'");
+        const auto program = start == std::string::npos ? std::string() : file.exec->substr(start, file.exec->find_first_of(" \t\"'", start) - start);
+        if (folded(program).ends_with(".appimage")) return Packaging::appImage;
+    }
+    return Packaging::package;
 }
 
 }  // namespace
@@ -49,7 +66,7 @@ DesktopEntryIndex::DesktopEntryIndex(QObject* parent) : QObject(parent) {
 
 DesktopEntryIndex::~DesktopEntryIndex() = default;
 
-std::optional<std::string> DesktopEntryIndex::desktopEntry(std::string_view catalogueID) {
+std::vector<std::size_t> DesktopEntryIndex::matching(std::string_view catalogueID) {
     ensureBuilt();
     const auto candidates = desktopIDsFor(catalogueID);
     struct Match {
@@ -66,11 +83,64 @@ std::optional<std::string> DesktopEntryIndex::desktopEntry(std::string_view cata
             matches.push_back({2 * i + (entries_[it->second].id == candidates[i] ? 0 : 1), it->second});
         }
     }
+    if (sameDesktopID(catalogueID, Players::appleMusicID)) {
+        // Entries no fixed ID names: an integrated AppImage by the ID it carries, a flatpak by
+        // the ID it was renamed from (only flatpak's own entries are read for it).
+        const auto last = 2 * candidates.size();
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (matched.contains(i)) continue;
+            const Entry& entry = entries_[i];
+            const bool carried = appImageCarriedID(entry.id) && appleMusicClientOf(entry.id);
+            const bool renamed = entry.path.find("/flatpak/exports/") != std::string::npos &&
+                                 appleMusicClientOf(EntryIdentity{entry.id, details(entry).renamedFrom});
+            if (carried || renamed) matches.push_back({last, i});
+        }
+    }
     std::ranges::sort(matches, {}, [](const Match& match) { return std::tuple(match.rank, match.index); });
+    std::vector<std::size_t> usable;
     for (const auto& match : matches) {
-        if (details(entries_[match.index]).usable) return entries_[match.index].path;
+        if (details(entries_[match.index]).usable) usable.push_back(match.index);
+    }
+    return usable;
+}
+
+std::optional<std::string> DesktopEntryIndex::desktopEntry(std::string_view catalogueID) {
+    const auto found = matching(catalogueID);
+    if (found.empty()) return std::nullopt;
+    return entries_[found.front()].path;
+}
+
+std::vector<std::string> DesktopEntryIndex::desktopEntries(std::string_view catalogueID) {
+    std::vector<std::string> files;
+    for (const auto index : matching(catalogueID)) files.push_back(entries_[index].path);
+    return files;
+}
+
+std::optional<std::string> DesktopEntryIndex::catalogueIDOf(std::string_view desktopID) {
+    if (auto id = catalogueIDFor(desktopID)) return id;
+    ensureBuilt();
+    const auto [first, last] = byFoldedID_.equal_range(folded(desktopID));
+    for (auto it = first; it != last; ++it) {
+        const Entry& entry = entries_[it->second];
+        if (entry.path.find("/flatpak/exports/") == std::string::npos) continue;
+        if (appleMusicClientOf(EntryIdentity{entry.id, details(entry).renamedFrom})) return std::string(Players::appleMusicID);
     }
     return std::nullopt;
+}
+
+WatchedEntry DesktopEntryIndex::describe(const std::string& desktopFile) {
+    ensureBuilt();
+    WatchedEntry described{desktopIDOfFile(desktopFile), {}, Packaging::package, LaunchCoverage::nowhere};
+    std::vector<std::string> renamedFrom;
+    if (const auto it = byPath_.find(desktopFile); it != byPath_.end()) {
+        const Details& found = details(entries_[it->second]);
+        described.packaging = found.packaging;
+        renamedFrom = found.renamedFrom;
+    }
+    if (appImageCarriedID(described.desktopID)) described.packaging = Packaging::appImage;
+    const auto* client = appleMusicClientOf(EntryIdentity{described.desktopID, renamedFrom});
+    described.name = client ? std::string(client->name) : described.desktopID;
+    return described;
 }
 
 std::optional<Icon> DesktopEntryIndex::icon(std::string_view desktopFile) {
@@ -171,6 +241,8 @@ const DesktopEntryIndex::Details& DesktopEntryIndex::details(const Entry& entry)
         read.usable = true;
         // An entry that names no icon gets the generic one of an application.
         read.icon = file->icon.value_or(Icon{Icon::Source::theme, "application-x-executable"});
+        read.renamedFrom = file->renamedFrom;
+        read.packaging = packagingOf(entry.path, *file);
     }
     return details_.emplace(entry.path, std::move(read)).first->second;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ApplicationCatalogue.h"
+#include "platform/LaunchMonitor.h"
 
 #include <QObject>
 #include <QTimer>
@@ -36,6 +37,15 @@ public:
     // The desktop file of the application the catalogue ID names, or none when no usable
     // entry is installed. An exact ID wins over a case variant, the catalogue ID over an alias.
     std::optional<std::string> desktopEntry(std::string_view catalogueID) override;
+    // Every usable entry of the application, in the order desktopEntry() prefers them. For
+    // Apple Music, every client's entry: by its ID, by the ID an AppImage carries, or by the
+    // ID a flatpak was renamed from.
+    std::vector<std::string> desktopEntries(std::string_view catalogueID) override;
+    // The catalogue ID of an installed desktop ID, renamed flatpaks included; none for any
+    // other application.
+    std::optional<std::string> catalogueIDOf(std::string_view desktopID);
+    // An entry file as the user knows it: its ID, the application's name and its packaging.
+    WatchedEntry describe(const std::string& desktopFile);
     // The entry's icon: a theme name or an image file; a generic application icon when the
     // entry names none; none when the file is not an indexed, usable entry.
     std::optional<Icon> icon(std::string_view desktopFile) override;
@@ -50,6 +60,8 @@ private:
     void ensureBuilt();
     void rebuild();
     const Details& details(const Entry& entry);
+    // The usable entries matching, best first.
+    std::vector<std::size_t> matching(std::string_view catalogueID);
 
     bool built_ = false;
     std::vector<Entry> entries_;                          // first folder's entry of each ID, in walk order

@@ -9,7 +9,19 @@ CombinedLaunchMonitor::CombinedLaunchMonitor(LaunchMonitor& units, LaunchMonitor
       programs_(programs),
       programsPrefix_(std::move(programsPrefix)),
       unitsCoverage_(units.observeCoverage([this] { coverageMayHaveChanged(); })),
-      programsCoverage_(programs.observeCoverage([this] { coverageMayHaveChanged(); })) {}
+      programsCoverage_(programs.observeCoverage([this] { coverageMayHaveChanged(); })),
+      unitsWatching_(units.observeCoverage([this] { watchedEntriesMayHaveChanged(); })),
+      programsEntries_(programs.observeWatchedEntries([this] { watchedEntriesMayHaveChanged(); })) {}
+
+std::vector<WatchedEntry> CombinedLaunchMonitor::watchedEntries() const {
+    // An entry whose program is not watched is still seen in its units, while they are.
+    auto entries = programs_.watchedEntries();
+    const bool units = units_.coverage() != LaunchCoverage::nowhere;
+    for (auto& entry : entries) {
+        if (entry.coverage != LaunchCoverage::everywhere) entry.coverage = units ? LaunchCoverage::unitsOnly : LaunchCoverage::nowhere;
+    }
+    return entries;
+}
 
 LaunchCoverage CombinedLaunchMonitor::coverage() const {
     // The enumerators run from the widest to the narrowest.

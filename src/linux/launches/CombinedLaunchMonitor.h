@@ -22,6 +22,8 @@ public:
     void observeLaunches(LaunchHandler handler) override;
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
+    // The program source's entries, each seen at least in its units while those are watched.
+    std::vector<WatchedEntry> watchedEntries() const override;
 
 private:
     LaunchMonitor& units_;
@@ -29,6 +31,8 @@ private:
     std::string programsPrefix_;
     Subscription unitsCoverage_;
     Subscription programsCoverage_;
+    Subscription unitsWatching_;
+    Subscription programsEntries_;
 };
 
 }  // namespace kestrune

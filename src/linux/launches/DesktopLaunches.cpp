@@ -2,7 +2,7 @@
 
 #include "linux/systemd/SystemdUnits.h"
 #include "core/Player.h"
-#include "platform/ApplicationCatalogue.h"
+#include "linux/applications/DesktopEntryIndex.h"
 
 namespace kestrune {
 namespace {
@@ -11,10 +11,10 @@ const std::string music(Players::appleMusicID);
 
 }  // namespace
 
-DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunches, ApplicationCatalogue& applications,
-                                 std::function<std::vector<std::string>()> allEntries)
-    : programs_(ExecLaunchMonitor::forEntry(
-          music, [&applications] { return applications.desktopEntry(music); }, std::move(allEntries),
+DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunches, DesktopEntryIndex& applications)
+    : programs_(ExecLaunchMonitor::forEntries(
+          music, [&applications] { return applications.desktopEntries(music); },
+          [&applications] { return applications.desktopFiles(); },
           // Apple Music's program may be caught before its unit has even started: whichever
           // source sees a launch first reports it, and the unit source then only ends what is
           // left of the unit and clears its failed state.
@@ -29,6 +29,7 @@ DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunche
       catalogue_(applications.observeChanges([this] { programs_->rearm(); })) {
     // A service the program watch ends would otherwise stay failed, the manager degraded.
     programs_->onEndingService([&units](const std::string& unit) { units.resetOnceDead(unit); });
+    programs_->describeEntries([&applications](const std::string& file) { return applications.describe(file); });
 }
 
 DesktopLaunches::~DesktopLaunches() = default;

@@ -2,26 +2,25 @@
 
 #include "linux/launches/CombinedLaunchMonitor.h"
 #include "linux/launches/ExecLaunchMonitor.h"
-#include "platform/ApplicationCatalogue.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace kestrune {
 
+class DesktopEntryIndex;
 class SystemdUnits;
 
-// Every way Apple Music is seen launching on this desktop, as one monitor: its application
-// units, and its program for launches in no unit (a terminal, dmenu, a desktop without
-// systemd integration) when that program is Apple Music's alone.
+// Every way Apple Music is seen launching on this desktop, as one monitor: the application
+// units of every client installed, and each client's program for launches in no unit (a
+// terminal, dmenu, a desktop without systemd integration) when that program is Apple
+// Music's alone.
 class DesktopLaunches {
 public:
-    // `units` is what `unitLaunches` reads; all three must outlive this. `allEntries` lists
-    // every installed entry's file, to tell whether another one runs Apple Music's program.
-    DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunches, ApplicationCatalogue& applications,
-                    std::function<std::vector<std::string>()> allEntries);
+    // `units` is what `unitLaunches` reads; all three must outlive this. Every entry of
+    // `applications` is read to tell whether another one runs a client's program.
+    DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunches, DesktopEntryIndex& applications);
     ~DesktopLaunches();
     DesktopLaunches(const DesktopLaunches&) = delete;
     DesktopLaunches& operator=(const DesktopLaunches&) = delete;

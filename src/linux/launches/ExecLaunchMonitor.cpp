@@ -2,6 +2,7 @@
 
 #include "core/ApplicationIds.h"
 #include "core/ProgramAttribution.h"
+#include "linux/applications/DesktopEntryFile.h"
 #include "linux/launches/EntryProgram.h"
 #include "linux/launches/LauncherTargets.h"
 #include "linux/systemd/UnitName.h"
@@ -57,7 +58,13 @@ ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Reso
           [this, programs = std::move(programs)] {
               // The watch also re-arms by itself when a program is replaced, which may change
               // what is watched: told once the re-arm is done.
-              QMetaObject::invokeMethod(this, [this] { coverageMayHaveChanged(); }, Qt::QueuedConnection);
+              QMetaObject::invokeMethod(
+                  this,
+                  [this] {
+                      coverageMayHaveChanged();
+                      watchedEntriesMayHaveChanged();
+                  },
+                  Qt::QueuedConnection);
               return programs();
           },
           [this](const ProgramFile&) { opened(); }, this),
@@ -71,50 +78,91 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntry(std::string bundl
                                                              std::function<std::optional<std::string>()> desktopEntry,
                                                              std::function<std::vector<std::string>()> allEntries,
                                                              ApplicationUnits units, ProcessTable table, QObject* parent) {
-    auto status = std::make_shared<Program>(Program::notInstalled);
+    auto entries = [desktopEntry = std::move(desktopEntry)] {
+        auto entry = desktopEntry();
+        return entry ? std::vector<std::string>{std::move(*entry)} : std::vector<std::string>{};
+    };
+    return forEntries(std::move(bundleID), std::move(entries), std::move(allEntries), std::move(units),
+                      std::move(table), parent);
+}
+
+std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntries(std::string bundleID,
+                                                               std::function<std::vector<std::string>()> desktopEntries,
+                                                               std::function<std::vector<std::string>()> allEntries,
+                                                               ApplicationUnits units, ProcessTable table,
+                                                               QObject* parent) {
+    auto status = std::make_shared<std::vector<EntryProgram>>();
     auto launchers = std::make_shared<LauncherTargets>(flatpakFolders());
-    auto programs = [desktopEntry = std::move(desktopEntry), allEntries = std::move(allEntries), status, launchers] {
+    auto programs = [desktopEntries = std::move(desktopEntries), allEntries = std::move(allEntries), status, launchers] {
         std::vector<ExecutableWatch::Target> targets;
-        const auto entry = desktopEntry();
-        *status = Program::notInstalled;
-        if (!entry) return targets;
-        FollowedLinks links;
-        const auto program = entryProgram(*entry, systemProgramLookup(&links));
-        *status = Program::unknown;
-        if (!program) return targets;
+        const auto own = desktopEntries();
+        status->clear();
+        if (own.empty()) return targets;
         // Decided afresh at every change of the entries: a program another entry starts too
-        // (a browser, a URL or file handler, the chosen player) is not the application's.
+        // (a browser, a URL or file handler, the chosen player) is not the application's. The
+        // application's own entries (one client as a deb and as a flatpak) may share one.
         ProgramUses uses{{}, ownBinary()};
         const auto lookup = systemProgramLookup();
         for (const auto& other : allEntries ? allEntries() : std::vector<std::string>{}) {
-            if (other == *entry) continue;
+            if (std::ranges::find(own, other) != own.end()) continue;
             for (auto& named : programsNamedBy(other, lookup)) uses.otherEntries.insert(std::move(named));
         }
         const auto othersNamed = uses.otherEntries;
-        auto names = links[*program];
-        *status = Program::shared;
-        if (programOwnership(*program, names, uses) != Ownership::alone) return targets;
-        *status = Program::watched;
-        // What a launcher execs is watched as well when it is the application's alone, so a
-        // look that comes after the exec still finds the launch.
-        const auto execd = launchers->of(*program, systemProgramLookup(&links));
-        targets.push_back({*program, std::move(names)});
-        // Another entry's launcher may exec the same program (a runtime): then it is shared.
-        if (!execd.empty()) {
-            for (const auto& named : othersNamed) {
-                for (auto& next : launchers->of(named, lookup)) uses.otherEntries.insert(std::move(next));
+        bool othersLaunchersRead = false;
+        for (const auto& entry : own) {
+            FollowedLinks links;
+            const auto program = entryProgram(entry, systemProgramLookup(&links));
+            auto& told = status->emplace_back(EntryProgram{entry, Program::unknown});
+            if (!program) continue;
+            auto names = links[*program];
+            told.program = Program::shared;
+            if (programOwnership(*program, names, uses) != Ownership::alone) continue;
+            told.program = Program::watched;
+            // What a launcher execs is watched as well when it is the application's alone, so a
+            // look that comes after the exec still finds the launch.
+            const auto execd = launchers->of(*program, systemProgramLookup(&links));
+            targets.push_back({*program, std::move(names)});
+            // Another entry's launcher may exec the same program (a runtime): then it is shared.
+            if (!execd.empty() && !othersLaunchersRead) {
+                othersLaunchersRead = true;
+                for (const auto& named : othersNamed) {
+                    for (auto& next : launchers->of(named, lookup)) uses.otherEntries.insert(std::move(next));
+                }
             }
-        }
-        for (const auto& next : execd) {
-            auto nextNames = links[next];
-            if (programOwnership(next, nextNames, uses) == Ownership::alone) targets.push_back({next, std::move(nextNames)});
+            for (const auto& next : execd) {
+                auto nextNames = links[next];
+                if (programOwnership(next, nextNames, uses) == Ownership::alone) targets.push_back({next, std::move(nextNames)});
+            }
         }
         return targets;
     };
     auto monitor = std::make_unique<ExecLaunchMonitor>(std::move(bundleID), std::move(programs), std::move(units),
                                                        std::move(table), parent);
-    monitor->program_ = status;
+    monitor->entries_ = status;
     return monitor;
+}
+
+ExecLaunchMonitor::Program ExecLaunchMonitor::program() const {
+    if (!entries_) return Program::watched;
+    if (entries_->empty()) return Program::notInstalled;
+    // The least covered entry speaks for all: a launch of it would not be seen.
+    auto least = Program::watched;
+    for (const auto& entry : *entries_) {
+        if (entry.program == Program::unknown) return Program::unknown;
+        if (entry.program == Program::shared) least = Program::shared;
+    }
+    return least;
+}
+
+std::vector<WatchedEntry> ExecLaunchMonitor::watchedEntries() const {
+    std::vector<WatchedEntry> entries;
+    if (!entries_) return entries;
+    for (const auto& [file, program] : *entries_) {
+        WatchedEntry entry = describe_ ? describe_(file) : WatchedEntry{desktopIDOfFile(file), {}, Packaging::package, {}};
+        entry.coverage = available() && program == Program::watched ? LaunchCoverage::everywhere : LaunchCoverage::nowhere;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
 }
 
 ExecLaunchMonitor::~ExecLaunchMonitor() {

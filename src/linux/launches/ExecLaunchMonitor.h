@@ -72,10 +72,27 @@ public:
                                                        ApplicationUnits units, ProcessTable table = ProcessTable(),
                                                        QObject* parent = nullptr);
 
+    // The same for every installed entry of the application (one client as a deb, another as
+    // a flatpak): each entry's program is watched when it is the application's alone.
+    static std::unique_ptr<ExecLaunchMonitor> forEntries(std::string bundleID,
+                                                         std::function<std::vector<std::string>()> desktopEntries,
+                                                         std::function<std::vector<std::string>()> allEntries,
+                                                         ApplicationUnits units, ProcessTable table = ProcessTable(),
+                                                         QObject* parent = nullptr);
+
+    // What one installed entry's program is to the monitor.
+    struct EntryProgram {
+        std::string desktopFile;
+        Program program = Program::unknown;
+    };
+
     // False when no program can be watched here (no inotify).
     bool available() const { return watch_.available(); }
-    // What the installed entry's program is to this monitor (forEntry only; else `watched`).
-    Program program() const { return *program_; }
+    // What the installed entries' programs are to this monitor, the least watched of them
+    // (forEntry and forEntries only; else `watched`).
+    Program program() const;
+    // Each installed entry's, as last resolved (forEntries only).
+    std::vector<EntryProgram> entryPrograms() const { return entries_ ? *entries_ : std::vector<EntryProgram>{}; }
     // Whether launches can be seen: inotify works, and the installed entry's program is watched
     // or no entry is installed.
     bool watching() const { return available() && (program() == Program::watched || program() == Program::notInstalled); }
@@ -84,6 +101,12 @@ public:
     // Resolves the programs again: the application's entries changed.
     void rearm();
     void onEndingService(UnitHandler handler) { endingService_ = std::move(handler); }
+    // How an entry's file is named to the user (forEntries only): its ID, name and packaging.
+    void describeEntries(std::function<WatchedEntry(const std::string& desktopFile)> describe) {
+        describe_ = std::move(describe);
+    }
+    // Every installed entry, `everywhere` when its program is watched, else `nowhere`.
+    std::vector<WatchedEntry> watchedEntries() const override;
 
     void observeLaunches(LaunchHandler handler) override;
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
@@ -127,6 +150,7 @@ private:
     ExecutableWatch watch_;
     LaunchHandler handler_;
     UnitHandler endingService_;
+    std::function<WatchedEntry(const std::string&)> describe_;
     QTimer again_;
     std::size_t round_ = std::numeric_limits<std::size_t>::max();  // no looking again until an exec
     unsigned long long armedAt_ = 0;                                // clock ticks after boot
@@ -137,7 +161,7 @@ private:
     std::size_t listed_ = 0;        // processes at the last listing of /proc
     bool listAll_ = true;
     std::map<pid_t, Found> found_;
-    std::shared_ptr<Program> program_ = std::make_shared<Program>(Program::watched);
+    std::shared_ptr<std::vector<EntryProgram>> entries_;  // none: not made for entries
 };
 
 }  // namespace kestrune

@@ -4,19 +4,18 @@
 #include "core/ApplicationIds.h"
 
 namespace kestrune {
-namespace {
+
+SystemdLaunchMonitor::SystemdLaunchMonitor(SystemdUnits& units, Identify identify)
+    : units_(units),
+      identify_(identify ? std::move(identify) : Identify([](std::string_view id) { return catalogueIDFor(id); })),
+      watching_(units.observeWatching([this] { coverageMayHaveChanged(); })) {}
 
 // The handle is the unit; the identifier is the catalogue's spelling when the unit runs an
 // application Kestrune knows under another desktop ID (a flatpak or snap ID, another case).
-RunningApplication toRunningApplication(const SystemdUnits::Running& running) {
-    const auto& id = running.unit.applicationID;
-    return {running.unitName, catalogueIDFor(id).value_or(id)};
+RunningApplication SystemdLaunchMonitor::toRunningApplication(const std::string& unitName,
+                                                              const std::string& desktopID) const {
+    return {unitName, identify_(desktopID).value_or(desktopID)};
 }
-
-}  // namespace
-
-SystemdLaunchMonitor::SystemdLaunchMonitor(SystemdUnits& units)
-    : units_(units), watching_(units.observeWatching([this] { coverageMayHaveChanged(); })) {}
 
 LaunchCoverage SystemdLaunchMonitor::coverage() const {
     return units_.watching() ? LaunchCoverage::unitsOnly : LaunchCoverage::nowhere;
@@ -24,13 +23,16 @@ LaunchCoverage SystemdLaunchMonitor::coverage() const {
 
 void SystemdLaunchMonitor::observeLaunches(LaunchHandler handler) {
     // Units already running when watching begins come through the handler too, once listed.
-    units_.watch([handler](const SystemdUnits::Running& running) { handler(toRunningApplication(running)); });
+    units_.watch([this, handler](const SystemdUnits::Running& running) {
+        handler(toRunningApplication(running.unitName, running.unit.applicationID));
+    });
 }
 
 std::vector<RunningApplication> SystemdLaunchMonitor::runningApplications(std::string_view bundleID) {
     std::vector<RunningApplication> apps;
     for (const auto& running : units_.running()) {
-        if (matchesApplication(bundleID, running.unit.applicationID)) apps.push_back(toRunningApplication(running));
+        auto app = toRunningApplication(running.unitName, running.unit.applicationID);
+        if (app.bundleID && sameDesktopID(*app.bundleID, bundleID)) apps.push_back(std::move(app));
     }
     return apps;
 }

@@ -2,6 +2,11 @@
 
 #include "platform/LaunchMonitor.h"
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace kestrune {
 
 class SystemdUnits;
@@ -10,8 +15,12 @@ class SystemdUnits;
 // application unit starting, and ending it kills that unit.
 class SystemdLaunchMonitor final : public LaunchMonitor {
 public:
-    // `units` must outlive the monitor.
-    explicit SystemdLaunchMonitor(SystemdUnits& units);
+    // The catalogue ID of an application's desktop ID, or none for one Kestrune does not know.
+    using Identify = std::function<std::optional<std::string>(std::string_view desktopID)>;
+
+    // `units` must outlive the monitor. `identify` names the application a unit runs; by
+    // default the fixed table of known IDs (catalogueIDFor).
+    explicit SystemdLaunchMonitor(SystemdUnits& units, Identify identify = {});
 
     // Units only, while the manager is there to tell of them.
     LaunchCoverage coverage() const override;
@@ -20,7 +29,10 @@ public:
     void forceTerminate(const RunningApplication& app) override;
 
 private:
+    RunningApplication toRunningApplication(const std::string& unitName, const std::string& desktopID) const;
+
     SystemdUnits& units_;
+    Identify identify_;
     Subscription watching_;
 };
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -57,6 +58,41 @@ TEST_F(DesktopEntryIndexTest, FindsTheCatalogueIDItsCaseVariantsAndAliasesPrefer
     const auto exact = writeEntry("com.spotify.client", entry("true %U"));
     EXPECT_EQ(find("com.spotify.client"), exact.string());
     EXPECT_EQ(find("com.tidal.desktop"), std::nullopt);
+}
+
+TEST_F(DesktopEntryIndexTest, EveryInstalledAppleMusicClientIsFoundWithItsPackaging) {
+    // An AppImage as an integration tool installs it: an entry named after the ID it carries.
+    const auto appImage = applicationsDir() / "Cider-2.5.AppImage";
+    std::ofstream(appImage) << "#!/bin/sh\n";
+    fs::permissions(appImage, fs::perms::owner_all);
+    const auto deb = writeEntry("cider", entry("true"), systemApplicationsDir());
+    const auto flatpak = writeEntry("sh.cider.Cider", entry("true", "X-Flatpak=sh.cider.Cider\n"));
+    const auto snap = writeEntry("sidra_sidra", entry("true", "X-SnapInstanceName=sidra\n"));
+    const auto integrated =
+        writeEntry("appimagekit_0123456789abcdef0123456789abcdef-cider", entry(appImage.string() + " %U"));
+    writeEntry("chromium", entry("true", "MimeType=x-scheme-handler/https;\n"));
+    writeEntry("cider-gtk", entry("true"));  // a name alike, another application
+
+    DesktopEntryIndex index;
+    auto found = index.desktopEntries("com.apple.Music");
+    std::ranges::sort(found);
+    std::vector<std::string> expected{deb.string(), flatpak.string(), snap.string(), integrated.string()};
+    std::ranges::sort(expected);
+    EXPECT_EQ(found, expected);
+
+    struct Case {
+        fs::path file;
+        const char* name;
+        Packaging packaging;
+    };
+    for (const auto& [file, name, packaging] : {Case{deb, "Cider", Packaging::package}, Case{flatpak, "Cider", Packaging::flatpak},
+                                                Case{snap, "Sidra", Packaging::snap}, Case{integrated, "Cider", Packaging::appImage}}) {
+        const auto described = index.describe(file.string());
+        EXPECT_EQ(described.name, name) << file;
+        EXPECT_EQ(described.packaging, packaging) << file;
+    }
+    EXPECT_EQ(index.catalogueIDOf("SIDRA_sidra"), "com.apple.Music");
+    EXPECT_EQ(index.catalogueIDOf("chromium"), std::nullopt);
 }
 
 TEST_F(DesktopEntryIndexTest, EntriesThatCannotStartTheApplicationAreNotInstalled) {
