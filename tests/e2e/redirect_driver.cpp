@@ -47,7 +47,25 @@ void say(const std::string& line) {
 class LoggingLaunchMonitor final : public LaunchMonitor {
 public:
     explicit LoggingLaunchMonitor(LaunchMonitor& real)
-        : real_(real), coverage_(real.observeCoverage([this] { coverageMayHaveChanged(); })) {}
+        : real_(real),
+          coverage_(real.observeCoverage([this] { coverageMayHaveChanged(); })),
+          entries_(real.observeWatchedEntries([this] { sayEntries(); })) {}
+
+    // "entries <ID>:<packaging>:<coverage> …", sorted, whenever they may have changed.
+    void sayEntries() {
+        std::vector<std::string> words;
+        for (const auto& entry : real_.watchedEntries()) {
+            static constexpr const char* packagings[] = {"package", "flatpak", "snap", "appimage"};
+            static constexpr const char* coverages[] = {"everywhere", "units", "nowhere"};
+            words.push_back(entry.desktopID + ":" + packagings[static_cast<int>(entry.packaging)] + ":" +
+                            coverages[static_cast<int>(entry.coverage)]);
+        }
+        std::ranges::sort(words);
+        std::string line = "entries";
+        for (const auto& word : words) line += " " + word;
+        if (line != lastEntries_) say(line);
+        lastEntries_ = line;
+    }
 
     LaunchCoverage coverage() const override { return real_.coverage(); }
 
@@ -70,6 +88,8 @@ public:
 private:
     LaunchMonitor& real_;
     Subscription coverage_;
+    Subscription entries_;
+    std::string lastEntries_;
 };
 
 // Passes everything to the real launcher and reports each open and its completion.
@@ -245,6 +265,7 @@ int main(int argc, char** argv) {
         }
     };
     coverage();
+    launches.sayEntries();
     const Subscription entriesChanged = applications.observeChanges(coverage);
     say("ready");
     return app.exec();

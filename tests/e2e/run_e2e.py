@@ -1034,8 +1034,224 @@ def service_reset(s):
     check(wait_until(lambda: not s.failed_units() and s.system_state() == "running", 5),
           f"failed units {s.failed_units()}, manager {s.system_state()}")
 
+# Apple Music clients as their packagings install them -----------------------------------
+# Each client's program is a copy of sleep (or the stand-in, for one that starts a child)
+# at the path its packaging uses under the scenario's folder; entries go where the system's
+# would, with the keys their packaging writes; units are named as the desktop, flatpak or
+# snapd names them.
 
-SCENARIOS = {f.__name__: f for f in (kill_and_open, player_already_running, player_never_appears, access_denied,
+APPLE_SCHEMES = "MimeType=x-scheme-handler/itms;x-scheme-handler/itmss;x-scheme-handler/music;x-scheme-handler/musics;\n"
+
+
+def client_program(s, relative, model=None):
+    """A client's own program at tmp/<relative>."""
+    path = os.path.join(s.tmp, relative)
+    if not os.path.exists(path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        shutil.copy2(model or shutil.which("sleep"), path)
+    return path
+
+
+def system_entry(s, desktop_id, exec_line, extra=""):
+    """An entry as a package installs it, in the system's applications folder."""
+    folder = os.path.join(s.tmp, "sysdata", "applications")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, desktop_id + ".desktop"), "w") as f:
+        f.write(f"[Desktop Entry]\nType=Application\nName={desktop_id}\nExec={exec_line}\n{extra}")
+
+
+def in_unit(s, unit, *argv):
+    """A launch into a unit of this name, as the desktop, flatpak or snapd makes it."""
+    proc = subprocess.Popen(["systemd-run", "--user", "--scope", "--quiet", f"--unit={unit}", *argv], env=s.env)
+    s.children.append(proc)
+    return proc
+
+
+def expect_unit_ended(s, unit, pids):
+    s.driver.wait_for(rf"^terminate {re.escape(unit)}$")
+    for pid in pids:
+        check(wait_until(lambda: process_gone(pid), 5), f"PID {pid} of {unit} is still running")
+    check(wait_until(lambda: not s.unit_active(unit), 5), f"{unit} is still active")
+    check(unit not in s.failed_units(), f"{unit} was left failed")
+
+
+def expect_entries(s, *words):
+    """The driver's list of Apple Music entries and how each is caught, as it stands now."""
+    line = "entries " + " ".join(sorted(words))
+    check(wait_until(lambda: s.driver.events("^" + re.escape(line) + "$"), 5),
+          f"expected '{line}':\n" + s.driver.dump())
+
+
+def cider_deb(s):
+    """Cider as its deb installs it: caught started from the menu (in its unit) and from a
+    terminal (through its program, which is its own)."""
+    program = client_program(s, "opt/Cider/cider")
+    system_entry(s, "cider", f"{program} %U", APPLE_SCHEMES)
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    expect_entries(s, "cider:package:everywhere")
+    unit = "app-gnome-cider-31.scope"
+    proc = in_unit(s, unit, program, "300")
+    expect_unit_ended(s, unit, [proc.pid])
+    s.driver.wait_for("^open /")
+    terminal = s.start_plain(program, "300")
+    s.driver.wait_for(rf"^terminate pid:{terminal.pid}$")
+    check(wait_until(lambda: process_gone(terminal.pid), 5), "Cider started from a terminal still runs")
+
+
+def cider_flatpak(s):
+    """Cider as a flatpak: its entry runs `flatpak run`, a launcher, so it is caught in its
+    instance scope, with what it started there."""
+    stand_in(s, "flatpak")
+    system_entry(s, "sh.cider.Cider",
+                 "flatpak run --branch=stable --arch=x86_64 --command=cider-wrapper sh.cider.Cider %U",
+                 APPLE_SCHEMES + "X-Flatpak=sh.cider.Cider\nX-Flatpak-RenamedFrom=cider.desktop;\n")
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    expect_entries(s, "sh.cider.Cider:flatpak:units")
+    wrapper = client_program(s, "flatpak-app/sh.cider.Cider/files/bin/cider-wrapper", s.args.stand_in)
+    app = client_program(s, "flatpak-app/sh.cider.Cider/files/cider/cider")
+    unit = "app-flatpak-sh.cider.Cider-2961.scope"
+    proc = in_unit(s, unit, wrapper, "--spawn", app, "300")
+    expect_unit_ended(s, unit, [proc.pid])
+    check(wait_until(lambda: not any_running(app), 5), "the app the wrapper started still runs")
+    s.driver.wait_for("^open /")
+
+
+def sidra_snap(s):
+    """Sidra as a snap: caught in snapd's scope, named after the snap and its app."""
+    system_entry(s, "sidra_sidra",
+                 "env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/sidra_sidra.desktop /snap/bin/sidra %U",
+                 "X-SnapInstanceName=sidra\n")
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    expect_entries(s, "sidra_sidra:snap:units")
+    app = client_program(s, "snap/sidra/42/sidra")
+    unit = "snap.sidra.sidra-0b5d4c8e-7a41-4c26-9f0e-2d1b8a6f3c11.scope"
+    proc = in_unit(s, unit, app, "300")
+    expect_unit_ended(s, unit, [proc.pid])
+    s.driver.wait_for("^open /")
+
+
+def electron_from_terminal(s):
+    """Apple Music Electron, installed in a folder with a space in its name, started from a
+    terminal: caught through its program."""
+    program = client_program(s, "opt/Apple Music/apple-music-electron")
+    system_entry(s, "apple-music-electron", f'"{program}" %U', "MimeType=x-scheme-handler/itms;\n")
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    expect_entries(s, "apple-music-electron:package:everywhere")
+    proc = s.start_plain(program, "300")
+    expect_killed_in_no_unit(s, proc)
+
+
+def mounted_app(s, name):
+    """An AppImage's mount, as its runtime makes it: a file system of its own holding the app."""
+    mount = os.path.join(s.tmp, f".mount_{name}Xq3f")
+    os.makedirs(mount)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8m", "appimage", mount], check=True)
+    app = os.path.join(mount, "usr", "bin", name.lower())
+    os.makedirs(os.path.dirname(app))
+    shutil.copy2(shutil.which("sleep"), app)
+    return app
+
+
+def cider_appimage(s):
+    """Cider as an AppImage that an integration tool installed: its runtime, the AppImage
+    file, starts the app from its mount; both end, from a terminal and from the menu."""
+    appimage = client_program(s, "Applications/Cider-2.5.0.AppImage", s.args.stand_in)
+    app = mounted_app(s, "Cider")
+    desktop_id = "appimagekit_5f1c0e9b2d7a4c3e8f6a1b2c3d4e5f60-cider"
+    s.entry(desktop_id, f"{appimage} %U", APPLE_SCHEMES + "X-AppImage-Version=2.5.0\n")
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    expect_entries(s, f"{desktop_id}:appimage:everywhere")
+    runtime = s.start_plain(appimage, "--spawn", app, "300")
+    s.driver.wait_for(rf"^terminate pid:{runtime.pid}$")
+    check(wait_until(lambda: process_gone(runtime.pid), 5), "the AppImage's runtime still runs")
+    check(wait_until(lambda: not any_running(app), 5), "the AppImage's app still runs from its mount")
+    unit = f"app-gnome-{desktop_id.replace('-', chr(92) + 'x2d')}-77.scope"
+    proc = in_unit(s, unit, appimage, "--spawn", app, "300")
+    s.driver.wait_for(rf"^terminate ({re.escape(unit)}|pid:{proc.pid})$", count=1)
+    check(wait_until(lambda: process_gone(proc.pid) and not any_running(app), 5), "the AppImage's unit still runs")
+
+
+def apple_music_link(s):
+    """A click on an itms:// link opens Cider as the scheme's handler: caught like any launch."""
+    program = client_program(s, "opt/Cider/cider")
+    system_entry(s, "cider", f"{program} %U", APPLE_SCHEMES)
+    os.makedirs(s.config, exist_ok=True)
+    with open(os.path.join(s.config, "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\nx-scheme-handler/itms=cider.desktop\n")
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    expect_entries(s, "cider:package:everywhere")
+    subprocess.run(["gio", "open", "itms://music.apple.com/album/1440857781"], env=s.env, check=True, timeout=10)
+    s.driver.wait_for(r"^launch pid:\d+ com\.apple\.Music$")
+    s.driver.wait_for(r"^terminate pid:\d+$")
+    check(wait_until(lambda: not any_running(program), 5), "Cider opened by the link still runs")
+    s.driver.wait_for("^open /")
+
+
+def any_running(program):
+    target = os.stat(program)
+    for name in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            st = os.stat(f"/proc/{name}/exe")
+        except (FileNotFoundError, PermissionError, ProcessLookupError):
+            continue
+        if (st.st_dev, st.st_ino) == (target.st_dev, target.st_ino) and not process_gone(int(name)):
+            return True
+    return False
+
+
+def started_at_login(s):
+    """Sonata writes an autostart entry, so it runs from login on, before Kestrune starts: as
+    the autostart service a systemd session makes, and bare where a session starts it in no
+    unit. Both are ended at start, and the player opened once."""
+    program = client_program(s, "Applications/Sonata-1.4.AppImage")
+    s.entry("io.github.MarcelineVPQ.Sonata", f"{program} %U")
+    autostart = os.path.join(s.config, "autostart")
+    os.makedirs(autostart, exist_ok=True)
+    shutil.copy(os.path.join(s.data, "applications", "io.github.MarcelineVPQ.Sonata.desktop"), autostart)
+    install_tidal(s)
+    unit = "app-io.github.MarcelineVPQ.Sonata@autostart.service"
+    subprocess.run(["systemd-run", "--user", "--quiet", f"--unit={unit}", program, "300"], env=s.env, check=True)
+    bare = s.start_plain(program, "300")
+    check(wait_until(lambda: s.unit_active(unit), 5), "the autostart service did not start")
+    s.start_driver("--player", "com.tidal.desktop")
+    # The service's process may be seen first through its program: its unit ends with it.
+    s.driver.wait_for(rf"^terminate pid:{bare.pid}$")
+    s.driver.wait_for("^terminate ", count=2)
+    check(wait_until(lambda: process_gone(bare.pid) and not s.unit_active(unit), 5), "Sonata still runs")
+    check(not any_running(program), "a Sonata process still runs")
+    check(wait_until(lambda: not s.failed_units(), 5), f"failed units {s.failed_units()}")
+    time.sleep(1.0)
+    check(len(s.driver.events("^open /")) == 1, "the player was opened more than once:\n" + s.driver.dump())
+
+
+def two_clients(s):
+    """Cider as a flatpak and Sidra as a deb on one desktop: both are watched and caught."""
+    stand_in(s, "flatpak")
+    system_entry(s, "sh.cider.Cider", "flatpak run --command=cider-wrapper sh.cider.Cider %U", "X-Flatpak=sh.cider.Cider\n")
+    sidra = client_program(s, "opt/Sidra/sidra")
+    system_entry(s, "sidra", f"{sidra} %U", "MimeType=x-scheme-handler/itms;\n")
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    expect_entries(s, "sh.cider.Cider:flatpak:units", "sidra:package:everywhere")
+    cider = client_program(s, "flatpak-app/sh.cider.Cider/files/cider/cider")
+    unit = "app-flatpak-sh.cider.Cider-3001.scope"
+    proc = in_unit(s, unit, cider, "300")
+    expect_unit_ended(s, unit, [proc.pid])
+    terminal = s.start_plain(sidra, "300")
+    s.driver.wait_for(rf"^terminate pid:{terminal.pid}$")
+    check(wait_until(lambda: process_gone(terminal.pid), 5), "Sidra still runs")
+
+
+
+SCENARIOS = {f.__name__: f for f in (cider_deb, cider_flatpak, sidra_snap, electron_from_terminal, cider_appimage,
+                                     apple_music_link, started_at_login, two_clients,
+                                     kill_and_open, player_already_running, player_never_appears, access_denied,
                                      player_hangs, tidal_never_played, web_player, music_as_service, music_by_bus_activation,
                                      music_running_at_start, redirection_off, launch_burst, no_user_manager, manager_reexec,
                                      manager_stopped, plain_exec, script_launcher, installed_later, executable_replaced,

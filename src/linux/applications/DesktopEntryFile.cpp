@@ -90,11 +90,9 @@ bool DesktopEntryFile::usable() const {
     if (hidden) return false;
     // Started through the bus, so its Exec does not matter.
     if (dbusActivatable) return true;
-    if (!exec) return false;
-    // The program GIO reports: the Exec line up to the first space, unquoted.
-    const auto start = exec->find_first_not_of(' ');
-    if (start == std::string::npos) return false;
-    return inPath(exec->substr(start, exec->find(' ', start) - start));
+    // The program as GIO runs it: the Exec line's first word, unquoted, so that a quoted
+    // path with spaces ("/opt/Apple Music/apple-music-electron") counts.
+    return exec && execRuns(*exec);
 }
 
 std::vector<std::filesystem::path> applicationFolders() {

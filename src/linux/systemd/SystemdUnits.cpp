@@ -126,7 +126,8 @@ void SystemdUnits::detach() {
 void SystemdUnits::listRunning() {
     const QStringList states{QStringLiteral("active"), QStringLiteral("activating"), QStringLiteral("reloading")};
     const QStringList patterns{QStringLiteral("app-*.scope"), QStringLiteral("app-*.service"),
-                               QStringLiteral("dbus-:*.service"), QStringLiteral("snap.*.scope")};
+                               QStringLiteral("dbus-:*.service"), QStringLiteral("snap.*.scope"),
+                               QStringLiteral("snap.*.service")};
     whenAnswered<QDBusPendingReply<SystemdUnitInfoList>>(
         manager_->ListUnitsByPatterns(states, patterns), manager_, [this](const QDBusPendingReply<SystemdUnitInfoList>& reply) {
             if (reply.isError()) return warn(reply.error().message());
@@ -140,6 +141,13 @@ void SystemdUnits::listRunning() {
             std::erase_if(running_, [&](const auto& entry) { return !listed.contains(entry.first); });
             for (const auto& [unitName, running] : listed) {
                 if (!running_.contains(unitName)) report(unitName, running.unit);
+            }
+            for (const auto& unitName : std::vector<std::string>(killed_.begin(), killed_.end())) {
+                if (listed.contains(unitName)) {
+                    kill(unitName);
+                } else {
+                    resetIfKilled(unitName);
+                }
             }
         });
 }
@@ -229,21 +237,24 @@ void SystemdUnits::claim(const std::string& unitName) {
 }
 
 void SystemdUnits::kill(const std::string& unitName) {
-    if (!manager_) return;
+    // Asked before the manager is found (a process of the unit seen first): the manager's
+    // first list then tells what is left to end or to clear.
     killed_.insert(unitName);
+    if (!manager_) return;
     whenAnswered<QDBusPendingReply<>>(manager_->KillUnit(QString::fromStdString(unitName), QStringLiteral("all"), 9),
                                       manager_, [this, unitName](const QDBusPendingReply<>& reply) {
-                                          // A unit that is gone already is what we wanted. A
-                                          // manager that is only slow still kills it later.
+                                          // A unit that is gone already is what we wanted, but
+                                          // one whose process died first may be left failed.
+                                          // A manager that is only slow still kills it later.
                                           if (reply.isError() && reply.error().type() != QDBusError::NoReply &&
                                               reply.error().type() != QDBusError::Timeout) {
-                                              killed_.erase(unitName);
+                                              resetIfKilled(unitName);
                                           }
                                       });
 }
 
 void SystemdUnits::resetOnceDead(const std::string& unitName) {
-    if (manager_) killed_.insert(unitName);
+    if (manager_ || finding_) killed_.insert(unitName);
 }
 
 void SystemdUnits::resetIfKilled(const std::string& unitName) {

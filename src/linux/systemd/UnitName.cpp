@@ -93,14 +93,21 @@ std::optional<ApplicationUnit> parseBusActivationUnit(std::string_view unitName)
     return ApplicationUnit{ApplicationUnit::Type::service, "dbus", *id};
 }
 
-// snap.<name>.<app>-<UUID>.scope. Snap and app names may hold '-', so only the UUID's fixed
-// shape says where the app name ends.
+// snap.<name>.<app>-<UUID>.scope, as snapd runs an application, and snap.<name>.<app>.service
+// (or with a UUID) for a snap's service. Snap and app names may hold '-', so only the UUID's
+// fixed shape says where the app name ends.
 std::optional<ApplicationUnit> parseSnapUnit(std::string_view unitName) {
     constexpr std::string_view prefix = "snap.";
-    if (!unitName.starts_with(prefix) || !unitName.ends_with(scopeSuffix)) return std::nullopt;
-    const auto rest = unitName.substr(prefix.size(), unitName.size() - prefix.size() - scopeSuffix.size());
-    if (rest.size() < 38 || rest[rest.size() - 37] != '-' || !isUuid(rest.substr(rest.size() - 36))) return std::nullopt;
-    const auto names = rest.substr(0, rest.size() - 37);
+    const bool scope = unitName.ends_with(scopeSuffix);
+    if (!unitName.starts_with(prefix) || (!scope && !unitName.ends_with(serviceSuffix))) return std::nullopt;
+    const auto suffix = scope ? scopeSuffix.size() : serviceSuffix.size();
+    auto names = unitName.substr(prefix.size(), unitName.size() - prefix.size() - suffix);
+    const bool uuid = names.size() >= 38 && names[names.size() - 37] == '-' && isUuid(names.substr(names.size() - 36));
+    if (uuid) {
+        names.remove_suffix(37);
+    } else if (scope) {
+        return std::nullopt;
+    }
     const auto dot = names.find('.');
     if (dot == std::string_view::npos) return std::nullopt;
     const auto snap = names.substr(0, dot), app = names.substr(dot + 1);
@@ -109,7 +116,8 @@ std::optional<ApplicationUnit> parseSnapUnit(std::string_view unitName) {
     };
     // Hooks (snap.<name>.hook.<hook>-…) run no application.
     if (!valid(snap) || !valid(app)) return std::nullopt;
-    return ApplicationUnit{ApplicationUnit::Type::scope, "snap", std::string(snap) + "_" + std::string(app)};
+    return ApplicationUnit{scope ? ApplicationUnit::Type::scope : ApplicationUnit::Type::service, "snap",
+                           std::string(snap) + "_" + std::string(app)};
 }
 
 }  // namespace

@@ -43,9 +43,13 @@ GioReading readWithGio(const std::string& path) {
         reading.exec = exec;
         g_free(exec);
     }
-    // What the index used to ask of GIO.
-    const char* executable = g_app_info_get_executable(G_APP_INFO(info.get()));
-    char* found = executable != nullptr && *executable != '\0' ? g_find_program_in_path(executable) : nullptr;
+    // The program GIO runs, its command line's first word, found in PATH.
+    char* found = nullptr;
+    gchar** argv = nullptr;
+    if (reading.exec && g_shell_parse_argv(reading.exec->c_str(), nullptr, &argv, nullptr)) {
+        found = g_find_program_in_path(argv[0]);
+        g_strfreev(argv);
+    }
     reading.usable = !reading.hidden && (reading.dbusActivatable || found != nullptr);
     g_free(found);
     GIcon* icon = g_app_info_get_icon(G_APP_INFO(info.get()));
@@ -71,7 +75,7 @@ TEST(DesktopEntryFileTest, ReadsEveryEntryAsGioDoes) {
         "[Desktop Entry]\nType=Application\nName=A\nExec=true\n",
         "[Desktop Entry]\nType=Application\nName=A\nExec=\"true\" --flag 'two words' %U\n",
         "[Desktop Entry]\nType=Application\nName=A\nExec=  true\n",
-        "[Desktop Entry]\nType=Application\nName=A\nExec=\"/usr/bin/true\"\n",  // parses, but GIO's program keeps the quote
+        "[Desktop Entry]\nType=Application\nName=A\nExec=\"/usr/bin/true\"\n",  // quoted, as packagers write a path with spaces
         "[Desktop Entry]\nType=Application\nName=A\nExec=/nonexistent/player\n",
         "[Desktop Entry]\nType=Application\nName=A\nExec=true \"unterminated\n",
         "[Desktop Entry]\nType=Application\nName=A\nExec=\n",

@@ -42,8 +42,11 @@ TEST(UnitNameTest, ParsesDesktopNamingAndRejectsEverythingElse) {
         {"snap.spotify.hook.configure-5b3f1f52-7a2e-4f0c-9d3b-0a1b2c3d4e5f.scope", std::nullopt},
         {"snap.spotify.spotify-5b3f1f52.scope", std::nullopt},
         {"snap.spotify-5b3f1f52-7a2e-4f0c-9d3b-0a1b2c3d4e5f.scope", std::nullopt},
-        {"snap.spotify.spotify-5b3f1f52-7a2e-4f0c-9d3b-0a1b2c3d4e5f.service", std::nullopt},
-        {"snap.spotify.spotify.service", std::nullopt},
+        // A snap's service, with or without a UUID.
+        {"snap.sidra.sidra-5b3f1f52-7a2e-4f0c-9d3b-0a1b2c3d4e5f.service", ApplicationUnit{Type::service, "snap", "sidra_sidra"}},
+        {"snap.sidra.sidra.service", ApplicationUnit{Type::service, "snap", "sidra_sidra"}},
+        {"snap.sidra.service", std::nullopt},
+        {"snap.sidra.hook.configure.service", std::nullopt},
         // \xNN is undone in the ID only.
         {"app-gnome\\x2dx-foo-1.scope", ApplicationUnit{Type::scope, "gnome\\x2dx", "foo"}},
         // Not application units, or broken names.
