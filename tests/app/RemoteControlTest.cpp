@@ -255,14 +255,28 @@ TEST_F(RemoteControlTest, StatusWithAndWithoutKestruneAndWithoutABus) {
     }
     EXPECT_FALSE(registered()) << "--status never starts Kestrune";
 
+    // Cider installed as its deb installs itself: the status lists it, in the words scripts read,
+    // over the bus as GLib's tools see it and in --json. How it is caught depends on this machine.
+    const QString cider = home.filePath(QStringLiteral("opt/Cider/cider"));
+    write(QStringLiteral("opt/Cider/cider"), "#!/bin/sh\n");
+    ASSERT_TRUE(QFile::setPermissions(cider, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    write(QStringLiteral("data/applications/cider.desktop"), "[Desktop Entry]\nType=Application\nName=Cider\nExec=" + cider.toUtf8() + " %U\n");
     startKestrune();
     const QString watched = launchesWatched();
     ASSERT_EQ(kestrune({QStringLiteral("--off")}).exitCode, 0);
+    const Ran property =
+        run(QStringLiteral("gdbus"), gdbusCall(QStringLiteral("org.freedesktop.DBus.Properties.Get"), {appID + QStringLiteral(".Status"), QStringLiteral("AppleMusic")}));
+    const auto listed = QRegularExpression(QStringLiteral(R"(^\(<\[\('cider', 'Cider', 'package', '(always|desktop-launches|never)'\)\]>,\)$)"))
+                            .match(property.out.trimmed());
+    ASSERT_TRUE(listed.hasMatch()) << qPrintable(property.out + property.err);
+    const QString caught = listed.captured(1);
     const std::vector<Case> running{
         {{QStringLiteral("--status")}, QStringLiteral("redirection off; player Spotify; launches ") + watched + QStringLiteral("\n"), 0},
         {{QStringLiteral("--status"), QStringLiteral("--json")},
          QStringLiteral("{\"running\":true,\"redirection\":false,\"player\":\"Spotify\",\"launches_watched\":") +
-             (watched == QLatin1String("watched") ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral("}\n"),
+             (watched == QLatin1String("watched") ? QStringLiteral("true") : QStringLiteral("false")) +
+             QStringLiteral(",\"apple_music\":[{\"id\":\"cider\",\"name\":\"Cider\",\"packaging\":\"package\",\"caught\":\"") + caught +
+             QStringLiteral("\"}]}\n"),
          0},
     };
     for (const Case& c : running) {
@@ -287,7 +301,7 @@ TEST_F(RemoteControlTest, FollowPrintsOneLinePerChangeAndNothingInBetweenUntilKe
     startKestrune();
     const QString watched = launchesWatched() == QLatin1String("watched") ? QStringLiteral("true") : QStringLiteral("false");
     const auto json = [&](bool on) {
-        return QStringLiteral("{\"running\":true,\"redirection\":%1,\"player\":\"Spotify\",\"launches_watched\":%2}")
+        return QStringLiteral("{\"running\":true,\"redirection\":%1,\"player\":\"Spotify\",\"launches_watched\":%2,\"apple_music\":[]}")
             .arg(on ? QStringLiteral("true") : QStringLiteral("false"), watched);
     };
     QProcess follow;
