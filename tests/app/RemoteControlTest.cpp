@@ -328,6 +328,22 @@ TEST_F(RemoteControlTest, FollowPrintsOneLinePerChangeAndNothingInBetweenUntilKe
         EXPECT_EQ(follow.bytesAvailable(), 0) << follow.peek(200).toStdString();
     }
 
+    // Cider installed while followed: the list reaches the reader through the bus's change
+    // signal, in a line of its own (another may follow as its program comes to be watched).
+    const QString cider = home.filePath(QStringLiteral("opt/Cider/cider"));
+    write(QStringLiteral("opt/Cider/cider"), "#!/bin/sh\n");
+    ASSERT_TRUE(QFile::setPermissions(cider, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    write(QStringLiteral("data/applications/cider.desktop"), "[Desktop Entry]\nType=Application\nName=Cider\nExec=" + cider.toUtf8() + " %U\n");
+    const QRegularExpression listed(QStringLiteral(R"re(^\{"running":true,"redirection":false,"player":"Spotify","launches_watched":(true|false),)re"
+                                                   R"re("apple_music":\[\{"id":"cider","name":"Cider","packaging":"package","caught":"(always|desktop-launches|never)"\}\]\}$)re"));
+    const QString withCider = nextLine();
+    EXPECT_TRUE(listed.match(withCider).hasMatch()) << qPrintable(withCider);
+    QTest::qWait(1000);
+    while (follow.canReadLine()) {
+        const QString line = nextLine();
+        EXPECT_TRUE(listed.match(line).hasMatch()) << qPrintable(line);
+    }
+
     ASSERT_EQ(run(QStringLiteral("gapplication"), {QStringLiteral("action"), appID, QStringLiteral("quit")}).exitCode, 0);
     EXPECT_EQ(nextLine(), QStringLiteral("{\"running\":false}"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return follow.state() == QProcess::NotRunning; }, 10000));
