@@ -1,6 +1,7 @@
 #include "RemoteInstance.h"
 
 #include "linux/dbus/StatusTypes.h"
+#include "linux/session/StatusEntries.h"
 #include "linux/session/SingleInstance.h"
 
 #include <QDBusMessage>

@@ -4,6 +4,7 @@
 #include "core/InstanceStatus.h"
 #include "linux/dbus/ActionTypes.h"
 #include "linux/dbus/StatusTypes.h"
+#include "linux/session/StatusEntries.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
