@@ -13,8 +13,8 @@ namespace kestrune {
 // What the settings panes show that is not a stored preference: the login item, which
 // players are installed and, given the launch monitor, the Apple Music applications found,
 // as last read; the player lists are read again whenever the catalogue changes, the Apple
-// Music applications whenever the monitor says they may have. Observers hear of every assignment just before it happens, also
-// when the value stays the same, and redraw afterwards.
+// Music applications whenever the monitor says they may have. Observers hear of every
+// assignment just before it happens, also when the value stays the same, and redraw afterwards.
 class SettingsModel {
 public:
     using Observer = std::function<void()>;

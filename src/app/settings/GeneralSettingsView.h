@@ -23,8 +23,8 @@ class Switch;
 // The General pane: redirection, open at login and the tray icon as switches. The
 // two preferences are read from and written to the defaults store directly and
 // follow changes made elsewhere at once; "Open at Login" shows what the system reports,
-// and a notice says when `launches` cannot see every launch. Below them, the Apple Music
-// applications found, each with its packaging and how it is caught.
+// and a notice says when `launches` cannot see every launch. Under the redirection, the
+// Apple Music applications found, each with its packaging and how it is caught.
 class GeneralSettingsView final : public QWidget {
     Q_OBJECT
 public:
