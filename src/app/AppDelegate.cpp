@@ -2,6 +2,7 @@
 
 #include "AboutDialog.h"
 #include "core/AppConstants.h"
+#include "core/AppleMusicFound.h"
 #include "core/Keys.h"
 #include "core/MainMenu.h"
 #include "core/StatusMenu.h"
@@ -24,7 +25,8 @@ AppDelegate::AppDelegate(const Platform& platform, WelcomeFactory welcome)
       coverage_(platform.launches.observeCoverage([this] {
           updateIcon();
           publishStatus();
-      })) {
+      })),
+      watchedEntries_(platform.launches.observeWatchedEntries([this] { publishStatus(); })) {
     // At once: the status may be read, and an action asked for, before launching has finished.
     preferences_.registerDefaults();
 }
@@ -75,6 +77,7 @@ InstanceStatus AppDelegate::status() const {
     if (const auto player = preferences_.selectedPlayer()) status.player = player->name;
     // Watched also when only launches in application units can be seen.
     status.launchesWatched = platform_.launches.coverage() != LaunchCoverage::nowhere;
+    status.appleMusic = appleMusicFound(platform_.launches);
     return status;
 }
 

@@ -93,8 +93,10 @@ private:
     QPointer<QWidget> about_;
     // Callbacks that may outlive us hold this weakly.
     std::shared_ptr<AppDelegate*> self_;
-    // The tooltip and the status say whether launches can be seen.
+    // The tooltip and the status say whether launches can be seen; the status also which
+    // Apple Music applications there are.
     Subscription coverage_;
+    Subscription watchedEntries_;
     Subscription defaults_;
     Subscription catalogue_;
 };

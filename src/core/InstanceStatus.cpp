@@ -1,5 +1,7 @@
 #include "InstanceStatus.h"
 
+#include "AppleMusicFound.h"
+
 #include <cstdio>
 
 namespace kestrune {
@@ -48,8 +50,16 @@ std::string statusJson(const std::optional<InstanceStatus>& status) {
     std::string json = R"({"running":true,"redirection":)";
     json.append(jsonBool(status->redirection)).append(R"(,"player":)");
     json.append(status->player ? jsonString(*status->player) : std::string("null"));
-    json.append(R"(,"launches_watched":)").append(jsonBool(status->launchesWatched)).append("}");
-    return json;
+    json.append(R"(,"launches_watched":)").append(jsonBool(status->launchesWatched));
+    json.append(R"(,"apple_music":[)");
+    for (const WatchedEntry& entry : status->appleMusic) {
+        if (&entry != &status->appleMusic.front()) json.push_back(',');
+        json.append(R"({"id":)").append(jsonString(entry.desktopID));
+        json.append(R"(,"name":)").append(jsonString(entry.name));
+        json.append(R"(,"packaging":")").append(packagingWord(entry.packaging));
+        json.append(R"(","caught":")").append(caughtWord(entry.coverage)).append(R"("})");
+    }
+    return json.append("]}");
 }
 
 }  // namespace kestrune

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/LaunchMonitor.h"
+
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrune {
 
@@ -11,15 +14,19 @@ struct InstanceStatus {
     bool redirection = false;           // the preference: redirection on
     std::optional<std::string> player;  // the name of the player that would open; none available
     bool launchesWatched = false;       // whether a launch could be seen at all
+    std::vector<WatchedEntry> appleMusic;  // the Apple Music applications installed, as appleMusicFound()
 
     friend bool operator==(const InstanceStatus&, const InstanceStatus&) = default;
 };
 
 // One line each, nullopt meaning "not running"; fixed English words, since scripts read
-// them. The text reads "redirection on; player Spotify; launches watched".
+// them. The text reads "redirection on; player Spotify; launches watched"; it leaves the
+// Apple Music applications to the JSON, where a script can tell them apart.
 std::string statusLine(const std::optional<InstanceStatus>& status);
-// {"running":true,"redirection":true,"player":"Spotify","launches_watched":true}, or
-// {"running":false}; "player" is null when none is available.
+// {"running":true,"redirection":true,"player":"Spotify","launches_watched":true,
+// "apple_music":[{"id":"sh.cider.Cider","name":"Cider","packaging":"flatpak","caught":"always"}]},
+// or {"running":false}; "player" is null when none is available. "packaging" and "caught"
+// hold packagingWord() and caughtWord().
 std::string statusJson(const std::optional<InstanceStatus>& status);
 
 }  // namespace kestrune

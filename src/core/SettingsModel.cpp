@@ -1,5 +1,7 @@
 #include "SettingsModel.h"
 
+#include "AppleMusicFound.h"
+
 namespace kestrune {
 
 SettingsModel::SettingsModel(LoginItemService& loginItems, ApplicationCatalogue& applications)
@@ -10,10 +12,24 @@ SettingsModel::SettingsModel(LoginItemService& loginItems, ApplicationCatalogue&
       unavailable_(Players::unavailable(applications_)),
       catalogue_(applications_.observeChanges([this] { refreshPlayers(); })) {}
 
+SettingsModel::SettingsModel(LoginItemService& loginItems, ApplicationCatalogue& applications, LaunchMonitor& launches)
+    : SettingsModel(loginItems, applications) {
+    launches_ = &launches;
+    appleMusic_ = appleMusicFound(launches);
+    watchedEntries_ = launches.observeWatchedEntries([this] { refreshAppleMusic(); });
+}
+
 void SettingsModel::refresh() {
     willChange();
     openAtLogin_ = loginItem_.isEnabled();
     refreshPlayers();
+    refreshAppleMusic();
+}
+
+void SettingsModel::refreshAppleMusic() {
+    if (!launches_) return;
+    willChange();
+    appleMusic_ = appleMusicFound(*launches_);
 }
 
 void SettingsModel::refreshPlayers() {

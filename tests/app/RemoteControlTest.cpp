@@ -255,14 +255,28 @@ TEST_F(RemoteControlTest, StatusWithAndWithoutKestruneAndWithoutABus) {
     }
     EXPECT_FALSE(registered()) << "--status never starts Kestrune";
 
+    // Cider installed as its deb installs itself: the status lists it, in the words scripts read,
+    // over the bus as GLib's tools see it and in --json. How it is caught depends on this machine.
+    const QString cider = home.filePath(QStringLiteral("opt/Cider/cider"));
+    write(QStringLiteral("opt/Cider/cider"), "#!/bin/sh\n");
+    ASSERT_TRUE(QFile::setPermissions(cider, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    write(QStringLiteral("data/applications/cider.desktop"), "[Desktop Entry]\nType=Application\nName=Cider\nExec=" + cider.toUtf8() + " %U\n");
     startKestrune();
     const QString watched = launchesWatched();
     ASSERT_EQ(kestrune({QStringLiteral("--off")}).exitCode, 0);
+    const Ran property =
+        run(QStringLiteral("gdbus"), gdbusCall(QStringLiteral("org.freedesktop.DBus.Properties.Get"), {appID + QStringLiteral(".Status"), QStringLiteral("AppleMusic")}));
+    const auto listed = QRegularExpression(QStringLiteral(R"(^\(<\[\('cider', 'Cider', 'package', '(always|desktop-launches|never)'\)\]>,\)$)"))
+                            .match(property.out.trimmed());
+    ASSERT_TRUE(listed.hasMatch()) << qPrintable(property.out + property.err);
+    const QString caught = listed.captured(1);
     const std::vector<Case> running{
         {{QStringLiteral("--status")}, QStringLiteral("redirection off; player Spotify; launches ") + watched + QStringLiteral("\n"), 0},
         {{QStringLiteral("--status"), QStringLiteral("--json")},
          QStringLiteral("{\"running\":true,\"redirection\":false,\"player\":\"Spotify\",\"launches_watched\":") +
-             (watched == QLatin1String("watched") ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral("}\n"),
+             (watched == QLatin1String("watched") ? QStringLiteral("true") : QStringLiteral("false")) +
+             QStringLiteral(",\"apple_music\":[{\"id\":\"cider\",\"name\":\"Cider\",\"packaging\":\"package\",\"caught\":\"") + caught +
+             QStringLiteral("\"}]}\n"),
          0},
     };
     for (const Case& c : running) {
@@ -287,7 +301,7 @@ TEST_F(RemoteControlTest, FollowPrintsOneLinePerChangeAndNothingInBetweenUntilKe
     startKestrune();
     const QString watched = launchesWatched() == QLatin1String("watched") ? QStringLiteral("true") : QStringLiteral("false");
     const auto json = [&](bool on) {
-        return QStringLiteral("{\"running\":true,\"redirection\":%1,\"player\":\"Spotify\",\"launches_watched\":%2}")
+        return QStringLiteral("{\"running\":true,\"redirection\":%1,\"player\":\"Spotify\",\"launches_watched\":%2,\"apple_music\":[]}")
             .arg(on ? QStringLiteral("true") : QStringLiteral("false"), watched);
     };
     QProcess follow;
@@ -312,6 +326,22 @@ TEST_F(RemoteControlTest, FollowPrintsOneLinePerChangeAndNothingInBetweenUntilKe
         ASSERT_EQ(kestrune({change.redirection ? QStringLiteral("--on") : QStringLiteral("--off")}).exitCode, 0);
         QTest::qWait(500);
         EXPECT_EQ(follow.bytesAvailable(), 0) << follow.peek(200).toStdString();
+    }
+
+    // Cider installed while followed: the list reaches the reader through the bus's change
+    // signal, in a line of its own (another may follow as its program comes to be watched).
+    const QString cider = home.filePath(QStringLiteral("opt/Cider/cider"));
+    write(QStringLiteral("opt/Cider/cider"), "#!/bin/sh\n");
+    ASSERT_TRUE(QFile::setPermissions(cider, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    write(QStringLiteral("data/applications/cider.desktop"), "[Desktop Entry]\nType=Application\nName=Cider\nExec=" + cider.toUtf8() + " %U\n");
+    const QRegularExpression listed(QStringLiteral(R"re(^\{"running":true,"redirection":false,"player":"Spotify","launches_watched":(true|false),)re"
+                                                   R"re("apple_music":\[\{"id":"cider","name":"Cider","packaging":"package","caught":"(always|desktop-launches|never)"\}\]\}$)re"));
+    const QString withCider = nextLine();
+    EXPECT_TRUE(listed.match(withCider).hasMatch()) << qPrintable(withCider);
+    QTest::qWait(1000);
+    while (follow.canReadLine()) {
+        const QString line = nextLine();
+        EXPECT_TRUE(listed.match(line).hasMatch()) << qPrintable(line);
     }
 
     ASSERT_EQ(run(QStringLiteral("gapplication"), {QStringLiteral("action"), appID, QStringLiteral("quit")}).exitCode, 0);

@@ -141,6 +141,10 @@ int main(int argc, char** argv) {
 
         {
             Scene scene(icons, {"com.tidal.desktop", "com.deezer.deezer-desktop"}, texts);
+            // Apple Music as a user may have it: one client twice, another caught only when the desktop starts it.
+            scene.launches.setWatchedEntries({{"sh.cider.Cider", "Cider", Packaging::flatpak, LaunchCoverage::everywhere},
+                                              {"cider", "Cider", Packaging::package, LaunchCoverage::everywhere},
+                                              {"sidra_sidra", "Sidra", Packaging::snap, LaunchCoverage::unitsOnly}});
             QElapsedTimer timer;
             timer.start();
             SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle,

@@ -8,6 +8,7 @@
 #include "FakeLaunchMonitor.h"
 #include "FakeServices.h"
 #include "Settle.h"
+#include "common/GroupedForm.h"
 #include "common/Switch.h"
 #include "core/Keys.h"
 #include "core/Preferences.h"
@@ -98,6 +99,60 @@ TEST_F(SettingsWindowTest, GeneralSaysWhenNotEveryLaunchCanBeSeenAndFollowsTheMo
     launches.setCoverage(LaunchCoverage::everywhere);
     EXPECT_FALSE(general().launchNotice()->isVisible());
     EXPECT_TRUE(general().launchNotice()->parentWidget()->isHidden()) << "no empty row is left in the card";
+}
+
+TEST_F(SettingsWindowTest, GeneralListsTheAppleMusicApplicationsFoundAndHowEachIsCaught) {
+    bundle.translations = {{"Snap", "Snap-Paket"}, {"Caught when the desktop starts it", "Erkannt beim Start durch die Arbeitsumgebung"}};
+    controller.show(std::nullopt);
+    settle();
+    EXPECT_EQ(general().appleMusicSection()->header()->text(), "Apple Music Applications");
+    EXPECT_TRUE(general().noAppleMusic()->isVisible());
+    EXPECT_EQ(general().noAppleMusic()->text(), "No Apple Music application is installed.");
+
+    // Found while the pane is open, in the monitor's own order: listed by name and packaging,
+    // each detail translated part by part, and the desktop ID in the tooltip tells two apart.
+    launches.setWatchedEntries({
+        {"sidra_sidra", "Sidra", Packaging::snap, LaunchCoverage::unitsOnly},
+        {"sh.cider.Cider", "Cider", Packaging::flatpak, LaunchCoverage::everywhere},
+        {"cider", "Cider", Packaging::package, LaunchCoverage::everywhere},
+        {"appimagekit_0f-Sonata", "Sonata", Packaging::appImage, LaunchCoverage::nowhere},
+    });
+    settle();
+    const struct {
+        QString name, detail, toolTip;
+    } expected[] = {
+        {"Cider", "System package · Caught whenever it starts", "cider"},
+        {"Cider", "Flatpak · Caught whenever it starts", "sh.cider.Cider"},
+        {"Sidra", "Snap-Paket · Erkannt beim Start durch die Arbeitsumgebung", "sidra_sidra"},
+        {"Sonata", "AppImage · Not caught", "appimagekit_0f-Sonata"},
+    };
+    const auto& rows = general().appleMusicRows();
+    ASSERT_EQ(rows.size(), std::size(expected));
+    // A row added to a card on screen shows a turn of the event loop later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows.back().name->isVisible(); }, 2000));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_TRUE(rows[i].name->isVisible()) << i;
+        EXPECT_EQ(rows[i].name->text(), expected[i].name) << i;
+        EXPECT_EQ(rows[i].detail->text(), expected[i].detail) << i;
+        EXPECT_EQ(rows[i].name->parentWidget()->toolTip(), expected[i].toolTip) << i;
+    }
+    EXPECT_FALSE(general().noAppleMusic()->parentWidget()->isVisible()) << "no empty row is left in the card";
+    EXPECT_NE(rows[3].detail->foregroundRole(), rows[0].detail->foregroundRole()) << "one not caught stands out";
+
+    // A change elsewhere leaves the rows be; a change of coverage shows at once.
+    QLabel* const firstName = rows[0].name;
+    Preferences(defaults, applications).setActive(false);
+    settle();
+    EXPECT_EQ(general().appleMusicRows()[0].name, firstName);
+    launches.setWatchedEntries({{"cider", "Cider", Packaging::package, LaunchCoverage::unitsOnly}});
+    settle();
+    ASSERT_EQ(general().appleMusicRows().size(), 1u);
+    EXPECT_EQ(general().appleMusicRows()[0].detail->text(), "System package · Erkannt beim Start durch die Arbeitsumgebung");
+
+    launches.setWatchedEntries({});
+    settle();
+    EXPECT_TRUE(general().appleMusicRows().empty());
+    EXPECT_TRUE(general().noAppleMusic()->isVisible());
 }
 
 TEST_F(SettingsWindowTest, FirstShowingOpensGeneralCentredInFrontAtThePanesSize) {

@@ -18,14 +18,27 @@ TEST(InstanceStatusTest, OneLineOfTextAndOneOfJsonPerState) {
     };
     const std::vector<Case> cases{
         {std::nullopt, "not running", R"({"running":false})"},
-        {InstanceStatus{true, "Spotify", true}, "redirection on; player Spotify; launches watched",
-         R"({"running":true,"redirection":true,"player":"Spotify","launches_watched":true})"},
-        {InstanceStatus{false, std::nullopt, false}, "redirection off; no player available; launches not watched",
-         R"({"running":true,"redirection":false,"player":null,"launches_watched":false})"},
+        {InstanceStatus{true, "Spotify", true, {}}, "redirection on; player Spotify; launches watched",
+         R"({"running":true,"redirection":true,"player":"Spotify","launches_watched":true,"apple_music":[]})"},
+        {InstanceStatus{false, std::nullopt, false, {}}, "redirection off; no player available; launches not watched",
+         R"({"running":true,"redirection":false,"player":null,"launches_watched":false,"apple_music":[]})"},
         // A name is text from outside: quotes, backslashes and control characters are escaped,
         // UTF-8 passes; the text line stays one line.
-        {InstanceStatus{true, "Say \"hi\"\\\n\tM\xc3\xbcsik", true}, "redirection on; player Say \"hi\"\\  M\xc3\xbcsik; launches watched",
-         R"({"running":true,"redirection":true,"player":"Say \"hi\"\\\u000a\u0009M)" "\xc3\xbc" R"(sik","launches_watched":true})"},
+        {InstanceStatus{true, "Say \"hi\"\\\n\tM\xc3\xbcsik", true, {}}, "redirection on; player Say \"hi\"\\  M\xc3\xbcsik; launches watched",
+         R"({"running":true,"redirection":true,"player":"Say \"hi\"\\\u000a\u0009M)" "\xc3\xbc" R"(sik","launches_watched":true,"apple_music":[]})"},
+        // Each Apple Music application in the order given, in the fixed words; its name is
+        // escaped like the player's. The text line leaves them out.
+        {InstanceStatus{true, "Spotify", true,
+                        {{"sh.cider.Cider", "Cider", Packaging::flatpak, LaunchCoverage::everywhere},
+                         {"sidra_sidra", "Sidra", Packaging::snap, LaunchCoverage::unitsOnly},
+                         {"cider", "Cider \"1\"\n", Packaging::package, LaunchCoverage::nowhere},
+                         {"appimagekit_0f-Sonata", "Sonata", Packaging::appImage, LaunchCoverage::everywhere}}},
+         "redirection on; player Spotify; launches watched",
+         R"({"running":true,"redirection":true,"player":"Spotify","launches_watched":true,"apple_music":[)"
+         R"({"id":"sh.cider.Cider","name":"Cider","packaging":"flatpak","caught":"always"},)"
+         R"({"id":"sidra_sidra","name":"Sidra","packaging":"snap","caught":"desktop-launches"},)"
+         R"({"id":"cider","name":"Cider \"1\"\u000a","packaging":"package","caught":"never"},)"
+         R"({"id":"appimagekit_0f-Sonata","name":"Sonata","packaging":"appimage","caught":"always"}]})"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(statusLine(c.status), c.line);

@@ -2,6 +2,7 @@
 
 #include "FakeServices.h"
 #include "FakeApplicationCatalogue.h"
+#include "FakeLaunchMonitor.h"
 #include "PlayerNames.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,31 @@ TEST_F(SettingsModelTest, OpenAtLoginEndsWithWhatTheSystemReports) {
         EXPECT_EQ(service.settingsOpened, c.settingsOpened) << c.name;
         EXPECT_EQ(announcements, 1) << c.name;
     }
+}
+
+TEST_F(SettingsModelTest, AppleMusicFoundFollowsTheMonitorAndIsAnnouncedBeforeEachChange) {
+    fakes::FakeLaunchMonitor launches;
+    const WatchedEntry sidra{"sidra", "Sidra", Packaging::package, LaunchCoverage::everywhere};
+    const WatchedEntry cider{"sh.cider.Cider", "Cider", Packaging::flatpak, LaunchCoverage::unitsOnly};
+    launches.setWatchedEntries({sidra});
+    SettingsModel model(loginItems, applications, launches);
+    EXPECT_EQ(model.appleMusic(), std::vector<WatchedEntry>{sidra});
+
+    std::vector<std::vector<WatchedEntry>> before;
+    const Subscription watchingEntries = model.observeWillChange([&] { before.push_back(model.appleMusic()); });
+    launches.setWatchedEntries({sidra, cider});
+    EXPECT_EQ(before, std::vector<std::vector<WatchedEntry>>{{sidra}});
+    EXPECT_EQ(model.appleMusic(), (std::vector<WatchedEntry>{cider, sidra})) << "in appleMusicFound()'s order";
+
+    launches.setWatchedEntries({});
+    EXPECT_TRUE(model.appleMusic().empty());
+
+    {
+        SettingsModel gone(loginItems, applications, launches);
+    }
+    launches.setWatchedEntries({cider});  // would reach a destroyed model
+    EXPECT_EQ(model.appleMusic(), std::vector<WatchedEntry>{cider});
+    EXPECT_TRUE(SettingsModel(loginItems, applications).appleMusic().empty()) << "nothing to list without the monitor";
 }
 
 TEST_F(SettingsModelTest, AModelGoneHearsNoMoreOfTheCatalogue) {

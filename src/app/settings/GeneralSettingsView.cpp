@@ -3,6 +3,7 @@
 #include "common/GroupedForm.h"
 #include "common/Switch.h"
 #include "core/AppConstants.h"
+#include "core/AppleMusicFound.h"
 
 #include <QLabel>
 #include <QSignalBlocker>
@@ -16,7 +17,7 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCata
                                          LaunchMonitor& launches, QWidget* parent)
     : QWidget(parent),
       preferences_(defaults, applications),
-      model_(loginItems, applications),
+      model_(loginItems, applications, launches),
       tray_(tray),
       bundle_(bundle),
       launches_(launches) {
@@ -38,6 +39,10 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCata
     launchNotice_ = redirect->addTextRow(text(launchesNotWatchedNotice));
     TextStyle::makeCallout(launchNotice_);
     updateLaunchNotice();
+
+    appleMusicSection_ = form->addSection(text(Kestrune::tr("Apple Music Applications")));
+    noAppleMusic_ = appleMusicSection_->addTextRow(text(Kestrune::tr("No Apple Music application is installed.")));
+    TextStyle::makeSecondary(noAppleMusic_);
 
     FormSection* startup = form->addSection();
     openAtLogin_ = startup->addSwitchRow(text(Kestrune::tr("Open at Login")));
@@ -83,6 +88,38 @@ void GeneralSettingsView::updateLaunchNotice() {
     launchNotice_->parentWidget()->setVisible(notice.has_value());
 }
 
+void GeneralSettingsView::updateAppleMusic() {
+    // Rebuilt only when the list changed, so that a sync for anything else leaves the rows be.
+    if (model_.appleMusic() == appleMusicShown_) return;
+    appleMusicShown_ = model_.appleMusic();
+    for (const AppleMusicRow& row : appleMusicRows_) delete row.name->parentWidget()->parentWidget();
+    appleMusicRows_.clear();
+    for (const WatchedEntry& entry : appleMusicShown_) {
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        auto* name = new QLabel(QString::fromStdString(entry.name), content);
+        name->setTextFormat(Qt::PlainText);
+        // The packaging's and the coverage's texts, each translated on its own.
+        const QString detailText = QString::fromStdString(localized(bundle_, packagingText(entry.packaging))) +
+                                   QStringLiteral(" · ") + QString::fromStdString(localized(bundle_, caughtText(entry.coverage)));
+        auto* detail = new QLabel(detailText, content);
+        detail->setTextFormat(Qt::PlainText);
+        detail->setWordWrap(true);
+        TextStyle::makeCallout(detail);
+        // One not caught stands out from those that are.
+        if (entry.coverage != LaunchCoverage::nowhere) TextStyle::makeSecondary(detail);
+        layout->addWidget(name);
+        layout->addWidget(detail);
+        // Two entries of one client in one packaging differ only by their desktop IDs.
+        content->setToolTip(QString::fromStdString(entry.desktopID));
+        appleMusicSection_->insertWidgetRow(static_cast<int>(appleMusicRows_.size()), content, true);
+        appleMusicRows_.push_back({name, detail});
+    }
+    noAppleMusic_->parentWidget()->setVisible(appleMusicRows_.empty());
+}
+
 void GeneralSettingsView::scheduleSync() {
     if (syncScheduled_) return;
     syncScheduled_ = true;
@@ -100,6 +137,7 @@ void GeneralSettingsView::sync() {
     saveWarning_->setVisible(preferences_.defaults().lastWriteFailed());
     iconNote_->setText(tray_.available() ? iconNoteText_ : noTrayText_);
     showMenuBarIcon_->setAccessibleDescription(iconNote_->text());
+    updateAppleMusic();
 }
 
 }  // namespace kestrune

@@ -13,14 +13,18 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <vector>
+
 namespace kestrune {
 
+class FormSection;
 class Switch;
 
 // The General pane: redirection, open at login and the tray icon as switches. The
 // two preferences are read from and written to the defaults store directly and
 // follow changes made elsewhere at once; "Open at Login" shows what the system reports,
-// and a notice says when `launches` cannot see every launch.
+// and a notice says when `launches` cannot see every launch. Under the redirection, the
+// Apple Music applications found, each with its packaging and how it is caught.
 class GeneralSettingsView final : public QWidget {
     Q_OBJECT
 public:
@@ -39,12 +43,23 @@ public:
     QLabel* iconNote() const { return iconNote_; }
     QLabel* launchNotice() const { return launchNotice_; }
 
+    // One row per Apple Music application found: its name, then "packaging · how it is caught".
+    struct AppleMusicRow {
+        QLabel* name;
+        QLabel* detail;
+    };
+    FormSection* appleMusicSection() const { return appleMusicSection_; }
+    const std::vector<AppleMusicRow>& appleMusicRows() const { return appleMusicRows_; }
+    // Shown instead of the rows while none is found.
+    QLabel* noAppleMusic() const { return noAppleMusic_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void sync();
     void updateLaunchNotice();
+    void updateAppleMusic();
     void scheduleSync();
 
     Preferences preferences_;
@@ -60,6 +75,10 @@ private:
     QString noTrayText_;
     LaunchMonitor& launches_;
     QLabel* launchNotice_;
+    FormSection* appleMusicSection_;
+    QLabel* noAppleMusic_;
+    std::vector<AppleMusicRow> appleMusicRows_;
+    std::vector<WatchedEntry> appleMusicShown_;
     bool syncScheduled_ = false;
     Subscription defaultsObserver_;
     Subscription modelObserver_;

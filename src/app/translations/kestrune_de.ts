@@ -12,6 +12,42 @@
         <translation>Apple Music wird nur erkannt, wenn die Arbeitsumgebung es als Anwendung startet.</translation>
     </message>
     <message>
+        <source>Apple Music Applications</source>
+        <translation>Apple-Music-Anwendungen</translation>
+    </message>
+    <message>
+        <source>No Apple Music application is installed.</source>
+        <translation>Es ist keine Apple-Music-Anwendung installiert.</translation>
+    </message>
+    <message>
+        <source>System package</source>
+        <translation>Systempaket</translation>
+    </message>
+    <message>
+        <source>Flatpak</source>
+        <translation>Flatpak</translation>
+    </message>
+    <message>
+        <source>Snap</source>
+        <translation>Snap</translation>
+    </message>
+    <message>
+        <source>AppImage</source>
+        <translation>AppImage</translation>
+    </message>
+    <message>
+        <source>Caught whenever it starts</source>
+        <translation>Wird bei jedem Start erkannt</translation>
+    </message>
+    <message>
+        <source>Caught when the desktop starts it</source>
+        <translation>Wird erkannt, wenn die Arbeitsumgebung es startet</translation>
+    </message>
+    <message>
+        <source>Not caught</source>
+        <translation>Wird nicht erkannt</translation>
+    </message>
+    <message>
         <source>Paused</source>
         <translation>Pausiert</translation>
     </message>

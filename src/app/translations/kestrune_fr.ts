@@ -12,6 +12,42 @@
         <translation>Apple Music n’est repéré que lorsque le bureau le lance comme application.</translation>
     </message>
     <message>
+        <source>Apple Music Applications</source>
+        <translation>Applications Apple Music</translation>
+    </message>
+    <message>
+        <source>No Apple Music application is installed.</source>
+        <translation>Aucune application Apple Music n’est installée.</translation>
+    </message>
+    <message>
+        <source>System package</source>
+        <translation>Paquet du système</translation>
+    </message>
+    <message>
+        <source>Flatpak</source>
+        <translation>Flatpak</translation>
+    </message>
+    <message>
+        <source>Snap</source>
+        <translation>Snap</translation>
+    </message>
+    <message>
+        <source>AppImage</source>
+        <translation>AppImage</translation>
+    </message>
+    <message>
+        <source>Caught whenever it starts</source>
+        <translation>Repéré à chaque lancement</translation>
+    </message>
+    <message>
+        <source>Caught when the desktop starts it</source>
+        <translation>Repéré lorsque le bureau le lance</translation>
+    </message>
+    <message>
+        <source>Not caught</source>
+        <translation>Non repéré</translation>
+    </message>
+    <message>
         <source>Paused</source>
         <translation>En pause</translation>
     </message>

@@ -1,5 +1,7 @@
 #include "RemoteInstance.h"
 
+#include "linux/dbus/StatusTypes.h"
+#include "linux/session/StatusEntries.h"
 #include "linux/session/SingleInstance.h"
 
 #include <QDBusMessage>
@@ -31,11 +33,15 @@ void apply(InstanceStatus& status, const QVariantMap& properties) {
         status.player = name.isEmpty() ? std::nullopt : std::optional<std::string>(name.toStdString());
     }
     if (auto it = properties.find(QStringLiteral("LaunchesWatched")); it != properties.end()) status.launchesWatched = it->toBool();
+    if (auto it = properties.find(QStringLiteral("AppleMusic")); it != properties.end())
+        status.appleMusic = fromStatusEntries(qdbus_cast<StatusAppleMusicEntries>(*it));
 }
 
 }  // namespace
 
-RemoteInstance::RemoteInstance(QDBusConnection bus, QString appID) : bus_(std::move(bus)), appID_(std::move(appID)) {}
+RemoteInstance::RemoteInstance(QDBusConnection bus, QString appID) : bus_(std::move(bus)), appID_(std::move(appID)) {
+    registerStatusTypes();
+}
 
 RemoteInstance::~RemoteInstance() = default;
 

@@ -23,6 +23,7 @@ constexpr int claimRounds = 5;
 SingleInstance::SingleInstance(QDBusConnection bus, QString appID, ActivateHandler onActivate)
     : bus_(std::move(bus)), appID_(std::move(appID)), onActivate_(std::move(onActivate)) {
     registerActionTypes();
+    registerStatusTypes();
     new ApplicationAdaptor(this);
     new ActionsAdaptor(this);
     new StatusAdaptor(this);
@@ -98,6 +99,8 @@ void SingleInstance::setStatus(const InstanceStatus& status) {
     if (status.player != status_.player)
         changed.insert(QStringLiteral("Player"), QString::fromStdString(status.player.value_or(std::string())));
     if (status.launchesWatched != status_.launchesWatched) changed.insert(QStringLiteral("LaunchesWatched"), status.launchesWatched);
+    if (status.appleMusic != status_.appleMusic)
+        changed.insert(QStringLiteral("AppleMusic"), QVariant::fromValue(toStatusEntries(status.appleMusic)));
     status_ = status;
     if (!registered_ || !bus_.isConnected()) return;
     QDBusMessage signal = QDBusMessage::createSignal(objectPath(appID_), QStringLiteral("org.freedesktop.DBus.Properties"),

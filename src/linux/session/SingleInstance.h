@@ -3,6 +3,8 @@
 #include "core/AppActions.h"
 #include "core/InstanceStatus.h"
 #include "linux/dbus/ActionTypes.h"
+#include "linux/dbus/StatusTypes.h"
+#include "linux/session/StatusEntries.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -29,6 +31,7 @@ class SingleInstance final : public QObject, protected QDBusContext {
     Q_PROPERTY(bool Redirection READ redirection)
     Q_PROPERTY(QString Player READ player)
     Q_PROPERTY(bool LaunchesWatched READ launchesWatched)
+    Q_PROPERTY(kestrune::StatusAppleMusicEntries AppleMusic READ appleMusic)
 public:
     enum class Outcome {
         primary,    // we own the name and answer Activate
@@ -75,6 +78,7 @@ public:
     bool redirection() const { return status_.redirection; }
     QString player() const { return QString::fromStdString(status_.player.value_or(std::string())); }
     bool launchesWatched() const { return status_.launchesWatched; }
+    StatusAppleMusicEntries appleMusic() const { return toStatusEntries(status_.appleMusic); }
 
 private:
     enum class Answer { activated, ownerGone, refused };
