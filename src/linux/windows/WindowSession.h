@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/WindowCloser.h"
+
+#include <memory>
+#include <string>
+
+namespace kestrune {
+
+// What the session's environment says about its windows.
+struct SessionFacts {
+    std::string sessionType;     // XDG_SESSION_TYPE
+    std::string waylandDisplay;  // WAYLAND_DISPLAY
+    std::string display;         // DISPLAY
+    std::string currentDesktop;  // XDG_CURRENT_DESKTOP, a ':'-separated list
+
+    static SessionFacts fromEnvironment();
+};
+
+// How another program's windows can be closed in a session.
+enum class WindowSystem {
+    x11,           // through the window manager: _NET_CLOSE_WINDOW
+    wlroots,       // a Wayland compositor other than GNOME's and KDE's: zwlr_foreign_toplevel_manager_v1
+    gnomeWayland,  // mutter offers no client a way
+    kdeWayland,    // KWin's own protocols, not built: Plasma on Wayland cannot be tested here
+    none,          // no display at all
+};
+
+// A Wayland session is taken by its desktop, even where an X server (Xwayland) is also
+// there: the web app's window may be a Wayland one, which X cannot see.
+WindowSystem windowSystemOf(const SessionFacts& session);
+
+// The closer for this session. A wlroots session whose compositor does not offer the
+// foreign-toplevel protocol gets one that says there is no way.
+std::unique_ptr<WindowCloser> makeWindowCloser(const SessionFacts& session);
+
+}  // namespace kestrune
