@@ -23,7 +23,7 @@ public:
     }
 
 private:
-    QObject context_;  // declared first: its queued deletions die with the jobs
+    QObject context_;  // declared first, so destroyed last: no queued deletion outlives the list
     std::list<std::unique_ptr<Job>> jobs_;
 };
 

@@ -1,5 +1,6 @@
-#include "linux/windows/NoWindowCloser.h"
 #include "linux/windows/WindowSession.h"
+#include "linux/windows/WlrootsWindowCloser.h"
+#include "linux/windows/X11WindowCloser.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,23 +34,33 @@ TEST(WindowSessionTest, TheSessionChoosesHowWindowsAreClosed) {
     for (const auto& [what, session, system] : cases) EXPECT_EQ(windowSystemOf(session), system) << what;
 }
 
-TEST(WindowSessionTest, WhereThereIsNoWayTheAnswerSaysSoFromTheEventLoop) {
+// Where windows cannot be reached, the answer says so, never "none found", and comes from
+// the event loop, never within the call.
+TEST(WindowSessionTest, WhereWindowsCannotBeReachedTheAnswerSaysSo) {
     int argc = 1;
     char name[] = "window_session_tests";
     char* argv[] = {name};
     QCoreApplication app(argc, argv);
-    for (const auto& session : {SessionFacts{"wayland", "wayland-0", ":0", "GNOME"}, SessionFacts{"tty", "", "", ""}}) {
-        const auto closer = makeWindowCloser(session);
-        EXPECT_FALSE(closer->canCloseWindows());
+    std::vector<std::unique_ptr<WindowCloser>> closers;
+    closers.push_back(makeWindowCloser({"wayland", "wayland-0", ":0", "GNOME"}));
+    closers.push_back(makeWindowCloser({"tty", "", "", ""}));
+    closers.push_back(makeWindowCloser({"wayland", "kestrune-no-such-compositor", "", "sway"}));
+    for (const auto& closer : closers) EXPECT_FALSE(closer->canCloseWindows());
+    // Closers whose display is gone when they ask.
+    closers.push_back(std::make_unique<X11WindowCloser>(":9999"));
+    closers.push_back(std::make_unique<WlrootsWindowCloser>("kestrune-no-such-compositor"));
+    for (const auto& closer : closers) {
         std::optional<WindowCloseReport> answer;
-        closer->closeWindows({{"crx_blgdilankhbcpipclgpdndahbehalgkh"}, {}}, std::chrono::milliseconds(10),
-                             [&](WindowCloseReport report) { answer = std::move(report); });
-        EXPECT_FALSE(answer);  // never within the call
+        closer->closeWindows({{"crx_blgdilankhbcpipclgpdndahbehalgkh"}, {"chrome-blgdilankhbcpipclgpdndahbehalgkh-Default"}},
+                             std::chrono::milliseconds(5000), [&](WindowCloseReport report) { answer = std::move(report); });
+        EXPECT_FALSE(answer);
         QElapsedTimer timer;
         timer.start();
         while (!answer && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         ASSERT_TRUE(answer);
+        EXPECT_LT(timer.elapsed(), 1000);  // at once, not at the end of the wait
         EXPECT_TRUE(answer->noWayOnThisDesktop);
+        EXPECT_FALSE(answer->noneFound());
         EXPECT_TRUE(answer->closed.empty());
         EXPECT_TRUE(answer->stayed.empty());
     }
