@@ -33,14 +33,19 @@ std::string_view baseName(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// The value of `--name=VALUE` or `--name VALUE`, the last one given.
-std::optional<std::string> option(const std::vector<std::string>& exec, std::string_view name) {
+// How an option takes its value: Chromium's switches only as `--name=VALUE` (a word after
+// `--app` is a page to open in a tab), GLib's and Firefox's options either way.
+enum class Value { joined, joinedOrNext };
+
+// The value of the option `name`, the last one given.
+std::optional<std::string> option(const std::vector<std::string>& exec, std::string_view name,
+                                  Value form = Value::joinedOrNext) {
     std::optional<std::string> value;
     for (std::size_t i = 0; i < exec.size(); ++i) {
         const std::string_view word = exec[i];
         if (word.size() > name.size() && word.starts_with(name) && word[name.size()] == '=')
             value = std::string(word.substr(name.size() + 1));
-        else if (word == name && i + 1 < exec.size())
+        else if (form == Value::joinedOrNext && word == name && i + 1 < exec.size())
             value = exec[++i];
     }
     return value;
@@ -113,7 +118,7 @@ void addOwnClasses(WindowIdentity& windows, const std::vector<std::string>& exec
 void addChromiumNames(WindowIdentity& windows, std::string_view desktopId, const std::vector<std::string>& exec,
                       const std::vector<std::string>& x11Names, const std::string& waylandName) {
     for (const auto& name : x11Names) addOnce(windows.x11Classes, name);
-    const auto profile = underscored(option(exec, "--profile-directory").value_or("Default"));
+    const auto profile = underscored(option(exec, "--profile-directory", Value::joined).value_or("Default"));
     for (const auto prefix : chromiumAppIdPrefixes)
         addOnce(windows.waylandAppIds, std::string(prefix) + "-" + waylandName + "-" + profile);
     const std::string middle = "-" + waylandName + "-";
@@ -170,7 +175,7 @@ bool isAppleMusicUrl(std::string_view url) {
 std::optional<AppleMusicWebApp> appleMusicWebApp(std::string_view desktopId, const std::vector<std::string>& exec) {
     if (auto app = gnomeWebApp(desktopId, exec)) return app;
 
-    if (const auto id = option(exec, "--app-id")) {
+    if (const auto id = option(exec, "--app-id", Value::joined)) {
         if (*id != appleMusicChromiumAppId) return std::nullopt;
         AppleMusicWebApp app{.kind = WebAppKind::chromiumAppId, .url = {}, .windows = {}, .profile = {}};
         addChromiumNames(app.windows, desktopId, exec, {"crx_" + *id}, *id);
@@ -178,7 +183,7 @@ std::optional<AppleMusicWebApp> appleMusicWebApp(std::string_view desktopId, con
         return app;
     }
 
-    if (const auto url = option(exec, "--app")) {
+    if (const auto url = option(exec, "--app", Value::joined)) {
         if (!isAppleMusicUrl(*url)) return std::nullopt;
         // Chromium's name for an app opened from an address: host, '_', path, with each '/'
         // written '_'. On X11 the name loses its '_' at either end.
@@ -192,7 +197,7 @@ std::optional<AppleMusicWebApp> appleMusicWebApp(std::string_view desktopId, con
     // A web-app manager runs the browser with a class and a profile of its own. A browser
     // given the address alone opens it in a tab of the user's browser: not a web app.
     const auto url = appleMusicUrlAmong(positional(exec, {"--class", "--name", "--profile", "-P"}));
-    const bool ownProfile = option(exec, "--user-data-dir") || option(exec, "--profile") || option(exec, "-P");
+    const bool ownProfile = option(exec, "--user-data-dir", Value::joined) || option(exec, "--profile") || option(exec, "-P");
     if (!url || !ownProfile) return std::nullopt;
     AppleMusicWebApp app{.kind = WebAppKind::manager, .url = *url, .windows = {}, .profile = {}};
     addOwnClasses(app.windows, exec);

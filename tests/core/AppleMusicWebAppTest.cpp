@@ -41,6 +41,10 @@ TEST(AppleMusicWebAppTest, EntriesOfWebAppsAreRecognisedWithTheirWindows) {
          {"epiphany", "--application-mode", "--profile=/home/u/.local/share/org.gnome.Epiphany.WebApp_8f2c1b0e9a7d",
           "https://music.apple.com/"},
          WebAppKind::gnomeWeb, "org.gnome.Epiphany.WebApp_8f2c1b0e9a7d", "org.gnome.Epiphany.WebApp_8f2c1b0e9a7d"},
+        {"GNOME Web as a flatpak", "org.gnome.Epiphany.WebApp_77aa",
+         {"/usr/bin/flatpak", "run", "--command=epiphany", "org.gnome.Epiphany", "--application-mode",
+          "--profile", "/home/u/.var/app/org.gnome.Epiphany/data/org.gnome.Epiphany.WebApp_77aa/", "https://music.apple.com/"},
+         WebAppKind::gnomeWeb, "org.gnome.Epiphany.WebApp_77aa", "org.gnome.Epiphany.WebApp_77aa"},
         {"a web-app manager with Firefox", "WebApp-AppleMusic4921",
          {"XAPP_FORCE_GTKWINDOW_ICON=/icon.png", "firefox", "--class", "WebApp-AppleMusic4921", "--name",
           "WebApp-AppleMusic4921", "--profile", "/home/u/.local/share/ice/firefox/AppleMusic4921", "--no-remote",
@@ -58,7 +62,7 @@ TEST(AppleMusicWebAppTest, EntriesOfWebAppsAreRecognisedWithTheirWindows) {
         EXPECT_TRUE(has(app->windows.x11Classes, c.x11Class)) << c.what;
         EXPECT_TRUE(has(app->windows.waylandAppIds, c.appId)) << c.what;
     }
-    const auto gnomeWeb = appleMusicWebApp("org.gnome.Epiphany.WebApp_8f2c1b0e9a7d", cases[5].exec);
+    const auto gnomeWeb = appleMusicWebApp(cases[5].desktopId, cases[5].exec);
     EXPECT_EQ(gnomeWeb->profile, "/home/u/.local/share/org.gnome.Epiphany.WebApp_8f2c1b0e9a7d");
     EXPECT_EQ(gnomeWeb->url, "https://music.apple.com/");
 }
@@ -92,6 +96,7 @@ TEST(AppleMusicWebAppTest, BrowsersAndOtherWebAppsAreNot) {
         {"another web app's id", {"chromium", "--app-id=cinhimbnkkaeohfgghhklpknlkffjgod"}},
         {"an app id that merely contains it", {"chromium", "--app-id=blgdilankhbcpipclgpdndahbehalgkhx"}},
         {"another site as an app", {"chromium", "--app=https://music.youtube.com/"}},
+        {"--app without a value, the address for a tab", {"chromium", "--app", "https://music.apple.com/"}},
         {"a look-alike host", {"chromium", "--app=https://music.apple.com.example.net/"}},
         {"the host as a user name", {"chromium", "--app=https://music.apple.com@example.net/"}},
         {"the host in the path", {"chromium", "--app=https://example.net/music.apple.com"}},
