@@ -1,5 +1,6 @@
 #include "linux/windows/WindowSession.h"
 
+#include "linux/windows/CombinedWindowCloser.h"
 #include "linux/windows/NoWindowCloser.h"
 #include "linux/windows/WlrootsWindowCloser.h"
 #include "linux/windows/X11WindowCloser.h"
@@ -48,10 +49,20 @@ std::unique_ptr<WindowCloser> makeWindowCloser(const SessionFacts& session) {
     switch (windowSystemOf(session)) {
     case WindowSystem::x11:
         return std::make_unique<X11WindowCloser>(session.display);
-    case WindowSystem::wlroots:
+    case WindowSystem::wlroots: {
+        // Browsers often run on the compositor's Xwayland, where the compositor names a
+        // window after its WM_CLASS class, the browser's own: only X tells a web app's apart.
+        std::unique_ptr<WindowCloser> wayland;
         if (WlrootsCloseJob::offered(session.waylandDisplay))
-            return std::make_unique<WlrootsWindowCloser>(session.waylandDisplay);
-        break;
+            wayland = std::make_unique<WlrootsWindowCloser>(session.waylandDisplay);
+        if (session.display.empty()) {
+            if (wayland) return wayland;
+            break;
+        }
+        auto x11 = std::make_unique<X11WindowCloser>(session.display);
+        if (!wayland) return x11;
+        return std::make_unique<CombinedWindowCloser>(std::move(wayland), std::move(x11));
+    }
     case WindowSystem::gnomeWayland:
     case WindowSystem::kdeWayland:
     case WindowSystem::none:

@@ -36,8 +36,9 @@ enum class WindowSystem {
 // there: the web app's window may be a Wayland one, which X cannot see.
 WindowSystem windowSystemOf(const SessionFacts& session);
 
-// The closer for this session. A wlroots session whose compositor does not offer the
-// foreign-toplevel protocol gets one that says there is no way.
+// The closer for this session. In a wlroots session: the foreign-toplevel protocol and,
+// when there is an Xwayland, X11 as well; either alone when the other is missing, and one
+// that says there is no way when both are.
 std::unique_ptr<WindowCloser> makeWindowCloser(const SessionFacts& session);
 
 }  // namespace kestrune

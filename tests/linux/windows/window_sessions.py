@@ -87,6 +87,11 @@ class StandIn:
                 self.process.wait()
 
 
+# The web app's windows as Kestrune knows them from its entry: both names, whichever window
+# system the browser runs on.
+IDENTITY = ("--x11-class", WEB_APP_X11, "--app-id", WEB_APP_WAYLAND)
+
+
 class Session:
     def __init__(self, programs):
         self.dir = tempfile.mkdtemp(prefix="kestrune-windows-")
@@ -157,11 +162,12 @@ class Session:
 
 
 class SwaySession(Session):
+    """sway, with its Xwayland: DISPLAY is set for everything the session runs after start()."""
     name = "sway"
-    identity = ("--app-id", WEB_APP_WAYLAND)
+    stand_in_kinds = ("wayland", "x11")
 
     def start(self):
-        missing = [tool for tool in ("sway", "swaymsg", "dbus-daemon") if not shutil.which(tool)]
+        missing = [tool for tool in ("sway", "swaymsg", "Xwayland", "dbus-daemon") if not shutil.which(tool)]
         if missing:
             raise CannotRun("not installed: " + ", ".join(missing))
         config = os.path.join(self.dir, "sway.conf")
@@ -177,10 +183,18 @@ class SwaySession(Session):
         self.env["WAYLAND_DISPLAY"] = os.path.basename(sockets[0])
         self.env["XDG_SESSION_TYPE"] = "wayland"
         self.env["XDG_CURRENT_DESKTOP"] = "sway"
+        # sway starts Xwayland on the first X client and passes its DISPLAY to what it runs.
+        told = os.path.join(self.runtime, "display")
+        self.run(["swaymsg", "exec", f"echo $DISPLAY > {told}"])
+        self.env["DISPLAY"] = wait_for("sway's Xwayland display", lambda: os.path.exists(told) and open(told).read().strip())
         return self
 
-    def stand_in(self, *options):
-        stand_in = StandIn(self, [self.programs["wayland"], WEB_APP_WAYLAND, BROWSER_APP_ID, *options])
+    def stand_in(self, kind, *options):
+        if kind == "x11":
+            argv = [self.programs["x11"], WEB_APP_X11, BROWSER_INSTANCE, BROWSER_CLASS, *options]
+        else:
+            argv = [self.programs["wayland"], WEB_APP_WAYLAND, BROWSER_APP_ID, *options]
+        stand_in = StandIn(self, argv)
         self.stand_ins.append(stand_in)
         return stand_in
 
@@ -200,7 +214,7 @@ class SwaySession(Session):
 
 class X11Session(Session):
     name = "X11 (xfwm4 on Xvfb)"
-    identity = ("--x11-class", WEB_APP_X11)
+    stand_in_kinds = ("x11",)
 
     def start(self):
         missing = [tool for tool in ("Xvfb", "xfwm4", "xprop", "dbus-daemon") if not shutil.which(tool)]
@@ -222,7 +236,7 @@ class X11Session(Session):
         wait_for("xfwm4", lambda: "_NET_CLIENT_LIST" in self.run(["xprop", "-root", "_NET_SUPPORTED"]).stdout)
         return self
 
-    def stand_in(self, *options):
+    def stand_in(self, kind, *options):
         stand_in = StandIn(self, [self.programs["x11"], WEB_APP_X11, BROWSER_INSTANCE, BROWSER_CLASS, *options])
         self.stand_ins.append(stand_in)
         return stand_in
