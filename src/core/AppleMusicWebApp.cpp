@@ -100,8 +100,21 @@ void addOnce(std::vector<std::string>& names, std::string name) {
     if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
 }
 
-// A class an entry gives its browser with `--class` or `--name`, when it is its own.
-void addOwnClasses(WindowIdentity& windows, const std::vector<std::string>& exec) {
+enum class Browser { chromium, other };
+
+// Whether the entry runs a browser instance of its own, on a profile of its own: then no
+// window of the user's browser is in that process. Chromium knows a profile folder of its
+// own by --user-data-dir alone.
+bool ownProfile(const std::vector<std::string>& exec, Browser browser) {
+    if (option(exec, "--user-data-dir", Value::joined)) return true;
+    return browser == Browser::other && (option(exec, "--profile") || option(exec, "-P"));
+}
+
+// A class an entry gives its browser with `--class` or `--name`, when it is its own. A
+// browser takes it for every window of the process it starts: on the user's own profile
+// that may be the user's browser from then on, so only a profile of the entry's own counts.
+void addOwnClasses(WindowIdentity& windows, const std::vector<std::string>& exec, Browser browser) {
+    if (!ownProfile(exec, browser)) return;
     for (const auto* name : {"--class", "--name"}) {
         const auto value = option(exec, name);
         if (!value || value->empty()) continue;
@@ -179,7 +192,7 @@ std::optional<AppleMusicWebApp> appleMusicWebApp(std::string_view desktopId, con
         if (*id != appleMusicChromiumAppId) return std::nullopt;
         AppleMusicWebApp app{.kind = WebAppKind::chromiumAppId, .url = {}, .windows = {}, .profile = {}};
         addChromiumNames(app.windows, desktopId, exec, {"crx_" + *id}, *id);
-        addOwnClasses(app.windows, exec);
+        addOwnClasses(app.windows, exec, Browser::chromium);
         return app;
     }
 
@@ -190,17 +203,16 @@ std::optional<AppleMusicWebApp> appleMusicWebApp(std::string_view desktopId, con
         const auto name = underscored(std::string(appleMusicHost) + "_" + urlPath(*url));
         AppleMusicWebApp app{.kind = WebAppKind::chromiumAppUrl, .url = *url, .windows = {}, .profile = {}};
         addChromiumNames(app.windows, desktopId, exec, {trimmedUnderscores(name), name}, name);
-        addOwnClasses(app.windows, exec);
+        addOwnClasses(app.windows, exec, Browser::chromium);
         return app;
     }
 
     // A web-app manager runs the browser with a class and a profile of its own. A browser
     // given the address alone opens it in a tab of the user's browser: not a web app.
     const auto url = appleMusicUrlAmong(positional(exec, {"--class", "--name", "--profile", "-P"}));
-    const bool ownProfile = option(exec, "--user-data-dir", Value::joined) || option(exec, "--profile") || option(exec, "-P");
-    if (!url || !ownProfile) return std::nullopt;
+    if (!url || !ownProfile(exec, Browser::other)) return std::nullopt;
     AppleMusicWebApp app{.kind = WebAppKind::manager, .url = *url, .windows = {}, .profile = {}};
-    addOwnClasses(app.windows, exec);
+    addOwnClasses(app.windows, exec, Browser::other);
     if (app.windows.empty()) return std::nullopt;
     return app;
 }

@@ -80,6 +80,16 @@ TEST(AppleMusicWebAppTest, NoWindowNameIsABrowsersOwn) {
             EXPECT_FALSE(has(app->windows.waylandAppIds, name)) << extra << ": " << name;
         }
     }
+    // A class given to a browser on the user's own profile: if this entry starts the browser,
+    // every window the user opens in it later has that class too.
+    for (const Words& exec : {Words{"chromium", "--app=https://music.apple.com/", "--class=AppleMusic"},
+                              Words{"chromium", "--app=https://music.apple.com/", "--class=AppleMusic", "--profile=x"}}) {
+        const auto sharedProcess = appleMusicWebApp("am", exec);
+        ASSERT_TRUE(sharedProcess);
+        EXPECT_FALSE(has(sharedProcess->windows.x11Classes, "AppleMusic")) << exec.back();
+        EXPECT_FALSE(has(sharedProcess->windows.waylandAppIds, "AppleMusic")) << exec.back();
+        EXPECT_TRUE(has(sharedProcess->windows.x11Classes, "music.apple.com")) << exec.back();
+    }
     // A manager's entry whose only class is the browser's: its windows cannot be told apart.
     EXPECT_FALSE(appleMusicWebApp("am", {"firefox", "--class", "firefox", "--profile", "/p", "https://music.apple.com/"}));
 }
