@@ -32,6 +32,15 @@ struct WindowCloseReport {
     bool noneFound() const { return !noWayOnThisDesktop && closed.empty() && stayed.empty(); }
 };
 
+// Which windows of an identity a request closes.
+enum class WindowsToClose {
+    all,
+    // Those that map after the request: the ones already open are spared, as an application
+    // running before Kestrune started is. A window that maps just before the request is
+    // spared too, which leaves a web app open rather than end what ran before.
+    onlyNew,
+};
+
 // Closes another program's top-level windows the way their own close button does. Nothing
 // is killed: a window that does not close is reported and left alone.
 class WindowCloser {
@@ -42,11 +51,11 @@ public:
     // noWayOnThisDesktop.
     virtual bool canCloseWindows() const = 0;
 
-    // Asks every top-level window of `identity` to close, those open now and those that
-    // map within `wait` (a web app's unit starts before its window maps). `done` runs once,
-    // on the main thread, when at least one window was found and all found have closed, or
-    // when `wait` is over.
-    virtual void closeWindows(const WindowIdentity& identity, std::chrono::milliseconds wait,
+    // Asks every top-level window of `identity` to close, those open now (unless `which` is
+    // onlyNew) and those that map within `wait` (a web app's unit starts before its window
+    // maps). `done` runs once, on the main thread, when at least one window was found and
+    // all found have closed, or when `wait` is over.
+    virtual void closeWindows(const WindowIdentity& identity, WindowsToClose which, std::chrono::milliseconds wait,
                               std::function<void(WindowCloseReport)> done) = 0;
 };
 

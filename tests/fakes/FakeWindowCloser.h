@@ -14,6 +14,7 @@ class FakeWindowCloser final : public WindowCloser {
 public:
     struct Request {
         WindowIdentity identity;
+        WindowsToClose which;
         std::chrono::milliseconds wait;
     };
 
@@ -21,9 +22,9 @@ public:
     std::vector<Request> requests;  // every request, in order
 
     bool canCloseWindows() const override { return possible; }
-    void closeWindows(const WindowIdentity& identity, std::chrono::milliseconds wait,
+    void closeWindows(const WindowIdentity& identity, WindowsToClose which, std::chrono::milliseconds wait,
                       std::function<void(WindowCloseReport)> done) override {
-        requests.push_back({identity, wait});
+        requests.push_back({identity, which, wait});
         pending_.push_back(std::move(done));
     }
 

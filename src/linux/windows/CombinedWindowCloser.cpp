@@ -9,7 +9,7 @@ bool CombinedWindowCloser::canCloseWindows() const {
     return first_->canCloseWindows() || second_->canCloseWindows();
 }
 
-void CombinedWindowCloser::closeWindows(const WindowIdentity& identity, std::chrono::milliseconds wait,
+void CombinedWindowCloser::closeWindows(const WindowIdentity& identity, WindowsToClose which, std::chrono::milliseconds wait,
                                         std::function<void(WindowCloseReport)> done) {
     struct Pending {
         std::function<void(WindowCloseReport)> done;
@@ -33,8 +33,8 @@ void CombinedWindowCloser::closeWindows(const WindowIdentity& identity, std::chr
         merged.noWayOnThisDesktop = pending->noWay == 2;
         pending->done(std::move(merged));
     };
-    first_->closeWindows(identity, wait, answer);
-    second_->closeWindows(identity, wait, answer);
+    first_->closeWindows(identity, which, wait, answer);
+    second_->closeWindows(identity, which, wait, answer);
 }
 
 }  // namespace kestrune

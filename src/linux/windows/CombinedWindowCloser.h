@@ -15,7 +15,7 @@ public:
     CombinedWindowCloser(std::unique_ptr<WindowCloser> first, std::unique_ptr<WindowCloser> second);
 
     bool canCloseWindows() const override;
-    void closeWindows(const WindowIdentity& identity, std::chrono::milliseconds wait,
+    void closeWindows(const WindowIdentity& identity, WindowsToClose which, std::chrono::milliseconds wait,
                       std::function<void(WindowCloseReport)> done) override;
 
 private:

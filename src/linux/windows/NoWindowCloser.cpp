@@ -4,7 +4,7 @@
 
 namespace kestrune {
 
-void NoWindowCloser::closeWindows(const WindowIdentity&, std::chrono::milliseconds,
+void NoWindowCloser::closeWindows(const WindowIdentity&, WindowsToClose, std::chrono::milliseconds,
                                   std::function<void(WindowCloseReport)> done) {
     QTimer::singleShot(0, &context_, [done = std::move(done)] {
         done(WindowCloseReport{.noWayOnThisDesktop = true, .closed = {}, .stayed = {}});

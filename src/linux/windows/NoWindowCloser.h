@@ -11,7 +11,7 @@ namespace kestrune {
 class NoWindowCloser final : public WindowCloser {
 public:
     bool canCloseWindows() const override { return false; }
-    void closeWindows(const WindowIdentity& identity, std::chrono::milliseconds wait,
+    void closeWindows(const WindowIdentity& identity, WindowsToClose which, std::chrono::milliseconds wait,
                       std::function<void(WindowCloseReport)> done) override;
 
 private:

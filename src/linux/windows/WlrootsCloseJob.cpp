@@ -22,6 +22,11 @@ void onGlobalsListed(void* data, wl_callback* callback, uint32_t) {
     static_cast<WlrootsCloseJob*>(data)->globalsListed();
 }
 const wl_callback_listener globalsListener = {onGlobalsListed};
+void onToplevelsListed(void* data, wl_callback* callback, uint32_t) {
+    wl_callback_destroy(callback);
+    static_cast<WlrootsCloseJob*>(data)->toplevelsListed();
+}
+const wl_callback_listener toplevelsListener = {onToplevelsListed};
 
 void onToplevel(void* data, zwlr_foreign_toplevel_manager_v1*, zwlr_foreign_toplevel_handle_v1* handle) {
     static_cast<WlrootsCloseJob*>(data)->announced(handle);
@@ -60,9 +65,10 @@ bool WlrootsCloseJob::offered(const std::string& name) {
     return found;
 }
 
-WlrootsCloseJob::WlrootsCloseJob(const std::string& display, WindowIdentity identity, std::chrono::milliseconds wait,
-                                 std::function<void(WindowCloseReport)> done, std::function<void()> finished)
-    : identity_(std::move(identity)), done_(std::move(done)), finished_(std::move(finished)) {
+WlrootsCloseJob::WlrootsCloseJob(const std::string& display, WindowIdentity identity, WindowsToClose which,
+                                 std::chrono::milliseconds wait, std::function<void(WindowCloseReport)> done,
+                                 std::function<void()> finished)
+    : identity_(std::move(identity)), which_(which), done_(std::move(done)), finished_(std::move(finished)) {
     deadline_.setSingleShot(true);
     display_ = wl_display_connect(display.c_str());
     if (!display_) {
@@ -96,6 +102,13 @@ void WlrootsCloseJob::bind(wl_registry* registry, uint32_t name, const char* int
     manager_ = static_cast<zwlr_foreign_toplevel_manager_v1*>(
         wl_registry_bind(registry, name, &zwlr_foreign_toplevel_manager_v1_interface, std::min(version, protocolVersion)));
     zwlr_foreign_toplevel_manager_v1_add_listener(manager_, &managerListener, this);
+    // The manager announces the toplevels open now as soon as it is bound: the answer to a
+    // sync after the bind comes after them.
+    wl_callback_add_listener(wl_display_sync(display_), &toplevelsListener, this);
+}
+
+void WlrootsCloseJob::toplevelsListed() {
+    toplevelsListed_ = true;
 }
 
 void WlrootsCloseJob::globalsListed() {
@@ -103,12 +116,13 @@ void WlrootsCloseJob::globalsListed() {
 }
 
 void WlrootsCloseJob::announced(zwlr_foreign_toplevel_handle_v1* handle) {
-    auto& toplevel = toplevels_.emplace_back(Toplevel{this, handle, {}, {}, false});
+    const bool spared = which_ == WindowsToClose::onlyNew && !toplevelsListed_;
+    auto& toplevel = toplevels_.emplace_back(Toplevel{this, handle, {}, {}, false, spared});
     zwlr_foreign_toplevel_handle_v1_add_listener(handle, &handleListener, &toplevel);
 }
 
 void WlrootsCloseJob::described(Toplevel& toplevel) {
-    if (over_ || toplevel.asked) return;
+    if (over_ || toplevel.asked || toplevel.spared) return;
     const auto& ids = identity_.waylandAppIds;
     if (std::find(ids.begin(), ids.end(), toplevel.appId) == ids.end() || toplevel.appId.empty()) return;
     zwlr_foreign_toplevel_handle_v1_close(toplevel.handle);

@@ -23,7 +23,8 @@ namespace kestrune {
 class WlrootsCloseJob {
 public:
     // `finished` runs once, after `done`, when the job may be deleted (not from within it).
-    WlrootsCloseJob(const std::string& display, WindowIdentity identity, std::chrono::milliseconds wait, std::function<void(WindowCloseReport)> done,
+    WlrootsCloseJob(const std::string& display, WindowIdentity identity, WindowsToClose which,
+                    std::chrono::milliseconds wait, std::function<void(WindowCloseReport)> done,
                     std::function<void()> finished);
     ~WlrootsCloseJob();
     WlrootsCloseJob(const WlrootsCloseJob&) = delete;
@@ -39,9 +40,11 @@ public:
         zwlr_foreign_toplevel_handle_v1* handle;
         std::string title, appId;
         bool asked = false;
+        bool spared = false;  // open at the request, and only new ones are closed
     };
     void bind(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
     void globalsListed();
+    void toplevelsListed();
     void announced(zwlr_foreign_toplevel_handle_v1* handle);
     void described(Toplevel& toplevel);  // all of a toplevel's state has come
     void gone(Toplevel& toplevel);
@@ -52,6 +55,8 @@ private:
     void finish(bool noWay);
 
     WindowIdentity identity_;
+    WindowsToClose which_;
+    bool toplevelsListed_ = false;  // the toplevels open at the request have been announced
     std::function<void(WindowCloseReport)> done_;
     std::function<void()> finished_;
     wl_display* display_ = nullptr;

@@ -39,9 +39,10 @@ struct X11CloseJob::Atoms {
     xcb_atom_t clientList, closeWindow, supported, protocols, deleteWindow, wmName, utf8;
 };
 
-X11CloseJob::X11CloseJob(const std::string& display, WindowIdentity identity, std::chrono::milliseconds wait,
-                         std::function<void(WindowCloseReport)> done, std::function<void()> finished)
-    : identity_(std::move(identity)), done_(std::move(done)), finished_(std::move(finished)) {
+X11CloseJob::X11CloseJob(const std::string& display, WindowIdentity identity, WindowsToClose which,
+                         std::chrono::milliseconds wait, std::function<void(WindowCloseReport)> done,
+                         std::function<void()> finished)
+    : identity_(std::move(identity)), which_(which), done_(std::move(done)), finished_(std::move(finished)) {
     int screenNumber = 0;
     connection_ = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
     if (xcb_connection_has_error(connection_)) {
@@ -123,6 +124,9 @@ void X11CloseJob::scan() {
     std::vector<xcb_window_t> fresh;
     for (const auto window : listed)
         if (seen_.insert(window).second) fresh.push_back(window);
+    const bool spareThese = !looked_ && which_ == WindowsToClose::onlyNew;
+    looked_ = true;
+    if (spareThese) return;
     // One round trip for all the new windows' classes.
     std::vector<xcb_get_property_cookie_t> classes;
     for (const auto window : fresh)

@@ -21,7 +21,7 @@ namespace kestrune {
 class X11CloseJob {
 public:
     // `finished` runs once, after `done`, when the job may be deleted (not from within it).
-    X11CloseJob(const std::string& display, WindowIdentity identity, std::chrono::milliseconds wait,
+    X11CloseJob(const std::string& display, WindowIdentity identity, WindowsToClose which, std::chrono::milliseconds wait,
                 std::function<void(WindowCloseReport)> done, std::function<void()> finished);
     ~X11CloseJob();
     X11CloseJob(const X11CloseJob&) = delete;
@@ -37,6 +37,8 @@ private:
     void finish(bool noWay);
 
     WindowIdentity identity_;
+    WindowsToClose which_;
+    bool looked_ = false;  // the windows open at the request have been seen
     std::function<void(WindowCloseReport)> done_;
     std::function<void()> finished_;
     xcb_connection_t* connection_ = nullptr;

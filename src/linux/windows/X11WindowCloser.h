@@ -12,9 +12,9 @@ public:
     explicit X11WindowCloser(std::string display) : display_(std::move(display)) {}
 
     bool canCloseWindows() const override { return true; }
-    void closeWindows(const WindowIdentity& identity, std::chrono::milliseconds wait,
+    void closeWindows(const WindowIdentity& identity, WindowsToClose which, std::chrono::milliseconds wait,
                       std::function<void(WindowCloseReport)> done) override {
-        jobs_.start(display_, identity, wait, std::move(done));
+        jobs_.start(display_, identity, which, wait, std::move(done));
     }
 
 private:

@@ -25,7 +25,7 @@ struct Pair {
         return Pair{w, x, CombinedWindowCloser(std::move(wayland), std::move(x11)), {}};
     }
     void ask() {
-        closer.closeWindows({{"crx_a"}, {"chrome-a-Default"}}, std::chrono::milliseconds(3000),
+        closer.closeWindows({{"crx_a"}, {"chrome-a-Default"}}, WindowsToClose::onlyNew, std::chrono::milliseconds(3000),
                             [this](WindowCloseReport report) { answers.push_back(std::move(report)); });
     }
 };
@@ -41,6 +41,7 @@ TEST(CombinedWindowCloserTest, BothAreAskedAndTheOneThatFindsTheWindowsAnswers) 
     ASSERT_EQ(pair.wayland->requests.size(), 1u);
     ASSERT_EQ(pair.x11->requests.size(), 1u);
     EXPECT_EQ(pair.x11->requests[0].identity, (WindowIdentity{{"crx_a"}, {"chrome-a-Default"}}));
+    EXPECT_EQ(pair.wayland->requests[0].which, WindowsToClose::onlyNew);
     pair.x11->answer(closed("Apple Music"));  // the browser runs on Xwayland
     ASSERT_EQ(pair.answers.size(), 1u);
     EXPECT_EQ(pair.answers[0].closed, std::vector<std::string>{"Apple Music"});

@@ -52,6 +52,7 @@ TEST(WindowSessionTest, WhereWindowsCannotBeReachedTheAnswerSaysSo) {
     for (const auto& closer : closers) {
         std::optional<WindowCloseReport> answer;
         closer->closeWindows({{"crx_blgdilankhbcpipclgpdndahbehalgkh"}, {"chrome-blgdilankhbcpipclgpdndahbehalgkh-Default"}},
+                             WindowsToClose::all,
                              std::chrono::milliseconds(5000), [&](WindowCloseReport report) { answer = std::move(report); });
         EXPECT_FALSE(answer);
         QElapsedTimer timer;

@@ -1,8 +1,10 @@
 // Closes an identity's windows with the closer Kestrune picks for this session, and prints
 // what became of them: "closed TITLE", "stayed TITLE", "none found" or "no way", one per line.
 //
-//   window_close_probe [--x11-class NAME]... [--app-id NAME]... [--wait MILLISECONDS] [--ready-file PATH]
+//   window_close_probe [--x11-class NAME]... [--app-id NAME]... [--wait MILLISECONDS] [--only-new]
+//                      [--ready-file PATH]
 //
+// --only-new: spare the windows open at the request.
 // --ready-file: created once the request is under way (for the benchmark, which maps the
 // window after that).
 #include "linux/windows/WindowSession.h"
@@ -12,7 +14,8 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <string_view>
 
 using namespace kestrune;
 
@@ -21,14 +24,21 @@ int main(int argc, char** argv) {
     WindowIdentity identity;
     std::chrono::milliseconds wait{2000};
     QString readyFile;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--x11-class") == 0) identity.x11Classes.emplace_back(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--app-id") == 0) identity.waylandAppIds.emplace_back(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--wait") == 0) wait = std::chrono::milliseconds(std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--ready-file") == 0) readyFile = QString::fromLocal8Bit(argv[i + 1]);
+    auto which = WindowsToClose::all;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--only-new") {
+            which = WindowsToClose::onlyNew;
+        } else if (i + 1 < argc) {
+            const char* value = argv[++i];
+            if (option == "--x11-class") identity.x11Classes.emplace_back(value);
+            else if (option == "--app-id") identity.waylandAppIds.emplace_back(value);
+            else if (option == "--wait") wait = std::chrono::milliseconds(std::atoi(value));
+            else if (option == "--ready-file") readyFile = QString::fromLocal8Bit(value);
+        }
     }
     const auto closer = makeWindowCloser(SessionFacts::fromEnvironment());
-    closer->closeWindows(identity, wait, [](WindowCloseReport report) {
+    closer->closeWindows(identity, which, wait, [](WindowCloseReport report) {
         for (const auto& title : report.closed) std::printf("closed %s\n", title.c_str());
         for (const auto& title : report.stayed) std::printf("stayed %s\n", title.c_str());
         if (report.noWayOnThisDesktop) std::printf("no way\n");
@@ -38,7 +48,7 @@ int main(int argc, char** argv) {
     });
     if (!readyFile.isEmpty()) {
         // After the closer's first look at the windows, which the event loop runs.
-        QTimer::singleShot(50, [readyFile] {
+        QTimer::singleShot(200, [readyFile] {
             QFile file(readyFile);
             file.open(QIODevice::WriteOnly);
         });

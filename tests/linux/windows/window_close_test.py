@@ -54,14 +54,26 @@ def scenarios(session, kind, check):
     stand_in.wait_line("ready")
     session.probe(*IDENTITY, "--wait", "5000")  # the window mapped at start
     stand_in.wait_line("closed webapp ")
-    ready = os.path.join(session.runtime, "probe-ready")  # the session user writes it
-    probe = session.start_probe(*IDENTITY, "--wait", "5000", "--ready-file", ready)
-    wait_for("the probe to look", lambda: os.path.exists(ready), 10)
+    probe = session.start_probe(*IDENTITY, "--wait", "5000")
     stand_in.send("open")
     late = [line for line in probe.communicate(timeout=20)[0].split("\n") if line]
     stand_in.wait_line("closed webapp1 ")
     check(late == ["closed Apple Music"], f"{name}: a web app window mapped after the request is closed: {late}")
     check(stand_in.alive() and len(session.windows()) == 2, f"{name}: and nothing else")
+    stand_in.stop()
+    wait_for("the stand-in's windows to go", lambda: not session.windows(), 5)
+
+    # Only new windows: one open at the request stays, as one running before Kestrune does;
+    # one mapped after it is closed.
+    stand_in = session.stand_in(kind)
+    stand_in.wait_line("ready")
+    probe = session.start_probe(*IDENTITY, "--only-new", "--wait", "5000")
+    stand_in.send("open")
+    late = [line for line in probe.communicate(timeout=20)[0].split("\n") if line]
+    stand_in.wait_line("closed webapp1 ")
+    check(late == ["closed Apple Music"], f"{name}: with only new windows, the one mapped later is closed: {late}")
+    check(asked(stand_in) == ["webapp1"], f"{name}: the web app's window open at the request is spared")
+    check(stand_in.alive() and len(session.windows()) == 3, f"{name}: and the three windows of before stay")
     stand_in.stop()
     wait_for("the stand-in's windows to go", lambda: not session.windows(), 5)
 

@@ -134,8 +134,14 @@ class Session:
         return [line for line in result.stdout.splitlines() if line]
 
     def start_probe(self, *args):
-        return subprocess.Popen(self.as_user + [self.programs["probe"], *args], env=self.env,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        """The probe, started; returns once its request is under way."""
+        ready = os.path.join(self.runtime, "probe-ready")  # the session's user writes it
+        if os.path.exists(ready):
+            os.remove(ready)
+        probe = subprocess.Popen(self.as_user + [self.programs["probe"], *args, "--ready-file", ready], env=self.env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        wait_for("the probe's request", lambda: os.path.exists(ready), 10, 0.01)
+        return probe
 
     def close(self):
         for stand_in in self.stand_ins:
