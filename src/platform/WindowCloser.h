@@ -20,8 +20,8 @@ struct WindowIdentity {
 
 // What became of the windows asked to close. Titles are those the windows had.
 struct WindowCloseReport {
-    // This desktop lets no program close another's windows (GNOME on Wayland): nothing was
-    // asked, nothing ended.
+    // This desktop lets no program close another's windows (GNOME on Wayland), or its
+    // display cannot be reached: nothing was asked, nothing ended.
     bool noWayOnThisDesktop = false;
     std::vector<std::string> closed;
     // Still open when the wait was over, whether asked or not. A window that would not be
