@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace kestrune {
@@ -39,18 +42,50 @@ struct X11CloseJob::Atoms {
     xcb_atom_t clientList, closeWindow, supported, protocols, deleteWindow, wmName, utf8;
 };
 
+// A connection being made on a thread of its own: connecting to an Xwayland that its
+// compositor starts on the first client takes a good part of a second, which the main
+// thread must not wait out. A job that ends before the connection is made abandons it.
+struct X11CloseJob::Connecting {
+    std::mutex mutex;
+    bool abandoned = false;
+    xcb_connection_t* connection = nullptr;  // made, and not yet taken
+    int screen = 0;
+    ~Connecting() {
+        if (connection) xcb_disconnect(connection);
+    }
+};
+
 X11CloseJob::X11CloseJob(const std::string& display, WindowIdentity identity, WindowsToClose which,
                          std::chrono::milliseconds wait, std::function<void(WindowCloseReport)> done,
                          std::function<void()> finished)
-    : identity_(std::move(identity)), which_(which), done_(std::move(done)), finished_(std::move(finished)) {
-    int screenNumber = 0;
-    connection_ = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
-    if (xcb_connection_has_error(connection_)) {
-        QTimer::singleShot(0, &deadline_, [this] { finish(true); });
-        return;
+    : identity_(std::move(identity)), which_(which), done_(std::move(done)), finished_(std::move(finished)),
+      connecting_(std::make_shared<Connecting>()) {
+    deadline_.setSingleShot(true);
+    QObject::connect(&deadline_, &QTimer::timeout, &deadline_, [this] { finish(false); });
+    deadline_.start(wait);
+    std::thread([pending = connecting_, display, context = &deadline_, this] {
+        int screen = 0;
+        xcb_connection_t* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), &screen);
+        const std::lock_guard lock(pending->mutex);
+        pending->connection = connection;
+        pending->screen = screen;
+        // The job, and so `context`, lives while it has not abandoned the connection.
+        if (!pending->abandoned)
+            QMetaObject::invokeMethod(context, [this, pending] { connected(); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void X11CloseJob::connected() {
+    int screen = 0;
+    {
+        const std::lock_guard lock(connecting_->mutex);
+        connection_ = std::exchange(connecting_->connection, nullptr);
+        screen = connecting_->screen;
     }
+    if (over_) return;
+    if (xcb_connection_has_error(connection_)) return finish(true);
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+    for (int i = 0; i < screen && screens.rem; ++i) xcb_screen_next(&screens);
     root_ = screens.data->root;
 
     const char* names[] = {"_NET_CLIENT_LIST", "_NET_CLOSE_WINDOW", "_NET_SUPPORTED", "WM_PROTOCOLS",
@@ -67,10 +102,7 @@ X11CloseJob::X11CloseJob(const std::string& display, WindowIdentity identity, Wi
     // top-level, nor anyone to ask.
     const auto supported = values<uint32_t>(property(connection_, root_, atoms_->supported, XCB_ATOM_ATOM).get());
     const auto supports = [&](xcb_atom_t atom) { return std::find(supported.begin(), supported.end(), atom) != supported.end(); };
-    if (!supports(atoms_->clientList)) {
-        QTimer::singleShot(0, &deadline_, [this] { finish(true); });
-        return;
-    }
+    if (!supports(atoms_->clientList)) return finish(true);
     managerCloses_ = supports(atoms_->closeWindow);
 
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -78,14 +110,14 @@ X11CloseJob::X11CloseJob(const std::string& display, WindowIdentity identity, Wi
     xcb_flush(connection_);
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { readEvents(false); });
-    deadline_.setSingleShot(true);
-    QObject::connect(&deadline_, &QTimer::timeout, &deadline_, [this] { finish(false); });
-    deadline_.start(wait);
-    // The first look comes from the event loop too, so that `done` never runs inside closeWindows.
-    QTimer::singleShot(0, &deadline_, [this] { readEvents(true); });
+    readEvents(true);
 }
 
 X11CloseJob::~X11CloseJob() {
+    {
+        const std::lock_guard lock(connecting_->mutex);
+        connecting_->abandoned = true;
+    }
     notifier_.reset();
     if (connection_) xcb_disconnect(connection_);
 }

@@ -14,7 +14,8 @@
 
 namespace kestrune {
 
-// One request to close an identity's windows on an X server, on a connection of its own:
+// One request to close an identity's windows on an X server, on a connection of its own,
+// made on another thread:
 // the windows come from the window manager's _NET_CLIENT_LIST, each matching one is asked
 // to close with _NET_CLOSE_WINDOW, and it counts as closed once the manager drops it from
 // the list.
@@ -29,6 +30,8 @@ public:
 
 private:
     struct Atoms;
+    struct Connecting;
+    void connected();
     void scan();
     void readEvents(bool listChanged);  // true: look at the list whatever the events say
     void askToClose(xcb_window_t window);
@@ -48,6 +51,7 @@ private:
     std::set<xcb_window_t> seen_;
     std::map<xcb_window_t, std::string> asked_;  // and their titles
     WindowCloseReport report_;
+    std::shared_ptr<Connecting> connecting_;
     std::unique_ptr<QSocketNotifier> notifier_;
     QTimer deadline_;
     bool over_ = false;
