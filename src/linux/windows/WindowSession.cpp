@@ -1,0 +1,74 @@
+#include "linux/windows/WindowSession.h"
+
+#include "linux/windows/CombinedWindowCloser.h"
+#include "linux/windows/NoWindowCloser.h"
+#include "linux/windows/WlrootsWindowCloser.h"
+#include "linux/windows/X11WindowCloser.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+namespace kestrune {
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool desktopIs(const std::string& list, std::string_view name) {
+    std::istringstream desktops(list);
+    for (std::string desktop; std::getline(desktops, desktop, ':');) {
+        std::transform(desktop.begin(), desktop.end(), desktop.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (desktop == name) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+SessionFacts SessionFacts::fromEnvironment() {
+    return {environment("XDG_SESSION_TYPE"), environment("WAYLAND_DISPLAY"), environment("DISPLAY"),
+            environment("XDG_CURRENT_DESKTOP")};
+}
+
+WindowSystem windowSystemOf(const SessionFacts& session) {
+    if (!session.waylandDisplay.empty()) {
+        if (desktopIs(session.currentDesktop, "gnome")) return WindowSystem::gnomeWayland;
+        if (desktopIs(session.currentDesktop, "kde")) return WindowSystem::kdeWayland;
+        return WindowSystem::wlroots;
+    }
+    // A Wayland session whose socket is not known here: its windows cannot be reached.
+    if (session.sessionType == "wayland") return WindowSystem::none;
+    return session.display.empty() ? WindowSystem::none : WindowSystem::x11;
+}
+
+std::unique_ptr<WindowCloser> makeWindowCloser(const SessionFacts& session) {
+    switch (windowSystemOf(session)) {
+    case WindowSystem::x11:
+        return std::make_unique<X11WindowCloser>(session.display);
+    case WindowSystem::wlroots: {
+        // Browsers often run on the compositor's Xwayland, where the compositor names a
+        // window after its WM_CLASS class, the browser's own: only X tells a web app's apart.
+        std::unique_ptr<WindowCloser> wayland;
+        if (WlrootsCloseJob::offered(session.waylandDisplay))
+            wayland = std::make_unique<WlrootsWindowCloser>(session.waylandDisplay);
+        if (session.display.empty()) {
+            if (wayland) return wayland;
+            break;
+        }
+        auto x11 = std::make_unique<X11WindowCloser>(session.display);
+        if (!wayland) return x11;
+        return std::make_unique<CombinedWindowCloser>(std::move(wayland), std::move(x11));
+    }
+    case WindowSystem::gnomeWayland:
+    case WindowSystem::kdeWayland:
+    case WindowSystem::none:
+        break;
+    }
+    return std::make_unique<NoWindowCloser>();
+}
+
+}  // namespace kestrune

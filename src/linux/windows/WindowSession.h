@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/WindowCloser.h"
+
+#include <memory>
+#include <string>
+
+namespace kestrune {
+
+// What the session's environment says about its windows.
+struct SessionFacts {
+    std::string sessionType;     // XDG_SESSION_TYPE
+    std::string waylandDisplay;  // WAYLAND_DISPLAY
+    std::string display;         // DISPLAY
+    std::string currentDesktop;  // XDG_CURRENT_DESKTOP, a ':'-separated list
+
+    static SessionFacts fromEnvironment();
+};
+
+// How another program's windows can be closed in a session.
+enum class WindowSystem {
+    x11,           // through the window manager: _NET_CLOSE_WINDOW
+    wlroots,       // a Wayland compositor other than GNOME's and KDE's: zwlr_foreign_toplevel_manager_v1
+    gnomeWayland,  // mutter offers no client a way
+    // Plasma on Wayland: not built, since kwin_wayland cannot run here to test it. KWin 5.27
+    // offers two ways: org_kde_plasma_window_management (a window's app_id and `close`),
+    // which it gives only to a client whose installed desktop entry lists it in
+    // X-KDE-Wayland-Interfaces, and its scripting interface on the session bus
+    // (org.kde.KWin /Scripting loadScript, a script calling closeWindow() on the matching
+    // clients), open to any client of the bus.
+    kdeWayland,
+    none,          // no display at all
+};
+
+// A Wayland session is taken by its desktop, even where an X server (Xwayland) is also
+// there: the web app's window may be a Wayland one, which X cannot see.
+WindowSystem windowSystemOf(const SessionFacts& session);
+
+// The closer for this session. In a wlroots session: the foreign-toplevel protocol and,
+// when there is an Xwayland, X11 as well; either alone when the other is missing, and one
+// that says there is no way when both are.
+std::unique_ptr<WindowCloser> makeWindowCloser(const SessionFacts& session);
+
+}  // namespace kestrune

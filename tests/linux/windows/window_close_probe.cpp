@@ -1,0 +1,71 @@
+// Closes an identity's windows with the closer Kestrune picks for this session, and prints
+// what became of them: "closed TITLE", "stayed TITLE", "none found" or "no way", one per line.
+//
+//   window_close_probe [--x11-class NAME]... [--app-id NAME]... [--wait MILLISECONDS] [--only-new]
+//                      [--ready-file PATH] [--stall]
+//
+// --only-new: spare the windows open at the request. --stall: also print "stall N ms", the
+// longest the main thread went without running its event loop during the request.
+// --ready-file: created once the request is under way (for the benchmark, which maps the
+// window after that).
+#include "linux/windows/WindowSession.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+using namespace kestrune;
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    WindowIdentity identity;
+    std::chrono::milliseconds wait{2000};
+    QString readyFile;
+    auto which = WindowsToClose::all;
+    bool stall = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--only-new") {
+            which = WindowsToClose::onlyNew;
+        } else if (option == "--stall") {
+            stall = true;
+        } else if (i + 1 < argc) {
+            const char* value = argv[++i];
+            if (option == "--x11-class") identity.x11Classes.emplace_back(value);
+            else if (option == "--app-id") identity.waylandAppIds.emplace_back(value);
+            else if (option == "--wait") wait = std::chrono::milliseconds(std::atoi(value));
+            else if (option == "--ready-file") readyFile = QString::fromLocal8Bit(value);
+        }
+    }
+    // A tick every 5 ms: the longest gap between two is the longest stall.
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+    ticks.start(5);
+    sinceTick.start();
+    const auto closer = makeWindowCloser(SessionFacts::fromEnvironment());
+    closer->closeWindows(identity, which, wait, [&](WindowCloseReport report) {
+        if (stall) std::printf("stall %lld ms\n", static_cast<long long>(std::max(longest, sinceTick.elapsed())));
+        for (const auto& title : report.closed) std::printf("closed %s\n", title.c_str());
+        for (const auto& title : report.stayed) std::printf("stayed %s\n", title.c_str());
+        if (report.noWayOnThisDesktop) std::printf("no way\n");
+        if (report.noneFound()) std::printf("none found\n");
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+    if (!readyFile.isEmpty()) {
+        // After the closer's first look at the windows, which the event loop runs.
+        QTimer::singleShot(200, [readyFile] {
+            QFile file(readyFile);
+            file.open(QIODevice::WriteOnly);
+        });
+    }
+    return app.exec();
+}

@@ -1,0 +1,127 @@
+"""Closing a web app's window in real window systems: sway through the foreign-toplevel
+protocol, xfwm4 on Xvfb through _NET_CLOSE_WINDOW. A stand-in browser maps the web app's
+window, an ordinary window, and a window titled "Apple Music" with the browser's own class,
+as a tab on music.apple.com makes it. Only the web app's window may close, and the browser
+process must live on.
+
+    window_close_test.py sway|x11 PROBE STAND_IN_X11 STAND_IN_WAYLAND
+"""
+import sys
+import os
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_sessions import APP_ID, IDENTITY, CannotRun, SwaySession, X11Session, wait_for  # noqa: E402
+
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+
+    def __call__(self, condition, message):
+        print(("ok: " if condition else "FAIL: ") + message, flush=True)
+        if not condition:
+            self.failures.append(message)
+
+
+def asked(stand_in):
+    return [line.split()[1] for line in stand_in.drain() if line.startswith("close-asked")]
+
+
+def scenarios(session, kind, check):
+    """Every case, with the stand-in browser on `kind` ("x11" or "wayland")."""
+    x11 = kind == "x11"
+    name = session.name + (", Xwayland" if x11 and isinstance(session, SwaySession) else "")
+    other_identity = [word.replace(APP_ID, "cinhimbnkkaeohfgghhklpknlkffjgod") for word in IDENTITY]
+
+    # The web app's window closes; the browser's windows, the "Apple Music" one among them, stay.
+    stand_in = session.stand_in(kind)
+    stand_in.wait_line("ready")
+    before = session.windows()
+    check(len(before) == 3, f"{name}: the stand-in's three windows are mapped: {before}")
+    report = session.probe(*IDENTITY, "--wait", "5000")
+    check(report == ["closed Apple Music"], f"{name}: the closer reports the web app's window closed: {report}")
+    stand_in.wait_line("closed webapp ")
+    check(asked(stand_in) == ["webapp"], f"{name}: only the web app's window was asked to close")
+    after = wait_for("the window list to settle", lambda: (lambda w: w if len(w) == 2 else None)(session.windows()), 5)
+    check(sorted(t for _, t in after) == ["Apple Music", "New Tab - Browser"],
+          f"{name}: the ordinary window and the 'Apple Music' tab stay: {after}")
+    check(stand_in.alive(), f"{name}: the browser process lives on")
+    stand_in.stop()
+    wait_for("the stand-in's windows to go", lambda: not session.windows(), 5)
+
+    # A window that maps after the request, as a launched web app's does, is closed too.
+    stand_in = session.stand_in(kind)
+    stand_in.wait_line("ready")
+    session.probe(*IDENTITY, "--wait", "5000")  # the window mapped at start
+    stand_in.wait_line("closed webapp ")
+    probe = session.start_probe(*IDENTITY, "--wait", "5000")
+    stand_in.send("open")
+    late = [line for line in probe.communicate(timeout=20)[0].split("\n") if line]
+    stand_in.wait_line("closed webapp1 ")
+    check(late == ["closed Apple Music"], f"{name}: a web app window mapped after the request is closed: {late}")
+    check(stand_in.alive() and len(session.windows()) == 2, f"{name}: and nothing else")
+    stand_in.stop()
+    wait_for("the stand-in's windows to go", lambda: not session.windows(), 5)
+
+    # Only new windows: one open at the request stays, as one running before Kestrune does;
+    # one mapped after it is closed.
+    stand_in = session.stand_in(kind)
+    stand_in.wait_line("ready")
+    probe = session.start_probe(*IDENTITY, "--only-new", "--wait", "5000")
+    stand_in.send("open")
+    late = [line for line in probe.communicate(timeout=20)[0].split("\n") if line]
+    stand_in.wait_line("closed webapp1 ")
+    check(late == ["closed Apple Music"], f"{name}: with only new windows, the one mapped later is closed: {late}")
+    check(asked(stand_in) == ["webapp1"], f"{name}: the web app's window open at the request is spared")
+    check(stand_in.alive() and len(session.windows()) == 3, f"{name}: and the three windows of before stay")
+    stand_in.stop()
+    wait_for("the stand-in's windows to go", lambda: not session.windows(), 5)
+
+    # A window that does not close is reported, and nothing is killed.
+    stand_in = session.stand_in(kind, "--ignore-close")
+    stand_in.wait_line("ready")
+    report = session.probe(*IDENTITY, "--wait", "800")
+    check(report == ["stayed Apple Music"], f"{name}: a window that stays open is reported: {report}")
+    check(stand_in.alive() and len(session.windows()) == 3, f"{name}: nothing was killed or closed")
+    stand_in.stop()
+    wait_for("the stand-in's windows to go", lambda: not session.windows(), 5)
+
+    # Another web app's windows are no concern; nothing closes.
+    stand_in = session.stand_in(kind)
+    stand_in.wait_line("ready")
+    report = session.probe(*other_identity, "--wait", "500")
+    check(report == ["none found"], f"{name}: another web app's identity finds nothing: {report}")
+    check(not asked(stand_in) and len(session.windows()) == 3, f"{name}: no window was asked to close")
+    stand_in.stop()
+    wait_for("the stand-in's windows to go", lambda: not session.windows(), 5)
+
+    if x11:
+        # A window without WM_DELETE_WINDOW: a window manager would answer _NET_CLOSE_WINDOW by
+        # killing the client, the whole browser. It is not asked, and is reported.
+        stand_in = session.stand_in(kind, "--no-delete-protocol")
+        stand_in.wait_line("ready")
+        report = session.probe(*IDENTITY, "--wait", "2000")
+        check(report == ["stayed Apple Music"], f"{name}: a window that cannot be asked is reported: {report}")
+        check(stand_in.alive() and len(session.windows()) == 3, f"{name}: and the browser lives on")
+        stand_in.stop()
+
+
+def main():
+    kind, probe, x11, wayland = sys.argv[1:5]
+    programs = {"probe": probe, "x11": x11, "wayland": wayland}
+    check = Checks()
+    try:
+        with (SwaySession if kind == "sway" else X11Session)(programs) as session:
+            for stand_in_kind in session.stand_in_kinds:
+                scenarios(session, stand_in_kind, check)
+    except CannotRun as reason:
+        print(f"FAIL: {kind} cannot run here: {reason}")
+        return 1
+    if check.failures:
+        print(f"{len(check.failures)} check(s) failed")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,260 @@
+"""Real window systems for the window-closing tests and the benchmark, run as an unprivileged
+user (`nobody`, when run as root, since sway refuses root): sway on its headless backend, and
+xfwm4 on Xvfb. Each session has its own runtime folder, bus and display, and a stand-in
+browser (StandIn) whose lines say what became of its windows."""
+import glob
+import json
+import os
+import pwd
+import queue
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+
+# A web app's names, and its browser's, as a Chromium-family browser gives them.
+APP_ID = "blgdilankhbcpipclgpdndahbehalgkh"
+WEB_APP_X11 = "crx_" + APP_ID
+WEB_APP_WAYLAND = f"chrome-{APP_ID}-Default"
+BROWSER_INSTANCE, BROWSER_CLASS, BROWSER_APP_ID = "chromium", "Chromium", "chromium"
+
+
+class CannotRun(Exception):
+    pass
+
+
+def wait_for(what, check, timeout=20.0, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = check()
+        if result:
+            return result
+        time.sleep(interval)
+    raise TimeoutError(f"timed out waiting for {what}")
+
+
+class StandIn:
+    """A stand-in browser, its output read line by line as it comes."""
+
+    def __init__(self, session, argv):
+        self.process = subprocess.Popen(session.as_user + argv, env=session.env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, bufsize=1)
+        self.lines = queue.Queue()
+        self.seen = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line.rstrip("\n"))
+
+    def wait_line(self, prefix, timeout=20.0):
+        deadline = time.monotonic() + timeout
+        for line in self.seen:
+            if line.startswith(prefix):
+                return line
+        while time.monotonic() < deadline:
+            try:
+                line = self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
+            except queue.Empty:
+                break
+            self.seen.append(line)
+            if line.startswith(prefix):
+                return line
+        raise TimeoutError(f"the stand-in never said '{prefix}'; it said: {self.seen}")
+
+    def drain(self):
+        while True:
+            try:
+                self.seen.append(self.lines.get_nowait())
+            except queue.Empty:
+                return self.seen
+
+    def send(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+# The web app's windows as Kestrune knows them from its entry: both names, whichever window
+# system the browser runs on.
+IDENTITY = ("--x11-class", WEB_APP_X11, "--app-id", WEB_APP_WAYLAND)
+
+
+class Session:
+    def __init__(self, programs):
+        self.dir = tempfile.mkdtemp(prefix="kestrune-windows-")
+        os.chmod(self.dir, 0o755)
+        self.runtime = os.path.join(self.dir, "run")
+        os.makedirs(self.runtime, mode=0o700)
+        # The unprivileged user may not enter the build tree: the programs are copied in.
+        self.programs = {}
+        for name, path in programs.items():
+            self.programs[name] = os.path.join(self.dir, os.path.basename(path))
+            shutil.copyfile(path, self.programs[name])
+            os.chmod(self.programs[name], 0o755)
+        self.as_user = []
+        if os.geteuid() == 0:
+            self.as_user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+            user = pwd.getpwnam("nobody")
+            os.chown(self.runtime, user.pw_uid, user.pw_gid)
+        self.env = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": self.dir, "XDG_RUNTIME_DIR": self.runtime,
+                    "LANG": "C.UTF-8", "DBUS_SESSION_BUS_ADDRESS": f"unix:path={self.runtime}/bus"}
+        self.processes = []
+        self.stand_ins = []
+
+    def spawn(self, name, argv, pass_fds=(), **env):
+        with open(os.path.join(self.dir, f"{name}.log"), "w") as out:
+            process = subprocess.Popen(self.as_user + argv, env={**self.env, **env}, stdout=out,
+                                       stderr=subprocess.STDOUT, pass_fds=pass_fds)
+        self.processes.append(process)
+        return process
+
+    def run(self, argv, timeout=30):
+        return subprocess.run(self.as_user + argv, env=self.env, capture_output=True, text=True, timeout=timeout)
+
+    def start_bus(self):
+        self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", f"--address={self.env['DBUS_SESSION_BUS_ADDRESS']}"])
+        wait_for("the session bus", lambda: os.path.exists(os.path.join(self.runtime, "bus")))
+
+    def probe(self, *args, timeout=30):
+        """The probe's lines: what the closer reports."""
+        result = self.run([self.programs["probe"], *args], timeout=timeout)
+        return [line for line in result.stdout.splitlines() if line]
+
+    def start_probe(self, *args):
+        """The probe, started; returns once its request is under way."""
+        ready = os.path.join(self.runtime, "probe-ready")  # the session's user writes it
+        if os.path.exists(ready):
+            os.remove(ready)
+        probe = subprocess.Popen(self.as_user + [self.programs["probe"], *args, "--ready-file", ready], env=self.env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        wait_for("the probe's request", lambda: os.path.exists(ready), 10, 0.01)
+        return probe
+
+    def close(self):
+        for stand_in in self.stand_ins:
+            stand_in.stop()
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        try:
+            return self.start()
+        except BaseException:
+            self.close()
+            raise
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class SwaySession(Session):
+    """sway, with its Xwayland: DISPLAY is set for everything the session runs after start()."""
+    name = "sway"
+    stand_in_kinds = ("wayland", "x11")
+
+    def start(self):
+        missing = [tool for tool in ("sway", "swaymsg", "Xwayland", "dbus-daemon") if not shutil.which(tool)]
+        if missing:
+            raise CannotRun("not installed: " + ", ".join(missing))
+        config = os.path.join(self.dir, "sway.conf")
+        with open(config, "w") as f:
+            f.write("output HEADLESS-1 mode 1024x768\n")
+        os.chmod(config, 0o644)
+        self.start_bus()
+        self.spawn("sway", ["sway", "-c", config], WLR_BACKENDS="headless", WLR_RENDERER="pixman",
+                   WLR_LIBINPUT_NO_DEVICES="1")
+        sockets = wait_for("sway", lambda: glob.glob(os.path.join(self.runtime, "sway-ipc.*.sock"))
+                           and glob.glob(os.path.join(self.runtime, "wayland-[0-9]")))
+        self.env["SWAYSOCK"] = glob.glob(os.path.join(self.runtime, "sway-ipc.*.sock"))[0]
+        self.env["WAYLAND_DISPLAY"] = os.path.basename(sockets[0])
+        self.env["XDG_SESSION_TYPE"] = "wayland"
+        self.env["XDG_CURRENT_DESKTOP"] = "sway"
+        # sway starts Xwayland on the first X client and passes its DISPLAY to what it runs.
+        told = os.path.join(self.runtime, "display")
+        self.run(["swaymsg", "exec", f"echo $DISPLAY > {told}"])
+        self.env["DISPLAY"] = wait_for("sway's Xwayland display", lambda: os.path.exists(told) and open(told).read().strip())
+        return self
+
+    def stand_in(self, kind, *options):
+        if kind == "x11":
+            argv = [self.programs["x11"], WEB_APP_X11, BROWSER_INSTANCE, BROWSER_CLASS, *options]
+        else:
+            argv = [self.programs["wayland"], WEB_APP_WAYLAND, BROWSER_APP_ID, *options]
+        stand_in = StandIn(self, argv)
+        self.stand_ins.append(stand_in)
+        return stand_in
+
+    def windows(self):
+        """(app_id, title) of every window, as the compositor has them."""
+        tree = json.loads(self.run(["swaymsg", "-t", "get_tree", "-r"]).stdout)
+        found = []
+
+        def walk(node):
+            if node.get("pid"):
+                found.append((node.get("app_id"), node.get("name")))
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+        walk(tree)
+        return sorted(found)
+
+
+class X11Session(Session):
+    name = "X11 (xfwm4 on Xvfb)"
+    stand_in_kinds = ("x11",)
+
+    def start(self):
+        missing = [tool for tool in ("Xvfb", "xfwm4", "xprop", "dbus-daemon") if not shutil.which(tool)]
+        if missing:
+            raise CannotRun("not installed: " + ", ".join(missing))
+        read, write = os.pipe()
+        self.spawn("xvfb", ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                   pass_fds=(write,))
+        os.close(write)
+        with os.fdopen(read) as displayfd:
+            number = displayfd.readline().strip()
+        if not number:
+            raise CannotRun("Xvfb did not start")
+        self.env["DISPLAY"] = f":{number}"
+        self.env["XDG_SESSION_TYPE"] = "x11"
+        self.env["XDG_CURRENT_DESKTOP"] = "XFCE"
+        self.start_bus()
+        self.spawn("xfwm4", ["xfwm4", "--compositor=off"])
+        wait_for("xfwm4", lambda: "_NET_CLIENT_LIST" in self.run(["xprop", "-root", "_NET_SUPPORTED"]).stdout)
+        return self
+
+    def stand_in(self, kind, *options):
+        stand_in = StandIn(self, [self.programs["x11"], WEB_APP_X11, BROWSER_INSTANCE, BROWSER_CLASS, *options])
+        self.stand_ins.append(stand_in)
+        return stand_in
+
+    def windows(self):
+        """(WM_CLASS, title) of every window the window manager lists."""
+        listed = self.run(["xprop", "-root", "_NET_CLIENT_LIST"]).stdout
+        ids = [word.strip(",") for word in listed.split("#", 1)[1].split()] if "#" in listed else []
+        found = []
+        for window in ids:
+            props = self.run(["xprop", "-id", window, "WM_CLASS", "_NET_WM_NAME"]).stdout
+            wm_class = props.split("WM_CLASS(STRING) = ", 1)[1].split("\n")[0] if "WM_CLASS(STRING)" in props else ""
+            title = props.split("_NET_WM_NAME(UTF8_STRING) = ", 1)[1].split("\n")[0].strip('"') if "_NET_WM_NAME(UTF8_STRING)" in props else ""
+            found.append((wm_class, title))
+        return sorted(found)
