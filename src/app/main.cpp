@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "DisplayGuard.h"
 #include "QtAlerts.h"
+#include "QtTranslations.h"
 #include "RemoteCommand.h"
 #include "WindowIcon.h"
 #include "common/Accessibility.h"
@@ -103,6 +104,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     displayGuard.disarm();
     Accessibility::install();
+    // Before any window: a standard button takes its text when it is made.
+    const QtTranslations qtTranslations;
     // The tray item's title. No display name: Qt would append it to every window title.
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
     QApplication::setDesktopFileName(QStringLiteral(KESTRUNE_APP_ID));
