@@ -355,7 +355,7 @@ TEST_F(AppDelegateTest, AboutShowsNameVersionAndCentredCreditsWithTheWebsiteLink
     EXPECT_TRUE(credits->text().contains("Closes Apple Music whenever it opens"));
     const auto link = QRegularExpression(QStringLiteral("<a href=\"([^\"]*)\">([^<]*)</a>")).match(credits->text());
     ASSERT_TRUE(link.hasMatch());
-    EXPECT_EQ(link.captured(2).toStdString(), websiteHost());
+    EXPECT_EQ(link.captured(2).toStdString(), KESTRUNE_WEBSITE_HOST);
     Q_EMIT credits->linkActivated(link.captured(1));
     EXPECT_EQ(fake.launcher.openedURLs, std::vector<std::string>{std::string(websiteURL())});
 

@@ -92,6 +92,32 @@ TEST_F(WelcomeWindowTest, ShowsCentred420WideWithTheSwitchOff) {
     EXPECT_TRUE(explained);
 }
 
+// What a new user reads first, word for word.
+TEST_F(WelcomeWindowTest, SaysWhatKestruneDoesAndNamesEveryRow) {
+    applications.install("com.spotify.client");
+    open();
+    QStringList shown;
+    for (const QLabel* label : view->findChildren<QLabel*>())
+        if (label->isVisible()) shown << label->text();
+    const struct {
+        const char* what;
+        QString text;
+        QString actual;
+    } cases[] = {
+        {"window title", "Welcome to Kestrune", window->windowTitle()},
+        {"heading", "Welcome to Kestrune", shown.contains("Welcome to Kestrune") ? "Welcome to Kestrune" : QString()},
+        {"sentence",
+         "When Apple Music opens on its own, Kestrune closes it and opens your music player instead. It runs from the ♪ "
+         "icon in the menu bar.",
+         view->explanation()->text()},
+        {"button", "Get Started", view->getStartedButton()->text()},
+        {"first row", "Player", shown.contains("Player") ? "Player" : QString()},
+        {"second row", "Open at Login", shown.contains("Open at Login") ? "Open at Login" : QString()},
+    };
+    for (const auto& [what, text, actual] : cases)
+        EXPECT_EQ(actual.toStdString(), text.toStdString()) << what << "; shown: " << shown.join(" | ").toStdString();
+}
+
 TEST_F(WelcomeWindowTest, LongTextsWrapAndTheWindowGrowsInHeightOnly) {
     open();
     const QSize english = window->size();
