@@ -83,6 +83,7 @@ def icon_contrast(on, paused):
     are the icon's place, and the panel is the commonest colour of the others. Each figure is
     the icon's ink against the panel: the 90th percentile of its pixels' contrast, so that
     antialiased edges do not count. None when nothing changed."""
+    on, paused = ([[tuple(pixel) for pixel in row] for row in rows] for rows in (on, paused))
     place = [(x, y) for y, row in enumerate(on) for x, pixel in enumerate(row)
              if sum(abs(a - b) for a, b in zip(pixel, paused[y][x])) > 24]
     if not place:

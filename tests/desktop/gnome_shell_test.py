@@ -11,7 +11,8 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import Checks, check_settings_reads_right, run_scenario, wait_for  # noqa: E402
+from desktop_session import (Checks, check_settings_reads_right, report_icon_contrast, run_scenario,  # noqa: E402
+                             wait_for)
 from gnome_session import WIDTH, GnomeSession  # noqa: E402
 
 MENU_ITEMS = ["Redirect Apple Music", "Player", "Settings…", "Check for Updates…", "About Kestrune", "Quit Kestrune"]
@@ -122,6 +123,12 @@ def scenario(session, app_id):
     about = wait_for("the About window", lambda: gnome.window("Kestrune", "Kestrune"), 15, 0.3)
     check(about["role"] == "dialog" and "active" in about["states"], f"About is an active dialog named Kestrune: {about}")
     check(gnome.focused() == "Kestrune", f"About has the focus (the shell says {gnome.focused()!r})")
+
+    # With a player installed redirection is on: the icon's contrast with it on and off.
+    session.install_player()
+    wait_for("redirection to be on", lambda: session.item_property(item, "IconName") == app_id + "-symbolic", 15, 0.3)
+    place = gnome.icon()["extents"]
+    report_icon_contrast(check, "GNOME Shell", session, lambda: session.agent("pixels", place))
 
     if check.failures:
         for name in ("kestrune", "gnome-shell"):
