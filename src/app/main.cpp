@@ -23,6 +23,7 @@
 #include "linux/SystemdLaunchMonitor.h"
 #include "linux/SystemdUnits.h"
 #include "settings/SettingsWindowController.h"
+#include "tray/PanelColours.h"
 #include "welcome/WelcomeWindowController.h"
 
 #include "core/AppConstants.h"
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
                                                                                  tray, std::move(onClose));
                             });
     appDelegate.setTrayBus(bus);
+    appDelegate.setPanelTextColour(panelTextColour(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), QGuiApplication::palette()));
     delegate = &appDelegate;
     // Named actions and the status for other programs (desktop actions, scripts, status bars).
     instance.setActionHandler([&appDelegate](AppAction action, const QVariantMap& platformData) {

@@ -331,6 +331,12 @@ class DesktopSession:
             return None
         return value[len("(<'"):-len("'>,)")] if value.startswith("(<'") else value
 
+    def remove_theme_icons(self):
+        """Takes the symbolic icons away again: the panel then draws the pictures the item sends."""
+        apps = os.path.join(self.home, ".local", "share", "icons", "hicolor", "symbolic", "apps")
+        for variant in ("-symbolic", "-paused-symbolic"):
+            os.remove(os.path.join(apps, self.app_id + variant + ".svg"))
+
     def _install_icons(self):
         """The symbolic icons where an installed Kestrune has them, so the panel finds their names."""
         source = os.path.join(HERE, "..", "..", "data", "icons")

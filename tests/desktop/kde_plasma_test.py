@@ -67,6 +67,14 @@ def scenario(session, app_id):
     wait_for("the icon to come back on", lambda: (tray_item(session) or {}).get("description") == "On: opens Spotify",
              10, 0.3)
 
+    # Without the theme icons (Kestrune run from where it was built) Plasma draws the pictures
+    # the item sends, filled with the panel's text colour.
+    session.remove_theme_icons()
+    session.set_redirection(False)
+    session.set_redirection(True)
+    wait_for("the item to send pictures only", lambda: session.item_property(items[0], "IconName") == "", 10, 0.3)
+    report_icon_contrast(check, "KDE Plasma, drawn icon", session, lambda: session.pixels(box))
+
     # The menu opens above the panel, from the item towards the screen's right edge.
     above = (max(0, x - 40), y - 150, min(240, session.WIDTH - max(0, x - 40)), 140)
     before = session.pixels(above)
