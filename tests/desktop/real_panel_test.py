@@ -72,14 +72,14 @@ def main():
             if button == BTN_RIGHT:
                 session.click(WIDTH // 2, 600, BTN_LEFT)  # closes it
                 time.sleep(0.5)
+        if screenshot:
+            session.screenshot(screenshot)
+            check(os.path.getsize(screenshot) > 0, f"the screenshot is saved in {screenshot}")
         session.click(WIDTH // 2, 600, BTN_LEFT)  # closes the menu
         # With a player installed redirection is on: the icon's contrast with it on and off.
         session.install_player()
         wait_for("redirection to be on", lambda: session.item_property(item, "IconName") == app_id + "-symbolic", 15, 0.3)
         report_icon_contrast(check, "sway with waybar", session, lambda: session.pixels((WIDTH - 60, 0, 60, BAR)))
-        if screenshot:
-            session.screenshot(screenshot)
-            check(os.path.getsize(screenshot) > 0, f"the screenshot is saved in {screenshot}")
         if check.failures:
             for name in ("kestrune", "waybar"):
                 print(f"--- {name} log ---\n" + session.log(name)[-3000:])
