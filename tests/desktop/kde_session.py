@@ -34,6 +34,10 @@ class KdeSession(X11Session):
             raise CannotRun(reason)
         self.start_x()
         self.start_session_bus()
+        # Accessibility on, as a screen reader turns it on, before Plasma starts: its panel then
+        # shows its items to AT-SPI, which tells the test where the item is and what it says.
+        self.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
+                  "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"])
         self.spawn("kwin", ["kwin_x11"])
         wait_for("kwin to manage the screen", lambda: "window id" in self.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout, 30, 0.3)
