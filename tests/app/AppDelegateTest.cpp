@@ -217,6 +217,7 @@ TEST(PanelColoursTest, TheTextColourIsKnownOnKdeAndGnomeOnly) {
         {"sway", std::nullopt},
         {"", std::nullopt},
         {"GNOME-Flashback:Unity", std::nullopt},
+        {"GNOME-Classic:GNOME", std::nullopt},  // its top bar is light
     };
     for (const auto& [desktop, expected] : cases)
         EXPECT_EQ(panelTextColour(QString::fromLatin1(desktop), breezeDark), expected) << desktop;
