@@ -1,9 +1,9 @@
 #include "AboutDialog.h"
 #include "AppDelegate.h"
-#include "tray/PanelColours.h"
 #include "FakePlatform.h"
 #include "core/AppConstants.h"
 #include "core/Keys.h"
+#include "tray/PanelColours.h"
 
 #include <QAction>
 #include <QGuiApplication>

@@ -376,8 +376,8 @@ TEST_F(SettingsWindowTest, SectionsComeAndGoAsPlayersAreInstalled) {
     EXPECT_EQ(player().alsoSupportedLabel()->text(), "Qobuz");
 }
 
-// The Player pane's words, as the user reads them, with Spotify missing and two players
-// not installed.
+// The Player pane's words, as the user reads them, while Spotify and three other players
+// are not installed.
 TEST_F(SettingsWindowTest, ThePlayerPaneNamesItsSectionsAndSaysWhatPlays) {
     applications.install(tidal);
     controller.show(SettingsPane::player);

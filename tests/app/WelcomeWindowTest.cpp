@@ -102,20 +102,18 @@ TEST_F(WelcomeWindowTest, SaysWhatKestruneDoesAndNamesEveryRow) {
     const struct {
         const char* what;
         QString text;
-        QString actual;
-    } cases[] = {
-        {"window title", "Welcome to Kestrune", window->windowTitle()},
-        {"heading", "Welcome to Kestrune", shown.contains("Welcome to Kestrune") ? "Welcome to Kestrune" : QString()},
-        {"sentence",
-         "When Apple Music opens on its own, Kestrune closes it and opens your music player instead. It runs from the ♪ "
-         "icon in the menu bar.",
-         view->explanation()->text()},
-        {"button", "Get Started", view->getStartedButton()->text()},
-        {"first row", "Player", shown.contains("Player") ? "Player" : QString()},
-        {"second row", "Open at Login", shown.contains("Open at Login") ? "Open at Login" : QString()},
+    } labels[] = {
+        {"heading", "Welcome to Kestrune"},
+        {"sentence", "When Apple Music opens on its own, Kestrune closes it and opens your music player instead. "
+                     "It runs from the ♪ icon in the menu bar."},
+        {"first row", "Player"},
+        {"second row", "Open at Login"},
     };
-    for (const auto& [what, text, actual] : cases)
-        EXPECT_EQ(actual.toStdString(), text.toStdString()) << what << "; shown: " << shown.join(" | ").toStdString();
+    for (const auto& [what, text] : labels)
+        EXPECT_TRUE(shown.contains(text)) << what << " \"" << text.toStdString() << "\" is not shown; shown: "
+                                          << shown.join(" | ").toStdString();
+    EXPECT_EQ(window->windowTitle().toStdString(), "Welcome to Kestrune");
+    EXPECT_EQ(view->getStartedButton()->text().toStdString(), "Get Started");
 }
 
 TEST_F(WelcomeWindowTest, LongTextsWrapAndTheWindowGrowsInHeightOnly) {
