@@ -11,7 +11,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_session import (Checks, check_settings_reads_right, report_icon_contrast, run_scenario,  # noqa: E402
-                             wait_for)
+                             subtree, wait_for)
 from kde_session import KdeSession  # noqa: E402
 
 OTHER = ("import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk;"
@@ -45,7 +45,7 @@ def scenario(session, app_id):
     session.xdotool("mousemove", "--window", other, 100, 100, "click", 1)
     wait_for("it to take the focus", lambda: session.active_window() == other, 10, 0.3)
 
-    session.start_kestrune(QT_QPA_PLATFORM="xcb")
+    kestrune = session.start_kestrune(QT_QPA_PLATFORM="xcb")
     items = wait_for("Kestrune's item", lambda: [i for i in session.watcher_items() or [] if i], 30)
     check(len(items) == 1, f"one item is registered with Plasma's StatusNotifier watcher: {items}")
     item = wait_for("Kestrune in Plasma's system tray", lambda: tray_item(session), 30, 0.5)
@@ -90,6 +90,20 @@ def scenario(session, app_id):
     active = wait_for("it to come to the front", lambda: session.active_window() == settings, 10, 0.3)
     check(bool(settings and active), "Settings… takes the focus from the other application's window")
     check_settings_reads_right(check, session.agent("tree", "Kestrune"))
+
+    # In German, Qt's own buttons too: the About panel's Close comes from Qt's catalogue.
+    session.run(["gapplication", "action", app_id, "quit"])
+    wait_for("Kestrune to quit", lambda: kestrune.poll() is not None, 15, 0.3)
+    session.spawn("kestrune-de", [session.kestrune], QT_QPA_PLATFORM="xcb", LANG="de_DE.UTF-8")
+    wait_for("Kestrune in German on the bus", lambda: [i for i in session.watcher_items() or [] if i], 30)
+    session.run(["gapplication", "action", app_id, "about"])
+
+    def about():
+        nodes = session.agent("tree", "Kestrune")
+        found = [n for n in nodes if n["role"] == "dialog" and n["name"] == "Kestrune"]
+        return [n["name"] for n in subtree(nodes, found[0]) if n["role"] == "push button"] if found else None
+    buttons = wait_for("the About panel", about, 15, 0.3)
+    check(buttons == ["Schließen"], f"in German the About panel's only button reads Schließen: {buttons}")
 
     if check.failures:
         for name in ("kestrune", "plasmashell", "kwin"):
