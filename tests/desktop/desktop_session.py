@@ -35,6 +35,14 @@ def wait_for(what, check, timeout=20.0, interval=0.1):
     raise TimeoutError(f"timed out waiting for {what}")
 
 
+def eventually(condition, timeout=10.0, interval=0.3):
+    """Whether `condition()` holds within `timeout` seconds."""
+    try:
+        return bool(wait_for("a condition", condition, timeout, interval))
+    except TimeoutError:
+        return False
+
+
 def run_scenario(desktop, make_session, scenario):
     """Runs `scenario(session)` in a started session; its exit status. A desktop that cannot
     run here fails the scenario with the reason."""

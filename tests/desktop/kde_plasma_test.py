@@ -11,7 +11,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_session import (Checks, check_settings_reads_right, report_icon_contrast, run_scenario,  # noqa: E402
-                             subtree, wait_for)
+                             eventually, subtree, wait_for)
 from kde_session import KdeSession  # noqa: E402
 
 OTHER = ("import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk;"
@@ -51,7 +51,9 @@ def scenario(session, app_id):
     item = wait_for("Kestrune in Plasma's system tray", lambda: tray_item(session), 30, 0.5)
     x, y, width, height = item["extents"]
     check(y >= session.HEIGHT - 60, f"the item sits in the panel along the bottom: {item['extents']}")
-    check(item["description"] == "On: opens Spotify", f"Plasma shows its tooltip: {item['description']!r}")
+    # Kestrune may show itself before it has read the installed entries, and Spotify with them.
+    said = lambda: (tray_item(session) or {}).get("description")  # noqa: E731
+    check(eventually(lambda: said() == "On: opens Spotify"), f"Plasma shows its tooltip: {said()!r}")
     check(session.item_property(items[0], "IconName") == app_id + "-symbolic", "its icon is the theme's symbolic icon")
     box = (x, y, width, height)
 
@@ -59,13 +61,10 @@ def scenario(session, app_id):
         check(session.item_property(items[0], "IconName") == app_id + "-paused-symbolic", "paused, the icon is dimmed")
         tooltip = session.item_property(items[0], "ToolTip") or ""
         check("'Kestrune', 'Paused'" in tooltip, f"paused, the tooltip says so: {tooltip!r}")
-        described = wait_for("Plasma to show the new tooltip",
-                             lambda: (tray_item(session) or {}).get("description") == "Paused", 10, 0.3)
-        check(bool(described), "Plasma's tray describes the item as Paused")
+        check(eventually(lambda: said() == "Paused"), f"Plasma's tray describes the item as Paused: {said()!r}")
     figures = report_icon_contrast(check, "KDE Plasma", session, lambda: session.pixels(box), paused)
     check(bool(figures) and figures["pixels"] > 20, "the icon is drawn in Plasma's tray")
-    wait_for("the icon to come back on", lambda: (tray_item(session) or {}).get("description") == "On: opens Spotify",
-             10, 0.3)
+    wait_for("the icon to come back on", lambda: said() == "On: opens Spotify", 10, 0.3)
 
     # Without the theme icons (Kestrune run from where it was built) Plasma draws the pictures
     # the item sends, filled with the panel's text colour.
@@ -95,7 +94,7 @@ def scenario(session, app_id):
     session.run(["gapplication", "action", app_id, "quit"])
     wait_for("Kestrune to quit", lambda: kestrune.poll() is not None, 15, 0.3)
     session.spawn("kestrune-de", [session.kestrune], QT_QPA_PLATFORM="xcb", LANG="de_DE.UTF-8")
-    wait_for("Kestrune in German on the bus", lambda: [i for i in session.watcher_items() or [] if i], 30)
+    wait_for("Kestrune in German on the bus", lambda: [i for i in session.watcher_items() or [] if i and i != items[0]], 30)
     session.run(["gapplication", "action", app_id, "about"])
 
     def about():
