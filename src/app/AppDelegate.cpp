@@ -108,7 +108,7 @@ std::string AppDelegate::statusTitle() const {
 void AppDelegate::updateStatusItemVisibility() {
     const bool show = preferences_.showMenuBarIcon();
     if (show && !statusItem_) {
-        statusItem_ = std::make_unique<StatusItem>([this] { menuNeedsUpdate(); }, trayBus_);
+        statusItem_ = std::make_unique<StatusItem>([this] { menuNeedsUpdate(); }, trayBus_, panelText_);
         updateIcon();
     } else if (!show && statusItem_) {
         statusItem_.reset();

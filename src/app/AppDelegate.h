@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "welcome/WelcomeWindow.h"
 
+#include <QColor>
 #include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
@@ -40,6 +41,8 @@ public:
     void applicationDidFinishLaunching();
     // The session bus the tray icon is published on; without one, Qt's tray icon stands in.
     void setTrayBus(const QDBusConnection& bus) { trayBus_ = bus; }
+    // The colour the panel draws its symbols in, where known: the drawn tray icon takes it.
+    void setPanelTextColour(std::optional<QColor> colour) { panelText_ = std::move(colour); }
     // Kestrune started again while running: the way to the settings when the icon is hidden.
     bool applicationShouldHandleReopen();
 
@@ -82,6 +85,7 @@ private:
     bool launched_ = false;
     std::vector<AppAction> pendingActions_;
     std::optional<QDBusConnection> trayBus_;
+    std::optional<QColor> panelText_;
     Platform platform_;
     WelcomeFactory welcomeFactory_;
     Preferences preferences_;

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "DisplayGuard.h"
 #include "QtAlerts.h"
+#include "QtTranslations.h"
 #include "RemoteCommand.h"
 #include "WindowIcon.h"
 #include "common/Accessibility.h"
@@ -22,6 +23,7 @@
 #include "linux/launches/SystemdLaunchMonitor.h"
 #include "linux/systemd/SystemdUnits.h"
 #include "settings/SettingsWindowController.h"
+#include "tray/PanelColours.h"
 #include "welcome/WelcomeWindowController.h"
 
 #include "core/AppConstants.h"
@@ -103,6 +105,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     displayGuard.disarm();
     Accessibility::install();
+    // Before any window: a standard button takes its text when it is made.
+    const QtTranslations qtTranslations;
     // The tray item's title. No display name: Qt would append it to every window title.
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
     QApplication::setDesktopFileName(QStringLiteral(KESTRUNE_APP_ID));
@@ -184,6 +188,7 @@ int main(int argc, char** argv) {
                                                                                  tray, std::move(onClose));
                             });
     appDelegate.setTrayBus(bus);
+    appDelegate.setPanelTextColour(panelTextColour(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), QGuiApplication::palette()));
     delegate = &appDelegate;
     // Named actions and the status for other programs (desktop actions, scripts, status bars).
     instance.setActionHandler([&appDelegate](AppAction action, const QVariantMap& platformData) {

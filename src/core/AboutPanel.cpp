@@ -4,7 +4,7 @@
 
 namespace kestrune {
 
-AboutPanel aboutPanel(const Bundle& bundle) {
+AboutPanel aboutPanel(const Bundle& bundle, std::string_view website) {
     std::string description =
         localized(bundle, Kestrune::tr("Closes Apple Music whenever it opens and starts your music player instead."));
     description += "\n\n";
@@ -16,7 +16,7 @@ AboutPanel aboutPanel(const Bundle& bundle) {
     return {"Kestrune",
             appVersion(bundle),
             {TextRun{std::move(description), std::nullopt},
-             TextRun{std::string(websiteHost()), std::string(websiteURL())}}};
+             TextRun{hostOf(website), std::string(website)}}};
 }
 
 }  // namespace kestrune

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "AppConstants.h"
 #include "platform/Bundle.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrune {
@@ -26,6 +28,7 @@ struct AboutPanel {
     std::vector<TextRun> credits;
 };
 
-AboutPanel aboutPanel(const Bundle& bundle);
+// The credits end with a link to `website`, named by its host.
+AboutPanel aboutPanel(const Bundle& bundle, std::string_view website = websiteURL());
 
 }  // namespace kestrune

@@ -28,16 +28,19 @@ std::string appVersion(const Bundle& bundle) { return bundle.shortVersion().valu
 
 std::string_view websiteURL() { return KESTRUNE_WEBSITE_URL; }
 
+std::string hostOf(std::string_view url) {
+    if (const auto scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
+    url = url.substr(0, url.find_first_of("/?#"));
+    if (const auto at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
+    // A port follows the last colon, except inside an IPv6 address's brackets.
+    const auto bracket = url.rfind(']');
+    if (const auto colon = url.rfind(':'); colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket))
+        url = url.substr(0, colon);
+    return std::string(url);
+}
+
 std::string_view websiteHost() {
-    static const std::string host = [] {
-        std::string_view url = websiteURL();
-        if (const auto scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
-        url = url.substr(0, url.find_first_of("/?#"));
-        if (const auto at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
-        if (const auto colon = url.rfind(':'); colon != std::string_view::npos && url.find(']') == std::string_view::npos)
-            url = url.substr(0, colon);
-        return std::string(url);
-    }();
+    static const std::string host = hostOf(websiteURL());
     return host;
 }
 

@@ -28,7 +28,10 @@ std::string appVersion(const Bundle& bundle);
 
 // Fixed when Kestrune is built.
 std::string_view websiteURL();
-std::string_view websiteHost();
+std::string_view websiteHost();  // hostOf(websiteURL())
+
+// The host of a URL as a user reads it: without scheme, user, port, path, query or fragment.
+std::string hostOf(std::string_view url);
 std::string_view versionFeedURL();
 
 }  // namespace kestrune

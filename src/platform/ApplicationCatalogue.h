@@ -33,6 +33,7 @@ public:
 
 protected:
     void notifyChanged() const { changed_.notify(); }
+    std::size_t observers() const { return changed_.subscribers(); }
 
 private:
     Notifier changed_;

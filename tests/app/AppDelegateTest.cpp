@@ -3,6 +3,7 @@
 #include "FakePlatform.h"
 #include "core/AppConstants.h"
 #include "core/Keys.h"
+#include "tray/PanelColours.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -177,6 +178,53 @@ TEST(StatusItemTest, TrayIconIsDrawnAtEverySizeWithAFainterDimmedVariant) {
     };
     EXPECT_GT(opacity(normal), 32 * 32 * 255 / 10) << "the note covers a good part of the icon";
     EXPECT_LT(opacity(dimmed) * 2, opacity(normal));
+}
+
+// Where the panel's colour is known the drawn note takes it, whole, and the paused one is
+// the same note at 40%.
+TEST(StatusItemTest, TheDrawnIconTakesThePanelsTextColour) {
+    for (const QColor ink : {QColor(0x23, 0x26, 0x29), QColor(Qt::white)}) {
+        const QImage normal = StatusItem::icon(false, ink).pixmap(QSize(22, 22)).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage dimmed = StatusItem::icon(true, ink).pixmap(QSize(22, 22)).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(normal.size(), QSize(22, 22));
+        qint64 normalAlpha = 0;
+        qint64 dimmedAlpha = 0;
+        int inked = 0;
+        for (int y = 0; y < 22; ++y) {
+            for (int x = 0; x < 22; ++x) {
+                const QRgb pixel = normal.pixel(x, y);
+                normalAlpha += qAlpha(pixel);
+                dimmedAlpha += qAlpha(dimmed.pixel(x, y));
+                if (qAlpha(pixel) < 128) continue;  // edges lose precision when unpremultiplied
+                ++inked;
+                EXPECT_LE(std::abs(qRed(pixel) - ink.red()) + std::abs(qGreen(pixel) - ink.green()) +
+                              std::abs(qBlue(pixel) - ink.blue()), 6)
+                    << ink.name().toStdString() << " at " << x << "," << y << ": " << QColor(pixel).name().toStdString();
+            }
+        }
+        EXPECT_GT(inked, 22 * 22 / 10) << "the note covers a good part of the icon";
+        EXPECT_NEAR(double(dimmedAlpha) / double(normalAlpha), 0.4, 0.02);
+    }
+}
+
+TEST(PanelColoursTest, TheTextColourIsKnownOnKdeAndGnomeOnly) {
+    QPalette breezeDark;
+    breezeDark.setColor(QPalette::Active, QPalette::WindowText, QColor(0xfc, 0xfc, 0xfc));
+    const struct {
+        const char* desktop;
+        std::optional<QColor> expected;
+    } cases[] = {
+        {"KDE", QColor(0xfc, 0xfc, 0xfc)},  // the colour scheme, through the palette
+        {"GNOME", QColor(Qt::white)},
+        {"ubuntu:GNOME", QColor(Qt::white)},
+        {"XFCE", std::nullopt},
+        {"sway", std::nullopt},
+        {"", std::nullopt},
+        {"GNOME-Flashback:Unity", std::nullopt},
+        {"GNOME-Classic:GNOME", std::nullopt},  // its top bar is light
+    };
+    for (const auto& [desktop, expected] : cases)
+        EXPECT_EQ(panelTextColour(QString::fromLatin1(desktop), breezeDark), expected) << desktop;
 }
 
 TEST(StatusItemTest, IconNamesTheThemesSymbolicIconOverTheDrawnPictures) {
@@ -359,7 +407,7 @@ TEST_F(AppDelegateTest, AboutShowsNameVersionAndCentredCreditsWithTheWebsiteLink
     EXPECT_TRUE(credits->text().contains("Closes Apple Music whenever it opens"));
     const auto link = QRegularExpression(QStringLiteral("<a href=\"([^\"]*)\">([^<]*)</a>")).match(credits->text());
     ASSERT_TRUE(link.hasMatch());
-    EXPECT_EQ(link.captured(2).toStdString(), websiteHost());
+    EXPECT_EQ(link.captured(2).toStdString(), KESTRUNE_WEBSITE_HOST);
     Q_EMIT credits->linkActivated(link.captured(1));
     EXPECT_EQ(fake.launcher.openedURLs, std::vector<std::string>{std::string(websiteURL())});
 

@@ -431,6 +431,25 @@ TEST_F(SettingsWindowTest, SectionsComeAndGoAsPlayersAreInstalled) {
     EXPECT_EQ(player().alsoSupportedLabel()->text(), "Qobuz");
 }
 
+// The Player pane's words, as the user reads them, while Spotify and three other players
+// are not installed.
+TEST_F(SettingsWindowTest, ThePlayerPaneNamesItsSectionsAndSaysWhatPlays) {
+    applications.install(tidal);
+    controller.show(SettingsPane::player);
+    settle();
+    QStringList shown;
+    for (const QLabel* label : player().findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty()) shown << label->text();
+    const QString expected[] = {
+        "Open Instead of Apple Music",
+        "Spotify starts playing automatically. Other players open without starting playback.",
+        "Spotify",
+        "Also Supported",
+    };
+    for (const QString& text : expected) EXPECT_TRUE(shown.contains(text)) << text.toStdString() << " is not shown; shown: "
+                                                                           << shown.join(" | ").toStdString();
+}
+
 TEST_F(SettingsWindowTest, EveryTextGoesThroughTheTranslations) {
     bundle.translations = {{"General", "Allgemein"}, {"Player", "Wiedergabe"}, {"Get Spotify…", "Spotify holen …"}};
     controller.show(SettingsPane::player);

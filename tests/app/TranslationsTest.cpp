@@ -1,12 +1,19 @@
+#include "AboutDialog.h"
 #include "AppDelegate.h"
 #include "FakePlatform.h"
+#include "QtAlerts.h"
+#include "QtTranslations.h"
+#include "settings/SettingsWindow.h"
+#include "settings/SettingsWindowController.h"
 #include "core/AboutPanel.h"
 #include "core/AppConstants.h"
 #include "core/Keys.h"
 #include "linux/common/QtBundle.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFile>
+#include <QMessageBox>
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,10 +21,25 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace kestrune {
 namespace {
+
+std::size_t placeholders(std::string_view text) {
+    std::size_t count = 0;
+    for (auto at = text.find("%@"); at != std::string_view::npos; at = text.find("%@", at + 2)) ++count;
+    return count;
+}
+
+// The text of every button on `window`, as the user reads it (without the mnemonic).
+std::set<QString> buttonTexts(const QWidget& window) {
+    std::set<QString> texts;
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        if (!button->text().isEmpty()) texts.insert(QString(button->text()).remove(QLatin1Char('&')));
+    return texts;
+}
 
 TEST(TranslationsTest, LocaleChoosesTheLanguageAndEnglishIsTheFallback) {
     constexpr EnglishText redirect = Kestrune::tr("Redirect Apple Music");
@@ -52,7 +74,7 @@ TEST(TranslationsTest, MenusTranslateButNamesPrefixAndHostStay) {
 
     const auto about = aboutPanel(french);
     EXPECT_EQ(about.applicationName, "Kestrune");
-    EXPECT_EQ(about.credits[1].text, websiteHost());
+    EXPECT_EQ(about.credits[1].text, KESTRUNE_WEBSITE_HOST);
     EXPECT_TRUE(about.credits[0].text.starts_with("Ferme Apple Music"));
 }
 
@@ -84,6 +106,64 @@ TEST(TranslationsTest, TheTooltipSaysWhenNotEveryLaunchCanBeSeen) {
         EXPECT_EQ(delegate.statusItem()->toolTip(), expected) << locale;
         fake.launches.setCoverage(LaunchCoverage::everywhere);
         EXPECT_FALSE(delegate.statusItem()->toolTip().contains('\n')) << locale << ": the notice goes as coverage widens";
+    }
+}
+
+// Qt's standard buttons take their text from Qt's own catalogue, loaded beside ours: no
+// button of the About panel, an alert or the settings window is left in English.
+TEST(TranslationsTest, EveryButtonReadsInTheUsersLanguage) {
+    const struct {
+        const char* locale;
+        std::set<QString> about, noPlayer, update, failed, settings;
+    } cases[] = {
+        {"de_DE", {"Schließen"}, {"Einstellungen öffnen", "Spotify holen", "Abbrechen"}, {"Laden", "Später"}, {"OK"},
+         {"Allgemein", "Player", "Spotify holen …"}},
+        {"fr_FR", {"Fermer"}, {"Ouvrir les réglages", "Obtenir Spotify", "Annuler"}, {"Télécharger", "Plus tard"}, {"OK"},
+         {"Général", "Lecteur", "Obtenir Spotify…"}},
+    };
+    for (const auto& c : cases) {
+        const QLocale locale(QString::fromLatin1(c.locale));
+        const QtTranslations qt(locale);
+        ASSERT_TRUE(qt.isLoaded()) << c.locale << ": no qtbase catalogue in " << QtTranslations::defaultFolder().toStdString();
+        QtBundle bundle(locale);
+        fakes::FakePlatform fake;
+        fake.defaults.setBool(Keys::onboarded, true);
+        AppDelegate delegate(fake.platform(bundle), {});
+        delegate.applicationDidFinishLaunching();
+
+        delegate.perform(MenuAction::showAbout, std::nullopt);
+        ASSERT_NE(delegate.aboutDialog(), nullptr);
+        EXPECT_EQ(buttonTexts(*delegate.aboutDialog()), c.about) << c.locale;
+        delegate.aboutDialog()->close();
+
+        fake.launches.launch("com.apple.Music");  // with no player installed
+        ASSERT_EQ(fake.alerts.shown.size(), 1u) << c.locale;
+        fake.alerts.answer();
+        for (const auto& answer : {std::optional(VersionInfo{"99.0", "https://example.org/download"}),
+                                   std::optional<VersionInfo>()}) {
+            delegate.checkForUpdates();
+            fake.versionFeed.answer(answer);
+            fake.scheduler.runDue();
+            fake.alerts.answer();
+        }
+        ASSERT_EQ(fake.alerts.shown.size(), 3u) << c.locale;
+        QtAlerts alerts;
+        std::vector<std::set<QString>> shown;
+        alerts.onShown = [&shown](QMessageBox& box) { shown.push_back(buttonTexts(box)); };
+        for (const Alert& alert : fake.alerts.shown) alerts.show(alert, {});
+        EXPECT_EQ(shown, (std::vector{c.noPlayer, c.update, c.failed})) << c.locale;
+
+        fakes::FakeLoginItemService loginItems;
+        fakes::FakeTrayPresence tray;
+        SettingsWindowController settings(fake.applications, fake.launcher, fake.defaults, bundle, loginItems, tray,
+                                          fake.launches);
+        for (const auto pane : {SettingsPane::general, SettingsPane::player}) {
+            settings.show(pane);
+            std::set<QString> texts = buttonTexts(*settings.window());
+            texts.erase("YouTube Music (web)");  // a player's name stays as it is
+            EXPECT_EQ(texts, c.settings) << c.locale;
+        }
+        settings.window()->close();
     }
 }
 
@@ -137,7 +217,11 @@ TEST(TranslationsTest, TranslationFilesAreCompleteForWhatLupdateFinds) {
                               << "); run the update_translations target";
             } else {
                 EXPECT_FALSE(translation.isEmpty()) << lang << ": empty translation of \"" << english << '"';
-                EXPECT_TRUE(bundle.translation(english)) << lang << ": not compiled in: " << english;
+                const auto shipped = bundle.translation(english);
+                EXPECT_TRUE(shipped) << lang << ": not compiled in: " << english;
+                // Each %@ is where a name or version goes: one lost leaves the value out.
+                EXPECT_EQ(placeholders(shipped.value_or(english)), placeholders(english))
+                    << lang << ": \"" << english << "\" -> \"" << shipped.value_or("") << '"';
             }
         }
         ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();

@@ -92,6 +92,30 @@ TEST_F(WelcomeWindowTest, ShowsCentred420WideWithTheSwitchOff) {
     EXPECT_TRUE(explained);
 }
 
+// What a new user reads first, word for word.
+TEST_F(WelcomeWindowTest, SaysWhatKestruneDoesAndNamesEveryRow) {
+    applications.install("com.spotify.client");
+    open();
+    QStringList shown;
+    for (const QLabel* label : view->findChildren<QLabel*>())
+        if (label->isVisible()) shown << label->text();
+    const struct {
+        const char* what;
+        QString text;
+    } labels[] = {
+        {"heading", "Welcome to Kestrune"},
+        {"sentence", "When Apple Music opens on its own, Kestrune closes it and opens your music player instead. "
+                     "It runs from the ♪ icon in the menu bar."},
+        {"first row", "Player"},
+        {"second row", "Open at Login"},
+    };
+    for (const auto& [what, text] : labels)
+        EXPECT_TRUE(shown.contains(text)) << what << " \"" << text.toStdString() << "\" is not shown; shown: "
+                                          << shown.join(" | ").toStdString();
+    EXPECT_EQ(window->windowTitle().toStdString(), "Welcome to Kestrune");
+    EXPECT_EQ(view->getStartedButton()->text().toStdString(), "Get Started");
+}
+
 TEST_F(WelcomeWindowTest, LongTextsWrapAndTheWindowGrowsInHeightOnly) {
     open();
     const QSize english = window->size();

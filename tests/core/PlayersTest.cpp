@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <unordered_set>
 
 namespace kestrune {
@@ -93,14 +94,18 @@ TEST(Player, EqualityAndHashingCoverAllFourFields) {
         {"com.spotify.client", "Spotify", Player::Kind::web("com.spotify.client"), true},
         {"com.spotify.client", "Spotify", Player::Kind::app("com.spotify.client"), false},
     };
+    const std::hash<Player> hash;
     std::unordered_set<Player> set{base};
+    std::set<std::size_t> hashes{hash(base)};
     for (const auto& other : variants) {
         EXPECT_NE(base, other);
         set.insert(other);
+        // Each field feeds the hash: a hash that ignored one would put these in one bucket.
+        EXPECT_TRUE(hashes.insert(hash(other)).second) << other.id << " / " << other.name;
     }
     EXPECT_EQ(set.size(), 1 + variants.size());
     EXPECT_EQ(base, Player(base));
-    EXPECT_EQ(std::hash<Player>{}(base), std::hash<Player>{}(Player(base)));
+    EXPECT_EQ(hash(base), hash(Player(base)));
 }
 
 }  // namespace

@@ -95,8 +95,26 @@ TEST(AppConstants, LocalizedFallsBackToEnglishAndVersionToQuestionMark) {
     EXPECT_EQ(formatted("%@ and %@", "a"), "a and %@");
 
     EXPECT_EQ(std::string(versionFeedURL()), std::string(websiteURL()) + "/version.json");
-    EXPECT_NE(std::string(websiteURL()).find(websiteHost()), std::string::npos);
-    EXPECT_EQ(websiteHost().find('/'), std::string_view::npos);
+    EXPECT_FALSE(websiteHost().empty());
+    EXPECT_EQ(websiteHost(), hostOf(websiteURL()));
+}
+
+TEST(AppConstants, TheHostOfAWebsiteIsWhatAUserReadsInItsAddress) {
+    const struct {
+        const char* url;
+        const char* host;
+    } cases[] = {
+        {"https://kestrune.github.io", "kestrune.github.io"},
+        {"https://kestrune.github.io/", "kestrune.github.io"},
+        {"https://example.org/kestrune/?from=app#download", "example.org"},
+        {"http://www.example.org:8080/kestrune", "www.example.org"},
+        {"https://user:secret@example.org/", "example.org"},
+        {"https://example.org?x=a/b", "example.org"},
+        {"https://[2001:db8::1]:8443/kestrune", "[2001:db8::1]"},
+        {"https://[2001:db8::1]/", "[2001:db8::1]"},
+        {"example.org/kestrune", "example.org"},
+    };
+    for (const auto& [url, host] : cases) EXPECT_EQ(hostOf(url), host) << url;
 }
 
 }  // namespace

@@ -124,11 +124,16 @@ TEST_F(SettingsModelTest, AppleMusicFoundFollowsTheMonitorAndIsAnnouncedBeforeEa
 }
 
 TEST_F(SettingsModelTest, AModelGoneHearsNoMoreOfTheCatalogue) {
+    const std::size_t before = applications.observerCount();
     {
         SettingsModel model(loginItems, applications);
         watch(model);
+        EXPECT_EQ(applications.observerCount(), before + 1);
     }
-    applications.install("com.qobuz.desktop");  // would reach a destroyed model
+    // Asked of the catalogue, which outlives the model: a subscription left behind would
+    // call into freed memory at the next change.
+    ASSERT_EQ(applications.observerCount(), before);
+    applications.install("com.qobuz.desktop");
     EXPECT_TRUE(seen.empty());
     watching.reset();  // outlived the model it watched
 }

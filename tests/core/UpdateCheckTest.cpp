@@ -130,8 +130,21 @@ TEST(AboutPanelTest, NameVersionCreditsAndHostLink) {
               "Ferme.\n\nEvent-driven: it uses no CPU while idle and installs nothing outside the app. Quit it and nothing "
               "keeps running.\n\n");
     EXPECT_FALSE(panel.credits[0].link);
-    EXPECT_EQ(panel.credits[1].text, websiteHost());
-    EXPECT_EQ(panel.credits[1].link, std::string(websiteURL()));
+    EXPECT_EQ(panel.credits[1].link, std::string(websiteURL())) << "the website Kestrune was built with";
+
+    const struct {
+        const char* website;
+        const char* host;
+    } sites[] = {
+        {"https://kestrune.github.io", "kestrune.github.io"},
+        {"https://example.org/apps/kestrune/", "example.org"},
+        {"https://downloads.example.net:8443/kestrune?ref=about", "downloads.example.net"},
+    };
+    for (const auto& [website, host] : sites) {
+        const auto credits = aboutPanel(bundle, website).credits;
+        ASSERT_EQ(credits.size(), 2u);
+        EXPECT_EQ(credits[1], (TextRun{host, website})) << website;
+    }
 }
 
 }  // namespace

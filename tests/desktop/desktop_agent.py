@@ -141,6 +141,20 @@ class Agent:
                                       Gio.DBusCallFlags.NONE, 10000, None).unpack()
         return used if ok else None
 
+    def pixels(self, area):
+        """The area (x, y, width, height) of the screen as rows of [r, g, b]."""
+        gi.require_version("GdkPixbuf", "2.0")
+        from gi.repository import GdkPixbuf
+        import os
+        path = os.path.join(os.environ["XDG_RUNTIME_DIR"], "pixels.png")
+        if not self.screenshot(path, area):
+            raise RuntimeError("the shell took no screenshot")
+        image = GdkPixbuf.Pixbuf.new_from_file(path)
+        os.remove(path)
+        data, stride, channels = image.get_pixels(), image.get_rowstride(), image.get_n_channels()
+        return [[list(data[y * stride + x * channels:y * stride + x * channels + 3]) for x in range(image.get_width())]
+                for y in range(image.get_height())]
+
 
 def main():
     agent = Agent()

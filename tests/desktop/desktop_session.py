@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+from collections import Counter
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The helpers inside the session use Debian's Python, whose GObject bindings they need.
@@ -32,6 +33,14 @@ def wait_for(what, check, timeout=20.0, interval=0.1):
             return result
         time.sleep(interval)
     raise TimeoutError(f"timed out waiting for {what}")
+
+
+def eventually(condition, timeout=10.0, interval=0.3):
+    """Whether `condition()` holds within `timeout` seconds."""
+    try:
+        return bool(wait_for("a condition", condition, timeout, interval))
+    except TimeoutError:
+        return False
 
 
 def run_scenario(desktop, make_session, scenario):
@@ -60,6 +69,112 @@ class Checks:
         if not condition:
             self.failures.append(message)
         return condition
+
+
+def luminance(rgb):
+    """Relative luminance of an sRGB colour, as WCAG defines it."""
+    def linear(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast_ratio(a, b):
+    high, low = sorted((luminance(a), luminance(b)), reverse=True)
+    return (high + 0.05) / (low + 0.05)
+
+
+def icon_contrast(on, paused):
+    """How the icon stands out from the panel, on and paused, from two pictures of one region
+    (rows of (r, g, b)) taken with redirection on and off: the pixels that differ between them
+    are the icon's place, and the panel is the commonest colour of the others. Each figure is
+    the icon's ink against the panel: the 90th percentile of its pixels' contrast, so that
+    antialiased edges do not count. None when nothing changed."""
+    on, paused = ([[tuple(pixel) for pixel in row] for row in rows] for rows in (on, paused))
+    place = [(x, y) for y, row in enumerate(on) for x, pixel in enumerate(row)
+             if sum(abs(a - b) for a, b in zip(pixel, paused[y][x])) > 24]
+    if not place:
+        return None
+    inside = set(place)
+    panel = Counter(pixel for y, row in enumerate(on) for x, pixel in enumerate(row)
+                    if (x, y) not in inside).most_common(1)[0][0]
+
+    def ink(rows):
+        ratios = sorted(contrast_ratio(rows[y][x], panel) for x, y in place)
+        return ratios[int(0.9 * (len(ratios) - 1))]
+    return {"on": ink(on), "paused": ink(paused), "panel": "#%02x%02x%02x" % panel, "pixels": len(place)}
+
+
+def check_icon_contrast(check, desktop, on, paused):
+    """Reports the icon's contrast on `desktop` and checks it: 3:1 on, 2:1 paused."""
+    figures = icon_contrast(on, paused)
+    if not check(figures is not None, f"{desktop}: turning redirection off changes the icon"):
+        return None
+    print(f"contrast on {desktop} (panel {figures['panel']}, {figures['pixels']} icon pixels): "
+          f"on {figures['on']:.2f}:1, paused {figures['paused']:.2f}:1", flush=True)
+    check(figures["on"] >= 3, f"{desktop}: the icon stands out from the panel at 3:1 or more ({figures['on']:.2f}:1)")
+    check(figures["paused"] >= 2, f"{desktop}: the paused icon at 2:1 or more ({figures['paused']:.2f}:1)")
+    return figures
+
+
+CONTROLS = {"push button", "check box", "radio button", "combo box", "page tab", "toggle button", "link"}
+
+
+def subtree(nodes, root):
+    """The nodes under `root` (a node of `nodes`), itself included."""
+    start = next(i for i, n in enumerate(nodes) if n is root or n == root)
+    end = next((i for i in range(start + 1, len(nodes)) if nodes[i]["depth"] <= root["depth"]), len(nodes))
+    return nodes[start:end]
+
+
+def check_settings_reads_right(check, nodes):
+    """The settings window as a screen reader reads it: tabs, names and descriptions."""
+    window = next(n for n in nodes if n["role"] == "frame" and n["name"] == "General")
+    tree = [n for n in subtree(nodes, window) if "showing" in n["states"]]
+    tabs = [n for n in tree if n["role"] == "page tab"]
+    check([t["name"] for t in tabs] == ["General", "Player"], f"the tabs are page tabs named General, Player: {tabs}")
+    check(len(tabs) == 2 and "selected" in tabs[0]["states"] and "selected" not in tabs[1]["states"],
+          "General is the selected tab")
+    check(any(n["role"] == "page tab list" for n in tree), "the tabs sit in a page tab list")
+    unnamed = [n["role"] for n in tree if n["role"] in CONTROLS and not n["name"].strip()]
+    check(not unnamed, f"every control has a name (unnamed: {unnamed})")
+    switches = {n["name"]: n["description"] for n in tree if n["role"] == "check box"}
+    check(switches.get("Redirect Apple Music", "").startswith("When Apple Music opens"),
+          f"the redirect switch is described by its note: {switches}")
+    check(switches.get("Show in Menu Bar", "").startswith("If you hide the icon"),
+          "the menu bar switch is described by its note")
+    frames = [n for n in tree if n["role"] == "frame"]
+    check(len(frames) == 1, f"the window is the only frame in it (got {len(frames)})")
+
+
+def settled(grab, timeout=15):
+    """What `grab()` shows once two looks a second apart agree: the panel has finished drawing."""
+    last = [None]
+
+    def same():
+        now = grab()
+        agree, last[0] = now == last[0], now
+        return now if agree else None
+    return wait_for("the picture to settle", same, timeout, 1.0)
+
+
+def report_icon_contrast(check, desktop, session, grab, while_paused=None):
+    """Pictures the icon's place (`grab()`, rows of (r, g, b)) with redirection on, then off,
+    and reports and checks the contrast of each; `while_paused()` runs before it is on again.
+    A player must be installed, or the icon is paused either way."""
+    on = settled(grab)
+    check(session.set_redirection(False) == 0, f"{desktop}: kestrune --off turns redirection off")
+    wait_for("the paused icon", lambda: grab() != on, 15, 0.3)
+    paused = settled(grab)
+    if while_paused:
+        while_paused()
+    check(session.set_redirection(True) == 0, f"{desktop}: kestrune --on turns it on again")
+    return check_icon_contrast(check, desktop, on, paused)
+
+
+# A player, so that redirection can be on: Spotify's entry, running nothing.
+SPOTIFY_ENTRY = ("com.spotify.Client.desktop", "[Desktop Entry]\nType=Application\nName=Spotify\nExec=/bin/true\n")
 
 
 class DesktopSession:
@@ -163,6 +278,20 @@ class DesktopSession:
     def start_kestrune(self, **env):
         return self.spawn("kestrune", [self.kestrune], **env)
 
+    def set_redirection(self, on):
+        """Turns redirection on or off in the running Kestrune, as a user's key binding would."""
+        return self.run([self.kestrune, "--on" if on else "--off"]).returncode
+
+    def install_player(self):
+        """Installs Spotify's entry, as a package would while Kestrune runs."""
+        name, text = SPOTIFY_ENTRY
+        path = os.path.join(self.home, ".local", "share", "applications", name)
+        with open(path, "w") as f:
+            f.write(text)
+        if self.as_user:
+            user = pwd.getpwnam("nobody")
+            os.chown(path, user.pw_uid, user.pw_gid)
+
     # --- the in-session helper ----------------------------------------------------------
     POINTER_COMMANDS = ("start_pointer", "move", "click", "release")
 
@@ -209,6 +338,12 @@ class DesktopSession:
         if value is None:
             return None
         return value[len("(<'"):-len("'>,)")] if value.startswith("(<'") else value
+
+    def remove_theme_icons(self):
+        """Takes the symbolic icons away again: the panel then draws the pictures the item sends."""
+        apps = os.path.join(self.home, ".local", "share", "icons", "hicolor", "symbolic", "apps")
+        for variant in ("-symbolic", "-paused-symbolic"):
+            os.remove(os.path.join(apps, self.app_id + variant + ".svg"))
 
     def _install_icons(self):
         """The symbolic icons where an installed Kestrune has them, so the panel finds their names."""

@@ -11,7 +11,8 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import Checks, run_scenario, wait_for  # noqa: E402
+from desktop_session import (Checks, check_settings_reads_right, report_icon_contrast, run_scenario,  # noqa: E402
+                             wait_for)
 from gnome_session import WIDTH, GnomeSession  # noqa: E402
 
 MENU_ITEMS = ["Redirect Apple Music", "Player", "Settings…", "Check for Updates…", "About Kestrune", "Quit Kestrune"]
@@ -19,7 +20,6 @@ MENU_ITEMS = ["Redirect Apple Music", "Player", "Settings…", "Check for Update
 OTHER = ("import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk;"
          "w = Gtk.Window(title='Other'); w.set_default_size(420, 260); w.connect('destroy', Gtk.main_quit);"
          "w.show_all(); Gtk.main()")
-CONTROLS = {"push button", "check box", "radio button", "combo box", "page tab", "toggle button", "link"}
 
 check = Checks()
 
@@ -83,32 +83,6 @@ class Gnome:
         return found[0] if found else None
 
 
-def subtree(nodes, root):
-    """The nodes under `root` (a node of `nodes`), itself included."""
-    start = next(i for i, n in enumerate(nodes) if n is root or n == root)
-    end = next((i for i in range(start + 1, len(nodes)) if nodes[i]["depth"] <= root["depth"]), len(nodes))
-    return nodes[start:end]
-
-
-def check_settings_reads_right(nodes):
-    window = next(n for n in nodes if n["role"] == "frame" and n["name"] == "General")
-    tree = [n for n in subtree(nodes, window) if "showing" in n["states"]]
-    tabs = [n for n in tree if n["role"] == "page tab"]
-    check([t["name"] for t in tabs] == ["General", "Player"], f"the tabs are page tabs named General, Player: {tabs}")
-    check(len(tabs) == 2 and "selected" in tabs[0]["states"] and "selected" not in tabs[1]["states"],
-          "General is the selected tab")
-    check(any(n["role"] == "page tab list" for n in tree), "the tabs sit in a page tab list")
-    unnamed = [n["role"] for n in tree if n["role"] in CONTROLS and not n["name"].strip()]
-    check(not unnamed, f"every control has a name (unnamed: {unnamed})")
-    switches = {n["name"]: n["description"] for n in tree if n["role"] == "check box"}
-    check(switches.get("Redirect Apple Music", "").startswith("When Apple Music opens"),
-          f"the redirect switch is described by its note: {switches}")
-    check(switches.get("Show in Menu Bar", "").startswith("If you hide the icon"),
-          "the menu bar switch is described by its note")
-    frames = [n for n in tree if n["role"] == "frame"]
-    check(len(frames) == 1, f"the window is the only frame in it (got {len(frames)})")
-
-
 def main():
     kestrune, app_id = sys.argv[1], sys.argv[2]
     return run_scenario("GNOME Shell", lambda: GnomeSession(kestrune, app_id), lambda session: scenario(session, app_id))
@@ -142,13 +116,19 @@ def scenario(session, app_id):
     check(gnome.focused() == "General", f"the shell gives it the focus (it has {gnome.focused()!r})")
     tokens = re.findall(r"member=ProvideXdgActivationToken\n\s+string \"([^\"]+)\"", session.log("monitor"))
     check(len(tokens) >= 1, f"the extension handed over an activation token: {tokens}")
-    check_settings_reads_right(gnome.kestrune())
+    check_settings_reads_right(check, gnome.kestrune())
 
     gnome.open_menu()
     gnome.choose("About Kestrune")
     about = wait_for("the About window", lambda: gnome.window("Kestrune", "Kestrune"), 15, 0.3)
     check(about["role"] == "dialog" and "active" in about["states"], f"About is an active dialog named Kestrune: {about}")
     check(gnome.focused() == "Kestrune", f"About has the focus (the shell says {gnome.focused()!r})")
+
+    # With a player installed redirection is on: the icon's contrast with it on and off.
+    session.install_player()
+    wait_for("redirection to be on", lambda: session.item_property(item, "IconName") == app_id + "-symbolic", 15, 0.3)
+    place = gnome.icon()["extents"]
+    report_icon_contrast(check, "GNOME Shell", session, lambda: session.agent("pixels", place))
 
     if check.failures:
         for name in ("kestrune", "gnome-shell"):

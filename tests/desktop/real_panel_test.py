@@ -9,6 +9,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop_session import Checks, report_icon_contrast  # noqa: E402
 from panel_session import BAR, WIDTH, PanelSession, missing_tools, wait_for  # noqa: E402
 from virtual_pointer import BTN_LEFT, BTN_RIGHT  # noqa: E402
 
@@ -21,13 +22,7 @@ ITEM_TOOLTIP = "'Kestrune', 'No player selected'"
 ITEM_ICON_SUFFIX = "-paused-symbolic"
 SETTINGS_TITLE = "General"
 
-failures = []
-
-
-def check(condition, message):
-    print(("ok: " if condition else "FAIL: ") + message, flush=True)
-    if not condition:
-        failures.append(message)
+check = Checks()
 
 
 def menu_is_open(session):
@@ -80,10 +75,15 @@ def main():
         if screenshot:
             session.screenshot(screenshot)
             check(os.path.getsize(screenshot) > 0, f"the screenshot is saved in {screenshot}")
-        if failures:
+        session.click(WIDTH // 2, 600, BTN_LEFT)  # closes the menu
+        # With a player installed redirection is on: the icon's contrast with it on and off.
+        session.install_player()
+        wait_for("redirection to be on", lambda: session.item_property(item, "IconName") == app_id + "-symbolic", 15, 0.3)
+        report_icon_contrast(check, "sway with waybar", session, lambda: session.pixels((WIDTH - 60, 0, 60, BAR)))
+        if check.failures:
             for name in ("kestrune", "waybar"):
                 print(f"--- {name} log ---\n" + session.log(name)[-3000:])
-    return 1 if failures else 0
+    return 1 if check.failures else 0
 
 
 if __name__ == "__main__":

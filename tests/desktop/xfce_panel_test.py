@@ -9,7 +9,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import Checks, run_scenario, wait_for  # noqa: E402
+from desktop_session import Checks, report_icon_contrast, run_scenario, wait_for  # noqa: E402
 from xfce_session import BAR, WIDTH, XfceSession  # noqa: E402
 
 OTHER = ("import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk;"
@@ -25,7 +25,7 @@ def differing(rows, background):
 
 def main():
     kestrune, app_id = sys.argv[1], sys.argv[2]
-    return run_scenario("XFCE", lambda: XfceSession(kestrune, app_id), scenario)
+    return run_scenario("XFCE", lambda: XfceSession(kestrune, app_id), lambda s: scenario(s, app_id))
 
 
 def tray(session):
@@ -35,7 +35,7 @@ def tray(session):
     return parts[-1]["extents"] if parts else None
 
 
-def scenario(session):
+def scenario(session, app_id):
     session.spawn("other", ["/usr/bin/python3", "-c", OTHER], GDK_BACKEND="x11")
     other = wait_for("the other application's window", lambda: session.window_named("Other"), 20, 0.3)
     # A click gives it the focus, as a user's would: xfwm4 focuses no window mapped without input.
@@ -64,6 +64,12 @@ def scenario(session):
     settings = wait_for("the settings window", lambda: session.window_named("General"), 15, 0.3)
     active = wait_for("it to come to the front", lambda: session.active_window() == settings, 10, 0.3)
     check(bool(settings and active), "Settings… brings the settings window to the front, over the other window")
+
+    # With a player installed redirection is on: the icon's contrast with it on and off.
+    session.install_player()
+    wait_for("redirection to be on", lambda: session.item_property(items[0], "IconName") == app_id + "-symbolic", 15, 0.3)
+    session.xdotool("key", "Escape")  # no menu over the tray while it is pictured
+    report_icon_contrast(check, "XFCE", session, lambda: session.pixels((x, y, width, height)))
 
     if check.failures:
         for name in ("kestrune", "panel", "xfwm4"):

@@ -19,6 +19,8 @@ public:
     std::optional<std::string> bundleIDFor(std::string_view desktopEntry) const;
 
     int lookups = 0;  // desktopEntry calls
+    // Subscriptions to changes still held: one left by a destroyed observer is a leak.
+    std::size_t observerCount() const { return observers(); }
     // Runs at each lookup, before it is answered: lets a test change the catalogue mid-decision.
     std::function<void(std::string_view bundleID)> onLookup;
 

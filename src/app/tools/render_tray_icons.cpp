@@ -4,7 +4,8 @@
 // painting machinery into memory for the life of a process that otherwise sleeps.
 //
 //   render_tray_icons <symbol.svg> <output-dir>
-//   -> <output-dir>/tray-{normal,dimmed}-<size>.argb
+//   -> <output-dir>/tray-{normal,dimmed}-<size>.argb, and tray-glyph-<size>.argb: the note
+//      alone in white, which Kestrune fills with the panel's text colour where it knows it
 #include "TrayIconSizes.h"
 
 #include <QDir>
@@ -48,7 +49,7 @@ QImage trayIcon(QSvgRenderer& renderer, int size, bool dimmed) {
     QImage faded(size, size, QImage::Format_ARGB32_Premultiplied);
     faded.fill(Qt::transparent);
     QPainter fade(&faded);
-    fade.setOpacity(0.4);
+    fade.setOpacity(kestrune::trayDimmedOpacity);
     fade.drawImage(0, 0, full);
     return faded;
 }
@@ -68,16 +69,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QDir out(QString::fromLocal8Bit(argv[2]));
-    for (const bool dimmed : {false, true}) {
-        for (const int size : kestrune::trayIconSizes) {
-            const QImage image = trayIcon(renderer, size, dimmed);
-            QFile file(out.filePath(kestrune::trayIconFile(dimmed, size)));
-            if (!file.open(QIODevice::WriteOnly) ||
-                file.write(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()) != image.sizeInBytes()) {
-                std::fprintf(stderr, "render_tray_icons: cannot write %s\n", qPrintable(file.fileName()));
-                return 1;
-            }
-        }
+    auto write = [&out](const QString& name, const QImage& image) {
+        QFile file(out.filePath(name));
+        if (file.open(QIODevice::WriteOnly) &&
+            file.write(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()) == image.sizeInBytes())
+            return true;
+        std::fprintf(stderr, "render_tray_icons: cannot write %s\n", qPrintable(file.fileName()));
+        return false;
+    };
+    for (const int size : kestrune::trayIconSizes) {
+        for (const bool dimmed : {false, true})
+            if (!write(kestrune::trayIconFile(dimmed, size), trayIcon(renderer, size, dimmed))) return 1;
+        if (!write(kestrune::trayGlyphFile(size), glyph(renderer, size, Qt::white))) return 1;
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QResource>
 #include <QStandardPaths>
@@ -54,10 +55,24 @@ bool themeIconInstalled(const QString& name) {
                                    .isEmpty();
 }
 
+// The glyph's coverage (its alpha) filled with `colour` at `opacity`.
+QImage filled(const QImage& glyph, const QColor& colour, qreal opacity) {
+    QImage image(glyph.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setOpacity(opacity);
+    painter.drawImage(0, 0, glyph);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.setOpacity(1.0);
+    painter.fillRect(image.rect(), colour);
+    return image;
+}
+
 }  // namespace
 
-StatusItem::StatusItem(std::function<void()> menuNeedsUpdate, std::optional<QDBusConnection> bus)
-    : menuNeedsUpdate_(std::move(menuNeedsUpdate)) {
+StatusItem::StatusItem(std::function<void()> menuNeedsUpdate, std::optional<QDBusConnection> bus,
+                       std::optional<QColor> panelText)
+    : menuNeedsUpdate_(std::move(menuNeedsUpdate)), panelText_(std::move(panelText)) {
     connect(&menu_, &QMenu::aboutToShow, this, [this] { menuNeedsUpdate_(); });
     if (bus && bus->isConnected()) {
         feed_ = std::make_unique<QMenuTrayFeed>(menu_, [this] { menuNeedsUpdate_(); });
@@ -77,7 +92,7 @@ void StatusItem::setLook(bool dimmed, const QString& toolTipTitle, const QString
     const bool iconChanged = !lookSet_ || dimmed != dimmed_;
     const bool toolTipChanged = toolTipTitle != toolTipTitle_ || toolTipText != toolTipText_;
     if (lookSet_ && !iconChanged && !toolTipChanged) return;
-    if (iconChanged) icon_ = icon(dimmed);
+    if (iconChanged) icon_ = icon(dimmed, panelText_);
     dimmed_ = dimmed;
     toolTipTitle_ = toolTipTitle;
     toolTipText_ = toolTipText;
@@ -142,17 +157,19 @@ QString StatusItem::iconName(bool dimmed) {
     return id + (dimmed ? QStringLiteral("-paused-symbolic") : QStringLiteral("-symbolic"));
 }
 
-QIcon StatusItem::icon(bool dimmed) {
+QIcon StatusItem::icon(bool dimmed, std::optional<QColor> panelText) {
     // Drawn when Kestrune was built: rendering the SVG here would keep the SVG and
     // painting code resident for good.
     QIcon drawn;
     for (const int size : trayIconSizes) {
-        const QResource resource(QStringLiteral(":/tray/") + trayIconFile(dimmed, size));
+        const QResource resource(QStringLiteral(":/tray/") + (panelText ? trayGlyphFile(size) : trayIconFile(dimmed, size)));
         const QByteArray data = resource.uncompressedData();
         if (data.size() != qsizetype(size) * size * 4) continue;
-        const QImage image(reinterpret_cast<const uchar*>(data.constData()), size, size, size * 4,
-                           QImage::Format_ARGB32_Premultiplied);
-        drawn.addPixmap(QPixmap::fromImage(image.copy()));
+        QImage image = QImage(reinterpret_cast<const uchar*>(data.constData()), size, size, size * 4,
+                              QImage::Format_ARGB32_Premultiplied)
+                           .copy();
+        if (panelText) image = filled(image, *panelText, dimmed ? trayDimmedOpacity : 1.0);
+        drawn.addPixmap(QPixmap::fromImage(image));
     }
     if (drawn.isNull()) return drawn;
     return QIcon(new NamedIconEngine(iconName(dimmed), drawn));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDBusConnection>
 #include <QIcon>
 #include <QMenu>
@@ -24,7 +25,10 @@ class StatusNotifierItem;
 class StatusItem final : public QObject {
     Q_OBJECT
 public:
-    explicit StatusItem(std::function<void()> menuNeedsUpdate, std::optional<QDBusConnection> bus = std::nullopt);
+    // `panelText` is the colour the panel draws its symbols in, when known (panelTextColour):
+    // the drawn pictures then take it.
+    explicit StatusItem(std::function<void()> menuNeedsUpdate, std::optional<QDBusConnection> bus = std::nullopt,
+                        std::optional<QColor> panelText = std::nullopt);
     ~StatusItem() override;
 
     // `toolTipTitle` is shown in bold over `toolTipText` where the tray can, else joined as
@@ -43,10 +47,11 @@ public:
     // Named "<application ID>-symbolic", or "<application ID>-paused-symbolic" when dimmed,
     // so panels draw the theme's symbolic icon in their own colours; empty without an ID.
     static QString iconName(bool dimmed);
-    // That name over our music-note symbol as drawn at build time, light with a dark rim so
-    // that it reads on light and dark panels alike; the dimmed variant at reduced opacity.
-    // Null if the build left out the drawn images.
-    static QIcon icon(bool dimmed);
+    // That name over our music-note symbol as drawn at build time: in `panelText` where the
+    // panel's colour is known, else light with a dark rim so that it reads on light and dark
+    // panels alike; the dimmed variant at 40% opacity. Null if the build left out the drawn
+    // images.
+    static QIcon icon(bool dimmed, std::optional<QColor> panelText = std::nullopt);
 
 private:
     void followRegistration();
@@ -59,6 +64,7 @@ private:
     std::unique_ptr<StatusNotifierItem> notifier_;
     std::unique_ptr<QSystemTrayIcon> xembed_;
     QIcon icon_;
+    std::optional<QColor> panelText_;
     QString toolTipTitle_;
     QString toolTipText_;
     bool dimmed_ = false;

@@ -92,6 +92,26 @@ TEST(HttpVersionFeedTest, NothingListeningIsNoAnswer) {
     EXPECT_EQ(fetch(url), std::nullopt);
 }
 
+// "Check for Updates…" gives up after 15 seconds without data, always asks the server and
+// stores nothing.
+TEST(HttpVersionFeedTest, TheRequestWaits15SecondsAndBypassesTheCache) {
+    EXPECT_EQ(HttpVersionFeed::defaultTimeout, 15s);
+    const QNetworkRequest request = HttpVersionFeed::request(QUrl("https://example.org/version.json"),
+                                                             HttpVersionFeed::defaultTimeout);
+    const struct {
+        const char* what;
+        QVariant actual;
+        QVariant expected;
+    } cases[] = {
+        {"transfer timeout (ms)", request.transferTimeout(), 15000},
+        {"cache load", request.attribute(QNetworkRequest::CacheLoadControlAttribute),
+         int(QNetworkRequest::AlwaysNetwork)},
+        {"cache save", request.attribute(QNetworkRequest::CacheSaveControlAttribute), false},
+    };
+    for (const auto& [what, actual, expected] : cases)
+        EXPECT_EQ(actual.toString().toStdString(), expected.toString().toStdString()) << what;
+}
+
 TEST(HttpVersionFeedTest, AStalledServerTimesOut) {
     LocalHttpServer server;
     server.stall = true;
