@@ -1158,18 +1158,23 @@ def mounted_app(s, name):
 
 def cider_appimage(s):
     """Cider as an AppImage that an integration tool installed: its runtime, the AppImage
-    file, starts the app from its mount; both end, from a terminal and from the menu."""
+    file, starts the app from its mount and stays. Running before Kestrune starts, started
+    from a terminal and from the menu: the runtime and its app end each time."""
     appimage = client_program(s, "Applications/Cider-2.5.0.AppImage", s.args.stand_in)
     app = mounted_app(s, "Cider")
     desktop_id = "appimagekit_5f1c0e9b2d7a4c3e8f6a1b2c3d4e5f60-cider"
     s.entry(desktop_id, f"{appimage} %U", APPLE_SCHEMES + "X-AppImage-Version=2.5.0\n")
     install_tidal(s)
+    early = s.start_plain(appimage, "--spawn", app, "300")
+    check(wait_until(lambda: children(early.pid), 5), "the runtime started nothing")
     s.start_driver("--player", "com.tidal.desktop")
     expect_entries(s, f"{desktop_id}:appimage:everywhere")
+    s.driver.wait_for(rf"^terminate pid:{early.pid}$")
+    check(wait_until(lambda: process_gone(early.pid), 5), "the AppImage's runtime still runs")
+    check(wait_until(lambda: not any_running(app), 5), "the AppImage's app still runs from its mount")
     runtime = s.start_plain(appimage, "--spawn", app, "300")
     s.driver.wait_for(rf"^terminate pid:{runtime.pid}$")
-    check(wait_until(lambda: process_gone(runtime.pid), 5), "the AppImage's runtime still runs")
-    check(wait_until(lambda: not any_running(app), 5), "the AppImage's app still runs from its mount")
+    check(wait_until(lambda: process_gone(runtime.pid) and not any_running(app), 5), "the AppImage still runs")
     unit = f"app-gnome-{desktop_id.replace('-', chr(92) + 'x2d')}-77.scope"
     proc = in_unit(s, unit, appimage, "--spawn", app, "300")
     s.driver.wait_for(rf"^terminate ({re.escape(unit)}|pid:{proc.pid})$", count=1)
