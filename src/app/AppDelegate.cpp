@@ -26,7 +26,10 @@ AppDelegate::AppDelegate(const Platform& platform, WelcomeFactory welcome)
           updateIcon();
           publishStatus();
       })),
-      watchedEntries_(platform.launches.observeWatchedEntries([this] { publishStatus(); })) {
+      watchedEntries_(platform.launches.observeWatchedEntries([this] {
+          updateIcon();
+          publishStatus();
+      })) {
     // At once: the status may be read, and an action asked for, before launching has finished.
     preferences_.registerDefaults();
 }
@@ -120,6 +123,9 @@ void AppDelegate::updateIcon() {
     const StatusMenu menu(preferences_, platform_.applications, platform_.bundle);
     auto text = menu.statusTitle();
     if (const auto notice = launchCoverageNotice(platform_.launches.coverage())) {
+        text.append("\n").append(localized(platform_.bundle, *notice));
+    }
+    if (const auto notice = webAppNotice(platform_.launches.watchedEntries(), platform_.windows.canCloseWindows())) {
         text.append("\n").append(localized(platform_.bundle, *notice));
     }
     statusItem_->setLook(menu.dimmed(), QString::fromUtf8(StatusMenu::toolTipTitle.data(), qsizetype(StatusMenu::toolTipTitle.size())),

@@ -6,6 +6,7 @@
 #include "FakeApplicationCatalogue.h"
 #include "FakeApplicationLauncher.h"
 #include "FakeLaunchMonitor.h"
+#include "FakeWindowCloser.h"
 #include "FakeServices.h"
 #include "Settle.h"
 #include "common/GroupedForm.h"
@@ -80,7 +81,8 @@ protected:
     FakeLoginItemService loginItems;
     fakes::FakeTrayPresence tray;
     fakes::FakeLaunchMonitor launches;
-    SettingsWindowController controller{applications, launcher, defaults, bundle, loginItems, tray, launches};
+    fakes::FakeWindowCloser windows;
+    SettingsWindowController controller{applications, launcher, defaults, bundle, loginItems, tray, launches, windows};
 };
 
 TEST_F(SettingsWindowTest, GeneralSaysWhenNotEveryLaunchCanBeSeenAndFollowsTheMonitor) {
@@ -192,7 +194,7 @@ TEST_F(SettingsWindowTest, TheStoredPaneChoosesTheFirstPaneShown) {
                          Case{-1, 0, "General"}}) {
         MemoryDefaults stored;
         stored.stored[std::string(Keys::settingsPane)] = c.stored;
-        SettingsWindowController fresh(applications, launcher, stored, bundle, loginItems, tray, launches);
+        SettingsWindowController fresh(applications, launcher, stored, bundle, loginItems, tray, launches, windows);
         fresh.show(std::nullopt);
         EXPECT_EQ(fresh.settingsWindow()->selectedIndex(), c.pane) << c.stored;
         EXPECT_EQ(fresh.window()->windowTitle(), c.title) << c.stored;

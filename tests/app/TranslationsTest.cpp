@@ -156,7 +156,7 @@ TEST(TranslationsTest, EveryButtonReadsInTheUsersLanguage) {
         fakes::FakeLoginItemService loginItems;
         fakes::FakeTrayPresence tray;
         SettingsWindowController settings(fake.applications, fake.launcher, fake.defaults, bundle, loginItems, tray,
-                                          fake.launches);
+                                          fake.launches, fake.windows);
         for (const auto pane : {SettingsPane::general, SettingsPane::player}) {
             settings.show(pane);
             std::set<QString> texts = buttonTexts(*settings.window());
