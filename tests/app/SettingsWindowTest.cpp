@@ -103,6 +103,27 @@ TEST_F(SettingsWindowTest, GeneralSaysWhenNotEveryLaunchCanBeSeenAndFollowsTheMo
     EXPECT_TRUE(general().launchNotice()->parentWidget()->isHidden()) << "no empty row is left in the card";
 }
 
+TEST_F(SettingsWindowTest, GeneralSaysWhenAnInstalledWebAppCannotBeClosedOnThisDesktop) {
+    windows.possible = false;  // GNOME on Wayland
+    controller.show(std::nullopt);
+    settle();
+    EXPECT_FALSE(general().webAppNotice()->isVisible()) << "no web app is installed";
+
+    launches.setWatchedEntries({{"chrome-blgdilankhbcpipclgpdndahbehalgkh-Default", "Apple Music", Packaging::webApp,
+                                 LaunchCoverage::unitsOnly}});
+    settle();
+    EXPECT_TRUE(general().webAppNotice()->isVisible());
+    EXPECT_EQ(general().webAppNotice()->text(), "The Apple Music web app cannot be closed on this desktop.");
+    const auto& rows = general().appleMusicRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].detail->text(), "Web app · Caught when the desktop starts it");
+
+    launches.setWatchedEntries({{"cider", "Cider", Packaging::package, LaunchCoverage::everywhere}});
+    settle();
+    EXPECT_FALSE(general().webAppNotice()->isVisible());
+    EXPECT_TRUE(general().webAppNotice()->parentWidget()->isHidden()) << "no empty row is left in the card";
+}
+
 TEST_F(SettingsWindowTest, GeneralListsTheAppleMusicApplicationsFoundAndHowEachIsCaught) {
     bundle.translations = {{"Snap", "Snap-Paket"}, {"Caught when the desktop starts it", "Erkannt beim Start durch die Arbeitsumgebung"}};
     controller.show(std::nullopt);
