@@ -183,9 +183,10 @@ WatchedEntry DesktopEntryIndex::describe(const std::string& desktopFile) {
     if (appImageCarriedID(described.desktopID)) described.packaging = Packaging::appImage;
     const auto* client = appleMusicClientOf(EntryIdentity{described.desktopID, renamedFrom});
     described.name = client ? std::string(client->name) : described.desktopID;
-    if (const auto it = byPath_.find(desktopFile); !client && it != byPath_.end() && webApp(entries_[it->second])) {
+    // Whatever its ID, an entry that runs a web app is one.
+    if (const auto it = byPath_.find(desktopFile); it != byPath_.end() && webApp(entries_[it->second])) {
         described.packaging = Packaging::webApp;
-        described.name = "Apple Music";
+        if (!client) described.name = "Apple Music";
     }
     return described;
 }
