@@ -61,10 +61,12 @@ Packaging packagingOf(const std::string& path, const DesktopEntryFile& file) {
 
 // The names browsers and web-app managers give the entries of the web apps they install
 // (folded), and the words a hand-made entry would carry in its name. Only these are read.
+// A browser's name may follow a flatpak's ID: com.google.Chrome.flextop.chrome-<id>-Default.
 bool mayBeWebApp(const std::string& foldedID) {
-    static constexpr std::string_view prefixes[] = {"chrome-", "chromium-", "brave-", "msedge-", "vivaldi-",
-                                                    "org.gnome.epiphany.webapp_", "webapp-"};
-    for (const auto prefix : prefixes)
+    static constexpr std::string_view browserParts[] = {"chrome-", "chromium-", "brave-", "msedge-", "vivaldi-"};
+    for (const auto part : browserParts)
+        if (foldedID.starts_with(part) || foldedID.find(".flextop." + std::string(part)) != std::string::npos) return true;
+    for (const std::string_view prefix : {"org.gnome.epiphany.webapp_", "webapp-"})
         if (foldedID.starts_with(prefix)) return true;
     return foldedID.find("apple") != std::string::npos || foldedID.find("music") != std::string::npos;
 }

@@ -190,7 +190,7 @@ TEST_F(DesktopEntryIndexTest, WebAppsOfAppleMusicAreFoundWithTheirWindowsAndBrow
     // Browsers as programs of their own, so that each entry can start.
     const auto bin = applicationsDir().parent_path() / "bin";
     fs::create_directories(bin);
-    for (const char* name : {"chromium", "epiphany", "firefox"}) {
+    for (const char* name : {"chromium", "epiphany", "firefox", "flatpak"}) {
         std::ofstream(bin / name) << "#!/bin/sh\n";
         fs::permissions(bin / name, fs::perms::owner_all);
     }
@@ -208,6 +208,10 @@ TEST_F(DesktopEntryIndexTest, WebAppsOfAppleMusicAreFoundWithTheirWindowsAndBrow
                                        " --class WebApp-AppleMusic4512 --profile /home/u/.local/share/ice/firefox/"
                                        "AppleMusic4512 --no-remote \"https://music.apple.com/\"'"));
     const auto handMade = writeEntry("apple-music", entry(chromium + " --app=https://music.apple.com/de/browse"));
+    // A flatpak browser's, exported under the browser's ID.
+    const auto flatpak = writeEntry("com.google.Chrome.flextop.chrome-" + appId + "-Default",
+                                    entry((bin / "flatpak").string() + " run --branch=stable --command=/app/bin/chrome "
+                                          "com.google.Chrome --profile-directory=Default --app-id=" + appId));
     // Spared: another web app, the browser itself, music.apple.com in a tab, and a web app
     // whose Exec cannot start.
     writeEntry("chromium-aghbiahbpaijignceidepookljebhfak-Default", entry(chromium + " --app-id=aghbiahbpaijignceidepookljebhfak"));
@@ -218,7 +222,8 @@ TEST_F(DesktopEntryIndexTest, WebAppsOfAppleMusicAreFoundWithTheirWindowsAndBrow
     DesktopEntryIndex index;
     auto found = index.desktopEntries("com.apple.Music");
     std::ranges::sort(found);
-    std::vector<std::string> expected{installed.string(), gnomeWeb.string(), mint.string(), handMade.string()};
+    std::vector<std::string> expected{installed.string(), gnomeWeb.string(), mint.string(), handMade.string(),
+                                      flatpak.string()};
     std::ranges::sort(expected);
     EXPECT_EQ(found, expected);
 
