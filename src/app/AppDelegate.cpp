@@ -125,8 +125,10 @@ void AppDelegate::updateIcon() {
     if (const auto notice = launchCoverageNotice(platform_.launches.coverage())) {
         text.append("\n").append(localized(platform_.bundle, *notice));
     }
-    if (const auto notice = webAppNotice(platform_.launches.watchedEntries(), platform_.windows.canCloseWindows())) {
-        text.append("\n").append(localized(platform_.bundle, *notice));
+    // The entries are described afresh on each call: asked only where it can matter.
+    if (!platform_.windows.canCloseWindows()) {
+        if (const auto notice = webAppNotice(platform_.launches.watchedEntries(), false))
+            text.append("\n").append(localized(platform_.bundle, *notice));
     }
     statusItem_->setLook(menu.dimmed(), QString::fromUtf8(StatusMenu::toolTipTitle.data(), qsizetype(StatusMenu::toolTipTitle.size())),
                          QString::fromStdString(text));
