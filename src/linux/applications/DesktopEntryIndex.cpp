@@ -3,8 +3,6 @@
 #include "linux/applications/DesktopEntryFile.h"
 #include "linux/applications/FolderWatch.h"
 
-#include "linux/launches/EntryProgram.h"
-
 #include "core/AppleMusicClients.h"
 #include "core/AppleMusicWebApp.h"
 #include "core/ApplicationIds.h"
@@ -73,11 +71,11 @@ bool mayBeWebApp(const std::string& foldedID) {
 
 // The web app an Exec line runs: its words, or for `sh -c SCRIPT` the words of SCRIPT.
 std::optional<WindowIdentity> webAppOfExec(const std::string& desktopID, const std::string& exec) {
-    auto words = execArguments(exec);
+    auto words = execWords(exec);
     if (!words || words->empty()) return std::nullopt;
     const std::string program = fs::path((*words)[0]).filename().string();
     if ((program == "sh" || program == "bash" || program == "dash") && words->size() >= 3 && (*words)[1] == "-c") {
-        words = execArguments((*words)[2]);
+        words = execWords((*words)[2]);
         if (!words) return std::nullopt;
     }
     const auto app = appleMusicWebApp(desktopID, *words);
@@ -165,9 +163,9 @@ std::optional<WindowIdentity> DesktopEntryIndex::webAppWindows(std::string_view 
     ensureBuilt();
     const auto [first, last] = byFoldedID_.equal_range(folded(desktopID));
     for (auto it = first; it != last; ++it) {
+        // Any spelling of its ID: a web app's unit is never to be ended as a program's is.
         const Entry& entry = entries_[it->second];
-        // The unit names the entry by its exact ID.
-        if (entry.id != desktopID || !details(entry).usable) continue;
+        if (!details(entry).usable) continue;
         if (const auto& windows = webApp(entry)) return windows;
     }
     return std::nullopt;

@@ -242,11 +242,13 @@ TEST_F(DesktopEntryIndexTest, WebAppsOfAppleMusicAreFoundWithTheirWindowsAndBrow
     EXPECT_EQ(index.webAppWindows("org.gnome.Epiphany.WebApp_0f1e2d"),
               (WindowIdentity{{"org.gnome.Epiphany.WebApp_0f1e2d"}, {"org.gnome.Epiphany.WebApp_0f1e2d"}}));
     for (const char* spared : {"chromium-aghbiahbpaijignceidepookljebhfak-Default", "chromium-browser", "apple-music-tab",
-                               "chrome-blgdilankhbcpipclgpdndahbehalgkh-Profile_1", "CHROMIUM-blgdilankhbcpipclgpdndahbehalgkh-default"}) {
+                               "chrome-blgdilankhbcpipclgpdndahbehalgkh-Profile_1"}) {
         EXPECT_EQ(index.webAppWindows(spared), std::nullopt) << spared;
         EXPECT_EQ(index.catalogueIDOf(spared), std::nullopt) << spared;
     }
     EXPECT_EQ(index.describe((applicationsDir() / "chromium-browser.desktop").string()).packaging, Packaging::package);
+    // A unit that spells the ID otherwise is still the web app's: its unit is never ended.
+    EXPECT_EQ(index.webAppWindows("CHROMIUM-" + appId + "-default"), windows);
 }
 
 TEST_F(DesktopEntryIndexTest, NothingIsReadBeforeTheFirstQuestion) {
