@@ -26,7 +26,10 @@ AppDelegate::AppDelegate(const Platform& platform, WelcomeFactory welcome)
           updateIcon();
           publishStatus();
       })),
-      watchedEntries_(platform.launches.observeWatchedEntries([this] { publishStatus(); })) {
+      watchedEntries_(platform.launches.observeWatchedEntries([this] {
+          updateIcon();
+          publishStatus();
+      })) {
     // At once: the status may be read, and an action asked for, before launching has finished.
     preferences_.registerDefaults();
 }
@@ -121,6 +124,11 @@ void AppDelegate::updateIcon() {
     auto text = menu.statusTitle();
     if (const auto notice = launchCoverageNotice(platform_.launches.coverage())) {
         text.append("\n").append(localized(platform_.bundle, *notice));
+    }
+    // The entries are described afresh on each call: asked only where it can matter.
+    if (!platform_.windows.canCloseWindows()) {
+        if (const auto notice = webAppNotice(platform_.launches.watchedEntries(), false))
+            text.append("\n").append(localized(platform_.bundle, *notice));
     }
     statusItem_->setLook(menu.dimmed(), QString::fromUtf8(StatusMenu::toolTipTitle.data(), qsizetype(StatusMenu::toolTipTitle.size())),
                          QString::fromStdString(text));

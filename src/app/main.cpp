@@ -16,12 +16,14 @@
 #include "linux/applications/MprisPlayCommand.h"
 #include "linux/common/QtBundle.h"
 #include "linux/common/QtMainQueue.h"
+#include "linux/common/StderrLog.h"
 #include "linux/session/SessionBusLoss.h"
 #include "linux/session/SingleInstance.h"
 #include "linux/applications/DesktopEntryIndex.h"
 #include "linux/applications/DesktopLauncher.h"
 #include "linux/launches/SystemdLaunchMonitor.h"
 #include "linux/systemd/SystemdUnits.h"
+#include "linux/windows/WindowSession.h"
 #include "settings/SettingsWindowController.h"
 #include "tray/PanelColours.h"
 #include "welcome/WelcomeWindowController.h"
@@ -153,11 +155,17 @@ int main(int argc, char** argv) {
     }
 
     QtMainQueue queue(&app);
+    // Once: the session's window system does not change while it runs.
+    const std::unique_ptr<WindowCloser> windows = makeWindowCloser(SessionFacts::fromEnvironment());
+    StderrLog log;
     SteadyClock clock;
     SystemdUnits units(bus);
     DesktopEntryIndex applications;
-    // A unit's application, known by its ID or, for a renamed flatpak, by its entry.
-    SystemdLaunchMonitor unitLaunches(units, [&applications](std::string_view id) { return applications.catalogueIDOf(id); });
+    // A unit's application, known by its ID or, for a renamed flatpak, by its entry; a web app
+    // of Apple Music also by the windows that are closed to end it.
+    SystemdLaunchMonitor unitLaunches(
+        units, [&applications](std::string_view id) { return applications.catalogueIDOf(id); },
+        [&applications](std::string_view id) { return applications.webAppWindows(id); });
     DesktopLaunches launches(units, unitLaunches, applications);
     MprisPlayCommand play(bus);
     DesktopLauncher launcher(units, play);
@@ -169,7 +177,8 @@ int main(int argc, char** argv) {
     DesktopTrayPresence tray(bus);
     AutostartLoginItem loginItem(QApplication::applicationFilePath(), AutostartLoginItem::defaultConfigHome());
 
-    SettingsWindowController settings(applications, launcher, defaults, bundle, loginItem, tray, launches.monitor());
+    SettingsWindowController settings(applications, launcher, defaults, bundle, loginItem, tray, launches.monitor(),
+                                      *windows);
 
     const Platform platform{.launches = launches.monitor(),
                             .applications = applications,
@@ -181,7 +190,9 @@ int main(int argc, char** argv) {
                             .alerts = alerts,
                             .bundle = bundle,
                             .settings = settings,
-                            .versionFeed = feed};
+                            .versionFeed = feed,
+                            .windows = *windows,
+                            .log = log};
     AppDelegate appDelegate(platform,
                             [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {
                                 return std::make_unique<WelcomeWindowController>(applications, defaults, bundle, loginItem,

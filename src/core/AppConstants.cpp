@@ -2,6 +2,8 @@
 
 #include "BuildConfig.h"
 
+#include <algorithm>
+
 namespace kestrune {
 
 std::optional<EnglishText> launchCoverageNotice(LaunchCoverage coverage) {
@@ -11,6 +13,12 @@ std::optional<EnglishText> launchCoverageNotice(LaunchCoverage coverage) {
         case LaunchCoverage::nowhere: return launchesNotWatchedNotice;
     }
     return std::nullopt;
+}
+
+std::optional<EnglishText> webAppNotice(const std::vector<WatchedEntry>& entries, bool canCloseWindows) {
+    if (canCloseWindows) return std::nullopt;
+    const bool webApp = std::ranges::any_of(entries, [](const WatchedEntry& entry) { return entry.packaging == Packaging::webApp; });
+    return webApp ? std::optional(webAppNotClosableNotice) : std::nullopt;
 }
 
 std::string localized(const Bundle& bundle, EnglishText text) {

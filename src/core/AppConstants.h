@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrune {
 
@@ -22,6 +23,13 @@ inline constexpr EnglishText unitLaunchesOnlyNotice =
 
 // Said in the tray tooltip and the General pane unless every launch can be seen.
 std::optional<EnglishText> launchCoverageNotice(LaunchCoverage coverage);
+
+inline constexpr EnglishText webAppNotClosableNotice =
+    Kestrune::tr("The Apple Music web app cannot be closed on this desktop.");
+
+// Said in the tray tooltip and the General pane when a web app of Apple Music is among
+// `entries` and this desktop lets no program close another's windows (GNOME on Wayland).
+std::optional<EnglishText> webAppNotice(const std::vector<WatchedEntry>& entries, bool canCloseWindows);
 
 // The running version, or "?" when the build has none.
 std::string appVersion(const Bundle& bundle);

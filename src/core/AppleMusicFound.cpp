@@ -8,7 +8,7 @@ namespace kestrune {
 
 namespace {
 
-constexpr std::array packagings{Packaging::package, Packaging::flatpak, Packaging::snap, Packaging::appImage};
+constexpr std::array packagings{Packaging::package, Packaging::flatpak, Packaging::snap, Packaging::appImage, Packaging::webApp};
 constexpr std::array coverages{LaunchCoverage::everywhere, LaunchCoverage::unitsOnly, LaunchCoverage::nowhere};
 
 }  // namespace
@@ -29,6 +29,7 @@ EnglishText packagingText(Packaging packaging) {
         case Packaging::flatpak: return Kestrune::tr("Flatpak");
         case Packaging::snap: return Kestrune::tr("Snap");
         case Packaging::appImage: return Kestrune::tr("AppImage");
+        case Packaging::webApp: return Kestrune::tr("Web app");
     }
     return Kestrune::tr("System package");
 }
@@ -48,6 +49,7 @@ std::string_view packagingWord(Packaging packaging) {
         case Packaging::flatpak: return "flatpak";
         case Packaging::snap: return "snap";
         case Packaging::appImage: return "appimage";
+        case Packaging::webApp: return "webapp";
     }
     return "package";
 }

@@ -16,12 +16,12 @@ namespace kestrune {
 // same whatever order they were found in.
 std::vector<WatchedEntry> appleMusicFound(const LaunchMonitor& launches);
 
-// "System package", "Flatpak", "Snap", "AppImage".
+// "System package", "Flatpak", "Snap", "AppImage", "Web app".
 EnglishText packagingText(Packaging packaging);
 // "Caught whenever it starts", "Caught when the desktop starts it", "Not caught".
 EnglishText caughtText(LaunchCoverage coverage);
 
-// For scripts, never translated: "package", "flatpak", "snap", "appimage".
+// For scripts, never translated: "package", "flatpak", "snap", "appimage", "webapp".
 std::string_view packagingWord(Packaging packaging);
 // For scripts, never translated: "always", "desktop-launches", "never".
 std::string_view caughtWord(LaunchCoverage coverage);

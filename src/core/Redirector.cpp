@@ -11,6 +11,8 @@ constexpr Seconds guardWindow{3.0};
 constexpr Seconds launchDelay{2.0};
 constexpr Seconds retryDelay{1.0};
 constexpr int lastAttempt = 10;
+// A web app's unit starts before its window maps; a browser that starts cold takes seconds.
+constexpr std::chrono::milliseconds webAppWindowWait{10000};
 
 // Attempts 0 to 10, each a second after the last answer; a refusal ends them at once.
 bool worthRetrying(PlayOutcome outcome, int attempt) {
@@ -50,12 +52,46 @@ void Redirector::redirect(const RunningApplication& app) {
         warnNoPlayer();
         return;
     }
+    // The unit of a web app may hold the user's browser: only the web app's windows go.
+    if (app.webAppWindows) return closeWebApp(*app.webAppWindows);
     platform_.launches.forceTerminate(app);
+    openOnceInGuard(*player);
+}
+
+void Redirector::openOnceInGuard(const Player& player) {
     const auto now = platform_.clock.now();
     if (!lastRedirect_ || now - *lastRedirect_ > guardWindow) {
         lastRedirect_ = now;
-        open(*player);
+        open(player);
     }
+}
+
+void Redirector::closeWebApp(const WindowIdentity& windows) {
+    if (!platform_.windows.canCloseWindows()) {
+        platform_.log.write("the Apple Music web app cannot be closed on this desktop: it stays open, and no player is opened");
+        return;
+    }
+    std::weak_ptr<Redirector*> weak = self_;
+    // Every window of the web app, those open already too: each is Apple Music's alone.
+    platform_.windows.closeWindows(windows, WindowsToClose::all, webAppWindowWait, [weak](WindowCloseReport report) {
+        if (auto self = weak.lock()) (*self)->webAppAnswered(report);
+    });
+}
+
+void Redirector::webAppAnswered(const WindowCloseReport& report) {
+    Log& log = platform_.log;
+    if (report.noWayOnThisDesktop) {
+        log.write("the Apple Music web app cannot be closed on this desktop: it stays open, and no player is opened");
+        return;
+    }
+    for (const auto& title : report.stayed)
+        log.write("a window of the Apple Music web app did not close (\"" + title + "\"); nothing was ended");
+    if (report.noneFound()) log.write("no window of the Apple Music web app appeared; nothing was closed");
+    // The player replaces Apple Music only where Apple Music went away.
+    if (report.closed.empty()) return;
+    // The windows took their time: the choice may have changed meanwhile.
+    if (!preferences_.isActive()) return;
+    if (const auto player = preferences_.selectedPlayer()) openOnceInGuard(*player);
 }
 
 void Redirector::warnNoPlayer() {

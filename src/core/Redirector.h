@@ -11,7 +11,8 @@
 
 namespace kestrune {
 
-// Replaces Apple Music with the user's player whenever it launches.
+// Replaces Apple Music with the user's player whenever it launches. A web app of Apple
+// Music is a window of the user's browser: its windows are closed, and nothing is killed.
 class Redirector {
 public:
     explicit Redirector(const Platform& platform);
@@ -24,6 +25,9 @@ public:
 
 private:
     void redirect(const RunningApplication& app);
+    void openOnceInGuard(const Player& player);
+    void closeWebApp(const WindowIdentity& windows);
+    void webAppAnswered(const WindowCloseReport& report);
     void warnNoPlayer();
     void noPlayerAnswered(std::size_t button, bool offeredSpotify);
     void open(const Player& player);

@@ -1,19 +1,30 @@
 #pragma once
 
 #include "Subscription.h"
+#include "WindowCloser.h"
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrune {
 
 // One running application as the desktop tracks it.
 struct RunningApplication {
+    RunningApplication() = default;
+    // Most monitors know no web app: a handle and an identifier make an instance.
+    RunningApplication(std::string instance, std::optional<std::string> id,
+                       std::optional<WindowIdentity> windows = std::nullopt)
+        : handle(std::move(instance)), bundleID(std::move(id)), webAppWindows(std::move(windows)) {}
+
     std::string handle;                   // what identifies this instance to the monitor
     std::optional<std::string> bundleID;  // the application's identifier, when it has one
+    // A web app: its windows are in the browser's process, which the unit may hold too, so it
+    // is ended by closing these windows, never by ending the unit or a process.
+    std::optional<WindowIdentity> webAppWindows;
 };
 
 // Which launches of an application can be seen.
@@ -24,7 +35,8 @@ enum class LaunchCoverage {
 };
 
 // How an installed application came onto the system.
-enum class Packaging { package, flatpak, snap, appImage };
+// A web app is a browser's, run in a window of its own.
+enum class Packaging { package, flatpak, snap, appImage, webApp };
 
 // One installed entry of the application watched, and how its launches are seen:
 // `everywhere` whenever it starts, `unitsOnly` when the desktop starts it, `nowhere` not at all.

@@ -5,11 +5,13 @@
 #include "ApplicationLauncher.h"
 #include "Bundle.h"
 #include "LaunchMonitor.h"
+#include "Log.h"
 #include "MainQueue.h"
 #include "PlayCommand.h"
 #include "SettingsPresenter.h"
 #include "UserDefaults.h"
 #include "VersionFeed.h"
+#include "WindowCloser.h"
 
 namespace kestrune {
 
@@ -28,6 +30,8 @@ struct Platform {
     Bundle& bundle;
     SettingsPresenter& settings;
     VersionFeed& versionFeed;
+    WindowCloser& windows;
+    Log& log;
 };
 
 }  // namespace kestrune

@@ -6,6 +6,7 @@
 #include "FakeApplicationCatalogue.h"
 #include "FakeApplicationLauncher.h"
 #include "FakeLaunchMonitor.h"
+#include "FakeWindowCloser.h"
 #include "FakeServices.h"
 #include "QtAlerts.h"
 #include "core/AboutPanel.h"
@@ -86,10 +87,11 @@ protected:
     FakeLoginItemService loginItems;
     fakes::FakeTrayPresence tray;
     fakes::FakeLaunchMonitor launches;
+    fakes::FakeWindowCloser windows;
 };
 
 TEST_F(AccessibilityTest, SettingsWindowIsAFrameWithPageTabsAndSwitchesDescribedByTheirNotes) {
-    SettingsWindowController controller{applications, launcher, defaults, bundle, loginItems, tray, launches};
+    SettingsWindowController controller{applications, launcher, defaults, bundle, loginItems, tray, launches, windows};
     controller.show(std::nullopt);
     QWidget* window = controller.window();
     expectWindow(window, QAccessible::Window, "General");

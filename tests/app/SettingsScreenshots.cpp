@@ -12,6 +12,7 @@
 #include "FakeApplicationCatalogue.h"
 #include "FakeApplicationLauncher.h"
 #include "FakeLaunchMonitor.h"
+#include "FakeWindowCloser.h"
 #include "FakeServices.h"
 #include "QtAlerts.h"
 #include "core/AboutPanel.h"
@@ -71,6 +72,7 @@ struct Scene {
     fakes::FakeLoginItemService loginItems;
     fakes::FakeTrayPresence tray;
     fakes::FakeLaunchMonitor launches;
+    fakes::FakeWindowCloser windows;
     const Bundle& bundle;
 
     Scene(const QTemporaryDir& icons, std::initializer_list<const char*> installed, const Bundle& texts)
@@ -148,7 +150,7 @@ int main(int argc, char** argv) {
             QElapsedTimer timer;
             timer.start();
             SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle,
-                                              scene.loginItems, scene.tray, scene.launches);
+                                              scene.loginItems, scene.tray, scene.launches, scene.windows);
             settings.show(SettingsPane::general);
             settle();
             std::printf("settings window built and shown in %.1f ms\n", static_cast<double>(timer.nsecsElapsed()) / 1e6);
@@ -159,7 +161,7 @@ int main(int argc, char** argv) {
         {
             Scene scene(icons, {"com.spotify.client", "com.qobuz.desktop"}, texts);
             SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle,
-                                              scene.loginItems, scene.tray, scene.launches);
+                                              scene.loginItems, scene.tray, scene.launches, scene.windows);
             settings.show(SettingsPane::player);
             ok &= save(settings.window(), out + "/settings-player-with-spotify" + suffix + ".png");
         }
@@ -167,7 +169,7 @@ int main(int argc, char** argv) {
             Scene scene(icons, {"com.spotify.client", "com.tidal.desktop", "com.deezer.deezer-desktop",
                                 "com.amazon.music", "com.qobuz.desktop"}, texts);
             SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle,
-                                              scene.loginItems, scene.tray, scene.launches);
+                                              scene.loginItems, scene.tray, scene.launches, scene.windows);
             settings.show(SettingsPane::player);
             ok &= save(settings.window(), out + "/settings-player-all-installed" + suffix + ".png");
         }
@@ -185,7 +187,7 @@ int main(int argc, char** argv) {
         Scene scene(icons, {"com.tidal.desktop"}, english);
         scene.tray.set(false);
         SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle, scene.loginItems,
-                                          scene.tray, scene.launches);
+                                          scene.tray, scene.launches, scene.windows);
         settings.show(SettingsPane::general);
         settle();
         ok &= save(settings.window(), out + "/settings-general-no-tray.png");

@@ -6,6 +6,7 @@
 #include "FakeApplicationCatalogue.h"
 #include "FakeApplicationLauncher.h"
 #include "FakeLaunchMonitor.h"
+#include "FakeWindowCloser.h"
 #include "FakeServices.h"
 #include "Settle.h"
 #include "common/GroupedForm.h"
@@ -80,7 +81,8 @@ protected:
     FakeLoginItemService loginItems;
     fakes::FakeTrayPresence tray;
     fakes::FakeLaunchMonitor launches;
-    SettingsWindowController controller{applications, launcher, defaults, bundle, loginItems, tray, launches};
+    fakes::FakeWindowCloser windows;
+    SettingsWindowController controller{applications, launcher, defaults, bundle, loginItems, tray, launches, windows};
 };
 
 TEST_F(SettingsWindowTest, GeneralSaysWhenNotEveryLaunchCanBeSeenAndFollowsTheMonitor) {
@@ -99,6 +101,27 @@ TEST_F(SettingsWindowTest, GeneralSaysWhenNotEveryLaunchCanBeSeenAndFollowsTheMo
     launches.setCoverage(LaunchCoverage::everywhere);
     EXPECT_FALSE(general().launchNotice()->isVisible());
     EXPECT_TRUE(general().launchNotice()->parentWidget()->isHidden()) << "no empty row is left in the card";
+}
+
+TEST_F(SettingsWindowTest, GeneralSaysWhenAnInstalledWebAppCannotBeClosedOnThisDesktop) {
+    windows.possible = false;  // GNOME on Wayland
+    controller.show(std::nullopt);
+    settle();
+    EXPECT_FALSE(general().webAppNotice()->isVisible()) << "no web app is installed";
+
+    launches.setWatchedEntries({{"chrome-blgdilankhbcpipclgpdndahbehalgkh-Default", "Apple Music", Packaging::webApp,
+                                 LaunchCoverage::unitsOnly}});
+    settle();
+    EXPECT_TRUE(general().webAppNotice()->isVisible());
+    EXPECT_EQ(general().webAppNotice()->text(), "The Apple Music web app cannot be closed on this desktop.");
+    const auto& rows = general().appleMusicRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].detail->text(), "Web app · Caught when the desktop starts it");
+
+    launches.setWatchedEntries({{"cider", "Cider", Packaging::package, LaunchCoverage::everywhere}});
+    settle();
+    EXPECT_FALSE(general().webAppNotice()->isVisible());
+    EXPECT_TRUE(general().webAppNotice()->parentWidget()->isHidden()) << "no empty row is left in the card";
 }
 
 TEST_F(SettingsWindowTest, GeneralListsTheAppleMusicApplicationsFoundAndHowEachIsCaught) {
@@ -192,7 +215,7 @@ TEST_F(SettingsWindowTest, TheStoredPaneChoosesTheFirstPaneShown) {
                          Case{-1, 0, "General"}}) {
         MemoryDefaults stored;
         stored.stored[std::string(Keys::settingsPane)] = c.stored;
-        SettingsWindowController fresh(applications, launcher, stored, bundle, loginItems, tray, launches);
+        SettingsWindowController fresh(applications, launcher, stored, bundle, loginItems, tray, launches, windows);
         fresh.show(std::nullopt);
         EXPECT_EQ(fresh.settingsWindow()->selectedIndex(), c.pane) << c.stored;
         EXPECT_EQ(fresh.window()->windowTitle(), c.title) << c.stored;

@@ -78,6 +78,37 @@ TEST(TranslationsTest, MenusTranslateButNamesPrefixAndHostStay) {
     EXPECT_TRUE(about.credits[0].text.starts_with("Ferme Apple Music"));
 }
 
+TEST(TranslationsTest, TheTooltipSaysWhenAnInstalledWebAppCannotBeClosedHere) {
+    const WatchedEntry webApp{"chrome-blgdilankhbcpipclgpdndahbehalgkh-Default", "Apple Music", Packaging::webApp,
+                              LaunchCoverage::unitsOnly};
+    const struct {
+        const char* locale;
+        QString expected;
+    } cases[] = {
+        {"en_US", "Kestrune: No player selected\nThe Apple Music web app cannot be closed on this desktop."},
+        {"de_DE", "Kestrune: Kein Player ausgewählt\nDie Apple-Music-Web-App kann in dieser Arbeitsumgebung nicht geschlossen werden."},
+        {"fr_FR", "Kestrune: Aucun lecteur sélectionné\nL’application web Apple Music ne peut pas être fermée sur ce bureau."},
+    };
+    for (const auto& [locale, expected] : cases) {
+        fakes::FakePlatform fake;
+        QtBundle bundle{QLocale(QString::fromLatin1(locale))};
+        fake.defaults.setBool(Keys::onboarded, true);
+        fake.windows.possible = false;  // GNOME on Wayland
+        AppDelegate delegate(fake.platform(bundle), {});
+        delegate.applicationDidFinishLaunching();
+        EXPECT_FALSE(delegate.statusItem()->toolTip().contains('\n')) << locale << ": no web app is installed";
+        fake.launches.setWatchedEntries({webApp});
+        EXPECT_EQ(delegate.statusItem()->toolTip(), expected) << locale;
+    }
+    // Where windows can be closed, nothing is said.
+    fakes::FakePlatform fake;
+    fake.defaults.setBool(Keys::onboarded, true);
+    fake.launches.setWatchedEntries({webApp});
+    AppDelegate delegate(fake.platform(), {});
+    delegate.applicationDidFinishLaunching();
+    EXPECT_FALSE(delegate.statusItem()->toolTip().contains('\n'));
+}
+
 TEST(TranslationsTest, TheTooltipSaysWhenNotEveryLaunchCanBeSeen) {
     const struct {
         const char* locale;
@@ -156,7 +187,7 @@ TEST(TranslationsTest, EveryButtonReadsInTheUsersLanguage) {
         fakes::FakeLoginItemService loginItems;
         fakes::FakeTrayPresence tray;
         SettingsWindowController settings(fake.applications, fake.launcher, fake.defaults, bundle, loginItems, tray,
-                                          fake.launches);
+                                          fake.launches, fake.windows);
         for (const auto pane : {SettingsPane::general, SettingsPane::player}) {
             settings.show(pane);
             std::set<QString> texts = buttonTexts(*settings.window());

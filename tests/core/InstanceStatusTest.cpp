@@ -32,13 +32,17 @@ TEST(InstanceStatusTest, OneLineOfTextAndOneOfJsonPerState) {
                         {{"sh.cider.Cider", "Cider", Packaging::flatpak, LaunchCoverage::everywhere},
                          {"sidra_sidra", "Sidra", Packaging::snap, LaunchCoverage::unitsOnly},
                          {"cider", "Cider \"1\"\n", Packaging::package, LaunchCoverage::nowhere},
-                         {"appimagekit_0f-Sonata", "Sonata", Packaging::appImage, LaunchCoverage::everywhere}}},
+                         {"appimagekit_0f-Sonata", "Sonata", Packaging::appImage, LaunchCoverage::everywhere},
+                         {"chrome-blgdilankhbcpipclgpdndahbehalgkh-Default", "Apple Music", Packaging::webApp,
+                          LaunchCoverage::unitsOnly}}},
          "redirection on; player Spotify; launches watched",
          R"({"running":true,"redirection":true,"player":"Spotify","launches_watched":true,"apple_music":[)"
          R"({"id":"sh.cider.Cider","name":"Cider","packaging":"flatpak","caught":"always"},)"
          R"({"id":"sidra_sidra","name":"Sidra","packaging":"snap","caught":"desktop-launches"},)"
          R"({"id":"cider","name":"Cider \"1\"\u000a","packaging":"package","caught":"never"},)"
-         R"({"id":"appimagekit_0f-Sonata","name":"Sonata","packaging":"appimage","caught":"always"}]})"},
+         R"({"id":"appimagekit_0f-Sonata","name":"Sonata","packaging":"appimage","caught":"always"},)"
+         R"({"id":"chrome-blgdilankhbcpipclgpdndahbehalgkh-Default","name":"Apple Music","packaging":"webapp",)"
+         R"("caught":"desktop-launches"}]})"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(statusLine(c.status), c.line);

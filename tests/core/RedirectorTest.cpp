@@ -185,6 +185,102 @@ TEST_F(RedirectorTest, PendingPlaysDieWithTheRedirector) {
     EXPECT_THAT(fake.play.executions, IsEmpty());
 }
 
+// A web app of Apple Music: its windows are asked to close; the unit, which may hold the
+// user's browser, is never ended, and the player replaces only what went away.
+const WindowIdentity webApp{{"crx_blgdilankhbcpipclgpdndahbehalgkh"}, {"chrome-blgdilankhbcpipclgpdndahbehalgkh-Default"}};
+
+struct WebAppCase {
+    const char* name;
+    bool desktopCanClose;
+    WindowCloseReport report;
+    std::size_t opens;
+    std::vector<std::string> log;
+};
+
+class WebAppRedirect : public RedirectorTest, public testing::WithParamInterface<WebAppCase> {};
+
+TEST_P(WebAppRedirect, ClosesItsWindowsAndOpensThePlayerOnlyWhenOneClosed) {
+    fake.windows.possible = GetParam().desktopCanClose;
+    startWith({spotify});
+    fake.launches.launch(std::string(music), webApp);
+    if (GetParam().desktopCanClose) {
+        ASSERT_EQ(fake.windows.requests.size(), 1u);
+        EXPECT_EQ(fake.windows.requests[0].identity, webApp);
+        EXPECT_EQ(fake.windows.requests[0].which, WindowsToClose::all);
+        EXPECT_THAT(fake.launcher.openedApplications, IsEmpty()) << "nothing opens before the windows answer";
+        fake.windows.answer(GetParam().report);
+    } else {
+        EXPECT_THAT(fake.windows.requests, IsEmpty());
+    }
+    EXPECT_THAT(fake.launches.terminated, IsEmpty()) << "the unit may be the browser";
+    EXPECT_EQ(fake.launcher.openedApplications.size(), GetParam().opens);
+    EXPECT_EQ(fake.log.lines, GetParam().log);
+    if (GetParam().opens == 0) return;
+    fake.launcher.completeOpen();
+    fake.scheduler.advance(Seconds{2});
+    EXPECT_EQ(fake.play.executions.size(), 1u) << "the player is told to play as after any redirect";
+}
+
+const std::string noWay = "the Apple Music web app cannot be closed on this desktop: it stays open, and no player is opened";
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, WebAppRedirect,
+    testing::Values(WebAppCase{"closed", true, {.noWayOnThisDesktop = false, .closed = {"Apple Music"}, .stayed = {}}, 1, {}},
+                    WebAppCase{"stayed",
+                               true,
+                               {.noWayOnThisDesktop = false, .closed = {}, .stayed = {"Apple Music"}},
+                               0,
+                               {"a window of the Apple Music web app did not close (\"Apple Music\"); nothing was ended"}},
+                    // One gone is enough for the player; the one left is still told of.
+                    WebAppCase{"oneOfTwoStayed",
+                               true,
+                               {.noWayOnThisDesktop = false, .closed = {"Apple Music"}, .stayed = {"Radio"}},
+                               1,
+                               {"a window of the Apple Music web app did not close (\"Radio\"); nothing was ended"}},
+                    WebAppCase{"noneAppeared", true, {}, 0, {"no window of the Apple Music web app appeared; nothing was closed"}},
+                    WebAppCase{"displayGone", true, {.noWayOnThisDesktop = true, .closed = {}, .stayed = {}}, 0, {noWay}},
+                    // GNOME on Wayland: nothing is asked, nothing ended, no player.
+                    WebAppCase{"gnomeWayland", false, {}, 0, {noWay}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(RedirectorTest, WebAppsFollowTheRulesOfEveryRedirect) {
+    // Running at start: its windows are closed, as any Apple Music running then is ended.
+    fake.applications.install(spotify);
+    fake.launches.startWithoutNotice(std::string(music), webApp);
+    redirector->start();
+    ASSERT_EQ(fake.windows.requests.size(), 1u);
+    fake.windows.answer({.noWayOnThisDesktop = false, .closed = {"Apple Music"}, .stayed = {}});
+    EXPECT_EQ(fake.launcher.openedApplications.size(), 1u);
+
+    // Within the guard of that open: closed, and no second player.
+    fake.scheduler.advance(Seconds{1});
+    fake.launches.launch(std::string(music), webApp);
+    fake.windows.answer({.noWayOnThisDesktop = false, .closed = {"Apple Music"}, .stayed = {}});
+    EXPECT_EQ(fake.launcher.openedApplications.size(), 1u);
+
+    // Redirection off: nothing is asked.
+    preferences.setActive(false);
+    fake.launches.launch(std::string(music), webApp);
+    EXPECT_EQ(fake.windows.requests.size(), 2u);
+
+    // Turned off while the windows were closing: they close, the player does not open.
+    preferences.setActive(true);
+    fake.scheduler.advance(Seconds{10});
+    fake.launches.launch(std::string(music), webApp);
+    preferences.setActive(false);
+    fake.windows.answer({.noWayOnThisDesktop = false, .closed = {"Apple Music"}, .stayed = {}});
+    EXPECT_EQ(fake.launcher.openedApplications.size(), 1u);
+    EXPECT_THAT(fake.launches.terminated, IsEmpty());
+}
+
+TEST_F(RedirectorTest, AWindowAnswerAfterTheRedirectorIsGoneDoesNothing) {
+    startWith({spotify});
+    fake.launches.launch(std::string(music), webApp);
+    redirector.reset();
+    fake.windows.answer({.noWayOnThisDesktop = false, .closed = {"Apple Music"}, .stayed = {}});
+    EXPECT_THAT(fake.launcher.openedApplications, IsEmpty());
+}
+
 class NoPlayerWarning : public RedirectorTest {};
 
 TEST_F(NoPlayerWarning, ShowsOnceUntilReArmedAndKeepsAppleMusicOpen) {

@@ -10,7 +10,7 @@ identifiers = ["com.apple.Music", f"{app_id}.desktop", "kestrune.conf", "DBUS_SE
                "WAYLAND_DISPLAY", "XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID", "systemd-run",
                "toggle-redirection", "redirection-on", "redirection-off", "check-for-updates", "--check-for-updates",
                "org.gtk.Actions", "io.github.kestrune.Kestrune.Status", "LaunchesWatched", "AppleMusic",
-               '"apple_music"', '"packaging"', '"desktop-launches"', '"appimage"',
+               '"apple_music"', '"packaging"', '"desktop-launches"', '"appimage"', '"webapp"',
                "org.freedesktop.DBus.Properties.PropertiesChanged"]
 failures = []
 for width in range(30, 101):

@@ -3,6 +3,11 @@
 // CLOCK_MONOTONIC time, so the end-to-end tests can check order and timing.
 //
 //   redirect_driver [--player ID] [--inactive] [--play-timeout-ms N] [--probe-stalls]
+//                   [--windows closed|stayed|no-way]
+//
+// Windows are closed by the session's real closer, or with --windows by one that answers
+// at once as told (the end-to-end sessions have no display; real windows are closed in
+// tests/linux/windows).
 //
 // It owns io.github.kestrune.E2EDriver, whose methods run on its main thread: Ping (a round
 // trip that shows the main thread is free), Menu (builds the tray menu's items, as opening
@@ -21,6 +26,7 @@
 #include "linux/applications/DesktopLauncher.h"
 #include "linux/launches/SystemdLaunchMonitor.h"
 #include "linux/systemd/SystemdUnits.h"
+#include "linux/windows/WindowSession.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,6 +35,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -55,7 +62,7 @@ public:
     void sayEntries() {
         std::vector<std::string> words;
         for (const auto& entry : real_.watchedEntries()) {
-            static constexpr const char* packagings[] = {"package", "flatpak", "snap", "appimage"};
+            static constexpr const char* packagings[] = {"package", "flatpak", "snap", "appimage", "webapp"};
             static constexpr const char* coverages[] = {"everywhere", "units", "nowhere"};
             words.push_back(entry.desktopID + ":" + packagings[static_cast<int>(entry.packaging)] + ":" +
                             coverages[static_cast<int>(entry.coverage)]);
@@ -132,6 +139,59 @@ private:
     PlayCommand& real_;
 };
 
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) text += (text.empty() ? "" : ",") + name;
+    return text.empty() ? "-" : text;
+}
+
+// Says what it is asked to close and what became of it: "close-windows <X11 classes>
+// <Wayland app_ids>", then "windows closed N stayed M" or "windows no-way".
+class LoggingWindowCloser final : public WindowCloser {
+public:
+    explicit LoggingWindowCloser(WindowCloser& real) : real_(real) {}
+
+    bool canCloseWindows() const override { return real_.canCloseWindows(); }
+    void closeWindows(const WindowIdentity& identity, WindowsToClose which, std::chrono::milliseconds wait,
+                      std::function<void(WindowCloseReport)> done) override {
+        say("close-windows " + joined(identity.x11Classes) + " " + joined(identity.waylandAppIds));
+        real_.closeWindows(identity, which, wait, [done = std::move(done)](WindowCloseReport report) {
+            if (report.noWayOnThisDesktop)
+                say("windows no-way");
+            else
+                say("windows closed " + std::to_string(report.closed.size()) + " stayed " + std::to_string(report.stayed.size()));
+            done(std::move(report));
+        });
+    }
+
+private:
+    WindowCloser& real_;
+};
+
+// Answers every request on the next turn of the event loop, as told on the command line.
+class AnsweringWindowCloser final : public WindowCloser {
+public:
+    explicit AnsweringWindowCloser(QString answer) : answer_(std::move(answer)) {}
+
+    bool canCloseWindows() const override { return answer_ != QLatin1String("no-way"); }
+    void closeWindows(const WindowIdentity&, WindowsToClose, std::chrono::milliseconds,
+                      std::function<void(WindowCloseReport)> done) override {
+        WindowCloseReport report;
+        if (answer_ == QLatin1String("closed")) report.closed = {"Apple Music"};
+        else if (answer_ == QLatin1String("stayed")) report.stayed = {"Apple Music"};
+        else report.noWayOnThisDesktop = true;
+        QTimer::singleShot(0, [done = std::move(done), report] { done(report); });
+    }
+
+private:
+    QString answer_;
+};
+
+class PrintingLog final : public Log {
+public:
+    void write(std::string_view line) override { say("log " + std::string(line)); }
+};
+
 class PrintingAlerts final : public Alerts {
 public:
     void activateApplication() override {}
@@ -206,14 +266,18 @@ int main(int argc, char** argv) {
     parser.addOptions({{"player", "Player identifier to select.", "id"},
                        {"inactive", "Turn redirection off."},
                        {"probe-stalls", "Measure how late the main thread runs a 5 ms timer."},
-                       {"play-timeout-ms", "How long a play call may take.", "ms"}});
+                       {"play-timeout-ms", "How long a play call may take.", "ms"},
+                       {"windows", "Answer every window close at once: closed, stayed or no-way.", "answer"}});
     parser.process(app);
 
     const QDBusConnection bus = QDBusConnection::sessionBus();
     SystemdUnits units(bus);
     DesktopEntryIndex applications;
-    // A unit's application, known by its ID or, for a renamed flatpak, by its entry.
-    SystemdLaunchMonitor systemdLaunches(units, [&applications](std::string_view id) { return applications.catalogueIDOf(id); });
+    // A unit's application, known by its ID or, for a renamed flatpak, by its entry; a web app
+    // of Apple Music also by its windows.
+    SystemdLaunchMonitor systemdLaunches(
+        units, [&applications](std::string_view id) { return applications.catalogueIDOf(id); },
+        [&applications](std::string_view id) { return applications.webAppWindows(id); });
     MprisPlayCommand mpris(bus);
     if (parser.isSet("play-timeout-ms")) mpris.setCallTimeout(std::chrono::milliseconds(parser.value("play-timeout-ms").toInt()));
     DesktopLauncher desktopLauncher(units, mpris);
@@ -228,6 +292,11 @@ int main(int argc, char** argv) {
     fakes::FakeBundle bundle;
     fakes::RecordingSettingsPresenter settings;
     fakes::FakeVersionFeed versionFeed;
+    const std::unique_ptr<WindowCloser> realWindows =
+        parser.isSet("windows") ? std::make_unique<AnsweringWindowCloser>(parser.value("windows"))
+                                : makeWindowCloser(SessionFacts::fromEnvironment());
+    LoggingWindowCloser windows(*realWindows);
+    PrintingLog log;
 
     const Platform platform{.launches = launches,
                             .applications = applications,
@@ -239,7 +308,9 @@ int main(int argc, char** argv) {
                             .alerts = alerts,
                             .bundle = bundle,
                             .settings = settings,
-                            .versionFeed = versionFeed};
+                            .versionFeed = versionFeed,
+                            .windows = windows,
+                            .log = log};
     Preferences preferences(defaults, applications);
     preferences.registerDefaults();
     if (parser.isSet("player")) defaults.setString(Keys::playerID, parser.value("player").toStdString());

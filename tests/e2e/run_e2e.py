@@ -736,22 +736,24 @@ def install_tidal(s):
 def shared_browser(s):
     """Apple Music as a web app of the user's browser: the browser's processes survive,
     started before Kestrune, after it, or in the browser's own unit; the notice is given;
-    the web app started in Apple Music's unit is still ended."""
+    the web app started in Apple Music's unit has its windows closed, and its unit, which
+    may be the browser, lives on."""
     browser = stand_in(s, "chromium")
     s.entry("org.chromium.Chromium", f"{browser} %U", "MimeType=text/html;x-scheme-handler/https;\n")
     s.install_music(f"{browser} --app=https://music.apple.com")
     install_tidal(s)
     before = s.start_plain(browser)
-    s.start_driver("--player", "com.tidal.desktop")
+    s.start_driver("--player", "com.tidal.desktop", "--windows", "closed")
     s.driver.wait_for("^coverage unitsOnly$")
+    expect_entries(s, "com.apple.Music:webapp:units")
     after = s.start_plain(browser, "https://example.org")
     unit = subprocess.Popen(["systemd-run", "--user", "--scope", "--quiet",
                              "--unit=app-gnome-org.chromium.Chromium-77.scope", browser], env=s.env)
     s.children.append(unit)
     expect_survivors(s, [before.pid, after.pid, unit.pid])
     proc = in_music_unit(s, 31, browser, "--app=https://music.apple.com")
-    expect_redirected(s, proc, 31)
-    expect_survivors(s, [before.pid, after.pid, unit.pid], 0.5)
+    expect_windows_closed(s, MUSIC_UNIT.format(31), "music.apple.com")
+    expect_nothing_ended(s, [MUSIC_UNIT.format(31)], [before.pid, after.pid, unit.pid, proc.pid])
 
 
 def shared_terminal(s):
@@ -1253,6 +1255,92 @@ def two_clients(s):
     check(wait_until(lambda: process_gone(terminal.pid), 5), "Sidra still runs")
 
 
+# Web apps of music.apple.com. No display runs here: the driver's stand-in closer answers for
+# the window system (--windows), and real windows are closed in tests/linux/windows.
+
+APPLE_MUSIC_APP_ID = "blgdilankhbcpipclgpdndahbehalgkh"
+
+
+def unit_escaped(desktop_id):
+    return desktop_id.replace("-", "\\x2d")
+
+
+def expect_windows_closed(s, unit, identity, count=1):
+    """A web app's launch in `unit`: its windows, by `identity`, asked to close and closed,
+    the player opened; nothing ended."""
+    s.driver.wait_for(rf"^launch {re.escape(unit)} com\.apple\.Music$")
+    s.driver.wait_for(rf"^close-windows {identity}[ ,]", count=count)
+    s.driver.wait_for("^windows closed 1 stayed 0$", count=count)
+    s.driver.wait_for("^open /", count=count)
+
+
+def expect_nothing_ended(s, units, pids):
+    expect_survivors(s, pids)
+    check(not s.driver.events("^terminate "), "something was ended:\n" + s.driver.dump())
+    for unit in units:
+        check(s.unit_active(unit), f"{unit} was ended")
+
+
+def chromium_web_app(s):
+    """Apple Music installed as a Chromium web app: its launch, in GNOME's scope and in KDE's
+    service form, closes the web app's windows (crx_<app id>) and opens the player; neither
+    the web app's unit, whose process may be the browser, nor the browser started before is
+    ended."""
+    browser = stand_in(s, "chromium")
+    s.entry("chromium", f"{browser} %U", "MimeType=text/html;x-scheme-handler/https;\n")
+    desktop_id = f"chromium-{APPLE_MUSIC_APP_ID}-Default"
+    s.entry(desktop_id, f"{browser} --profile-directory=Default --app-id={APPLE_MUSIC_APP_ID}")
+    install_tidal(s)
+    before = s.start_plain(browser)
+    s.start_driver("--player", "com.tidal.desktop", "--windows", "closed")
+    expect_entries(s, f"{desktop_id}:webapp:units")
+    scope = f"app-gnome-{unit_escaped(desktop_id)}-41.scope"
+    proc = in_unit(s, scope, browser, "--profile-directory=Default", f"--app-id={APPLE_MUSIC_APP_ID}")
+    expect_windows_closed(s, scope, f"crx_{APPLE_MUSIC_APP_ID}")
+    # Past the 3-second guard, so that the player opens again.
+    time.sleep(3.2)
+    service = f"app-{unit_escaped(desktop_id)}@7.service"
+    subprocess.run(["systemd-run", "--user", "--quiet", f"--unit={service}", browser, f"--app-id={APPLE_MUSIC_APP_ID}"],
+                   env=s.env, check=True)
+    expect_windows_closed(s, service, f"crx_{APPLE_MUSIC_APP_ID}", count=2)
+    expect_nothing_ended(s, [scope, service], [before.pid, proc.pid])
+    check(len(s.driver.events(MUSIC_LAUNCH)) == 2, "a launch was reported twice:\n" + s.driver.dump())
+
+
+def gnome_web_app(s):
+    """Apple Music installed as a GNOME Web web app, one process of its own known by its
+    profile: its windows are closed by the profile's name, the player opened, and neither
+    that process nor the user's GNOME Web is ended."""
+    browser = stand_in(s, "epiphany")
+    s.entry("org.gnome.Epiphany", f"{browser} %U", "MimeType=text/html;x-scheme-handler/https;\n")
+    desktop_id = "org.gnome.Epiphany.WebApp_3a9c1e5f7b2d4c6e8a0b1c2d3e4f5a6b7c8d9e0f"
+    profile = os.path.join(s.data, desktop_id)
+    s.entry(desktop_id, f"{browser} --application-mode --profile={profile} https://music.apple.com/")
+    install_tidal(s)
+    user_browser = s.start_plain(browser)
+    s.start_driver("--player", "com.tidal.desktop", "--windows", "closed")
+    expect_entries(s, f"{desktop_id}:webapp:units")
+    scope = f"app-gnome-{desktop_id}-12.scope"
+    proc = in_unit(s, scope, browser, "--application-mode", f"--profile={profile}", "https://music.apple.com/")
+    expect_windows_closed(s, scope, re.escape(desktop_id))
+    expect_nothing_ended(s, [scope], [user_browser.pid, proc.pid])
+
+
+def web_app_left_open(s):
+    """Where windows cannot be closed (here, with no display; as on GNOME on Wayland): the web
+    app's launch ends nothing, opens no player, and says why."""
+    browser = stand_in(s, "chromium")
+    desktop_id = f"chromium-{APPLE_MUSIC_APP_ID}-Default"
+    s.entry(desktop_id, f"{browser} --profile-directory=Default --app-id={APPLE_MUSIC_APP_ID}")
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    scope = f"app-gnome-{unit_escaped(desktop_id)}-5.scope"
+    proc = in_unit(s, scope, browser, f"--app-id={APPLE_MUSIC_APP_ID}")
+    s.driver.wait_for(rf"^launch {re.escape(scope)} com\.apple\.Music$")
+    s.driver.wait_for("^log the Apple Music web app cannot be closed on this desktop")
+    expect_nothing_ended(s, [scope], [proc.pid])
+    check(not s.driver.events("^open"), "a player was opened:\n" + s.driver.dump())
+
 
 SCENARIOS = {f.__name__: f for f in (cider_deb, cider_flatpak, sidra_snap, electron_from_terminal, cider_appimage,
                                      apple_music_link, started_at_login, two_clients,
@@ -1263,7 +1351,8 @@ SCENARIOS = {f.__name__: f for f in (cider_deb, cider_flatpak, sidra_snap, elect
                                      exec_through_env, one_player_for_two_redirects, shared_browser, shared_terminal,
                                      system_sleep, player_runs_the_same_program, reads_end_nothing, hostile_entries,
                                      env_path, exec_launcher, compiled_launcher, script_without_first_line, interpreter_options,
-                                     symlink_upgrade, service_reset, unit_after_the_end, fuse_stall)}
+                                     symlink_upgrade, service_reset, unit_after_the_end, fuse_stall,
+                                     chromium_web_app, gnome_web_app, web_app_left_open)}
 
 
 NAMESPACE = ["unshare", "--mount", "--pid", "--fork", "--mount-proc", "--propagation", "private"]

@@ -4,14 +4,16 @@
 
 namespace kestrune::fakes {
 
-RunningApplication FakeLaunchMonitor::startWithoutNotice(const std::optional<std::string>& bundleID) {
-    RunningApplication app{"app-" + std::to_string(nextHandle_++), bundleID};
+RunningApplication FakeLaunchMonitor::startWithoutNotice(const std::optional<std::string>& bundleID,
+                                                          std::optional<WindowIdentity> webApp) {
+    RunningApplication app{"app-" + std::to_string(nextHandle_++), bundleID, std::move(webApp)};
     running_.push_back(app);
     return app;
 }
 
-RunningApplication FakeLaunchMonitor::launch(const std::optional<std::string>& bundleID) {
-    auto app = startWithoutNotice(bundleID);
+RunningApplication FakeLaunchMonitor::launch(const std::optional<std::string>& bundleID,
+                                             std::optional<WindowIdentity> webApp) {
+    auto app = startWithoutNotice(bundleID, std::move(webApp));
     for (const auto& handler : std::vector(handlers_)) handler(app);
     return app;
 }

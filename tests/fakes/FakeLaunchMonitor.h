@@ -12,8 +12,11 @@ namespace kestrune::fakes {
 class FakeLaunchMonitor final : public LaunchMonitor {
 public:
     // Test side.
-    RunningApplication launch(const std::optional<std::string>& bundleID);  // notifies observers
-    RunningApplication startWithoutNotice(const std::optional<std::string>& bundleID);
+    // A web app's launch carries its windows.
+    RunningApplication launch(const std::optional<std::string>& bundleID,
+                              std::optional<WindowIdentity> webApp = std::nullopt);  // notifies observers
+    RunningApplication startWithoutNotice(const std::optional<std::string>& bundleID,
+                                          std::optional<WindowIdentity> webApp = std::nullopt);
     void quit(const std::string& handle);
     bool isRunning(const std::string& bundleID) const;
     void setCoverage(LaunchCoverage coverage);  // tells the observers when it changes

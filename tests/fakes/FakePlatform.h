@@ -5,6 +5,7 @@
 #include "FakeLaunchMonitor.h"
 #include "FakeServices.h"
 #include "FakeVersionFeed.h"
+#include "FakeWindowCloser.h"
 #include "ManualScheduler.h"
 #include "platform/Platform.h"
 
@@ -23,6 +24,8 @@ struct FakePlatform {
     FakeBundle bundle;
     RecordingSettingsPresenter settings;
     FakeVersionFeed versionFeed;
+    FakeWindowCloser windows;
+    RecordingLog log;
 
     FakePlatform() {
         launcher.onOpened = [this](const std::string& entry) {
@@ -47,7 +50,9 @@ struct FakePlatform {
                 .alerts = alerts,
                 .bundle = bundleInUse,
                 .settings = settings,
-                .versionFeed = versionFeed};
+                .versionFeed = versionFeed,
+                .windows = windows,
+                .log = log};
     }
 };
 

@@ -4,6 +4,7 @@
 #include "platform/Alerts.h"
 #include "platform/Bundle.h"
 #include "platform/LoginItemService.h"
+#include "platform/Log.h"
 #include "platform/PlayCommand.h"
 #include "platform/SettingsPresenter.h"
 #include "platform/TrayPresence.h"
@@ -44,6 +45,12 @@ protected:
         stored.insert_or_assign(std::string(key), std::move(value));
         return !failWrites;
     }
+};
+
+class RecordingLog final : public Log {
+public:
+    std::vector<std::string> lines;
+    void write(std::string_view line) override { lines.emplace_back(line); }
 };
 
 // Keeps every alert on screen until the test answers it, as a user would, later.

@@ -14,13 +14,14 @@ namespace kestrune {
 
 GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCatalogue& applications,
                                          const Bundle& bundle, LoginItemService& loginItems, TrayPresence& tray,
-                                         LaunchMonitor& launches, QWidget* parent)
+                                         LaunchMonitor& launches, const WindowCloser& windows, QWidget* parent)
     : QWidget(parent),
       preferences_(defaults, applications),
       model_(loginItems, applications, launches),
       tray_(tray),
       bundle_(bundle),
-      launches_(launches) {
+      launches_(launches),
+      windows_(windows) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new GroupedForm(this);
@@ -39,6 +40,9 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCata
     launchNotice_ = redirect->addTextRow(text(launchesNotWatchedNotice));
     TextStyle::makeCallout(launchNotice_);
     updateLaunchNotice();
+    webAppNotice_ = redirect->addTextRow(text(webAppNotClosableNotice));
+    TextStyle::makeCallout(webAppNotice_);
+    webAppNotice_->parentWidget()->setVisible(false);
 
     appleMusicSection_ = form->addSection(text(Kestrune::tr("Apple Music Applications")));
     noAppleMusic_ = appleMusicSection_->addTextRow(text(Kestrune::tr("No Apple Music application is installed.")));
@@ -89,6 +93,7 @@ void GeneralSettingsView::updateLaunchNotice() {
 }
 
 void GeneralSettingsView::updateAppleMusic() {
+    webAppNotice_->parentWidget()->setVisible(kestrune::webAppNotice(model_.appleMusic(), windows_.canCloseWindows()).has_value());
     // Rebuilt only when the list changed, so that a sync for anything else leaves the rows be.
     if (model_.appleMusic() == appleMusicShown_) return;
     appleMusicShown_ = model_.appleMusic();

@@ -8,6 +8,7 @@
 #include "platform/LoginItemService.h"
 #include "platform/TrayPresence.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowCloser.h"
 #include "platform/ApplicationCatalogue.h"
 
 #include <QLabel>
@@ -32,7 +33,7 @@ public:
 
     GeneralSettingsView(UserDefaults& defaults, ApplicationCatalogue& applications, const Bundle& bundle,
                         LoginItemService& loginItems, TrayPresence& tray, LaunchMonitor& launches,
-                        QWidget* parent = nullptr);
+                        const WindowCloser& windows, QWidget* parent = nullptr);
 
     SettingsModel& model() { return model_; }
     Switch* activeSwitch() const { return active_; }
@@ -42,6 +43,8 @@ public:
     // Under the icon switch: how to come back to these settings, and whether a tray exists.
     QLabel* iconNote() const { return iconNote_; }
     QLabel* launchNotice() const { return launchNotice_; }
+    // Shown while an Apple Music web app is installed that this desktop cannot close.
+    QLabel* webAppNotice() const { return webAppNotice_; }
 
     // One row per Apple Music application found: its name, then "packaging · how it is caught".
     struct AppleMusicRow {
@@ -75,6 +78,8 @@ private:
     QString noTrayText_;
     LaunchMonitor& launches_;
     QLabel* launchNotice_;
+    const WindowCloser& windows_;
+    QLabel* webAppNotice_;
     FormSection* appleMusicSection_;
     QLabel* noAppleMusic_;
     std::vector<AppleMusicRow> appleMusicRows_;

@@ -15,14 +15,15 @@ namespace kestrune {
 SettingsWindowController::SettingsWindowController(ApplicationCatalogue& applications, ApplicationLauncher& launcher,
                                                    UserDefaults& defaults, const Bundle& bundle,
                                                    LoginItemService& loginItems, TrayPresence& tray,
-                                                   LaunchMonitor& launches)
+                                                   LaunchMonitor& launches, const WindowCloser& windows)
     : applications_(applications),
       launcher_(launcher),
       defaults_(defaults),
       bundle_(bundle),
       loginItems_(loginItems),
       tray_(tray),
-      launches_(launches) {}
+      launches_(launches),
+      windows_(windows) {}
 
 SettingsWindowController::~SettingsWindowController() = default;
 
@@ -34,7 +35,7 @@ void SettingsWindowController::build() {
 
     const auto general = QString::fromStdString(localized(bundle_, Kestrune::tr("General")));
     const auto player = QString::fromStdString(localized(bundle_, Kestrune::tr("Player")));
-    auto* generalPane = new GeneralSettingsView(defaults_, applications_, bundle_, loginItems_, tray_, launches_);
+    auto* generalPane = new GeneralSettingsView(defaults_, applications_, bundle_, loginItems_, tray_, launches_, windows_);
     auto* playerPane = new PlayerSettingsView(defaults_, applications_, launcher_, bundle_, loginItems_);
     window_->addTab(generalPane, general, IconLoader::symbol(QStringLiteral("gearshape")));
     window_->addTab(playerPane, player, IconLoader::symbol(QStringLiteral("music.note")));

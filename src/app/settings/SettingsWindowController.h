@@ -17,16 +17,18 @@ class ApplicationCatalogue;
 class ApplicationLauncher;
 class LaunchMonitor;
 class SettingsWindow;
+class WindowCloser;
 
 // The one settings window of the process. Nothing is built until the first show();
 // closing the window only hides it, so the window, its panes and their models live
 // as long as this controller.
 class SettingsWindowController final : public SettingsPresenter {
 public:
-    // The General pane says when `launches` cannot see every launch.
+    // The General pane says when `launches` cannot see every launch, and when `windows`
+    // cannot close an Apple Music web app that is installed.
     SettingsWindowController(ApplicationCatalogue& applications, ApplicationLauncher& launcher, UserDefaults& defaults,
                              const Bundle& bundle, LoginItemService& loginItems, TrayPresence& tray,
-                             LaunchMonitor& launches);
+                             LaunchMonitor& launches, const WindowCloser& windows);
     ~SettingsWindowController() override;
     SettingsWindowController(const SettingsWindowController&) = delete;
     SettingsWindowController& operator=(const SettingsWindowController&) = delete;
@@ -48,6 +50,7 @@ private:
     LoginItemService& loginItems_;
     TrayPresence& tray_;
     LaunchMonitor& launches_;
+    const WindowCloser& windows_;
     std::unique_ptr<SettingsWindow> window_;
 };
 

@@ -12,6 +12,10 @@
         <translation>Apple Music wird nur erkannt, wenn die Arbeitsumgebung es als Anwendung startet.</translation>
     </message>
     <message>
+        <source>The Apple Music web app cannot be closed on this desktop.</source>
+        <translation>Die Apple-Music-Web-App kann in dieser Arbeitsumgebung nicht geschlossen werden.</translation>
+    </message>
+    <message>
         <source>Apple Music Applications</source>
         <translation>Apple-Music-Anwendungen</translation>
     </message>
@@ -34,6 +38,10 @@
     <message>
         <source>AppImage</source>
         <translation>AppImage</translation>
+    </message>
+    <message>
+        <source>Web app</source>
+        <translation>Web-App</translation>
     </message>
     <message>
         <source>Caught whenever it starts</source>

@@ -12,6 +12,10 @@
         <translation>Apple Music n’est repéré que lorsque le bureau le lance comme application.</translation>
     </message>
     <message>
+        <source>The Apple Music web app cannot be closed on this desktop.</source>
+        <translation>L’application web Apple Music ne peut pas être fermée sur ce bureau.</translation>
+    </message>
+    <message>
         <source>Apple Music Applications</source>
         <translation>Applications Apple Music</translation>
     </message>
@@ -34,6 +38,10 @@
     <message>
         <source>AppImage</source>
         <translation>AppImage</translation>
+    </message>
+    <message>
+        <source>Web app</source>
+        <translation>Application web</translation>
     </message>
     <message>
         <source>Caught whenever it starts</source>

@@ -123,4 +123,25 @@ std::string desktopIDOfFile(const std::string& path) {
     return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
 }
 
+std::optional<std::vector<std::string>> execWords(const std::string& exec) {
+    gchar** argv = nullptr;
+    if (!g_shell_parse_argv(exec.c_str(), nullptr, &argv, nullptr)) return std::nullopt;
+    std::vector<std::string> words;
+    for (gchar** word = argv; *word; ++word) {
+        const std::string_view raw(*word);
+        std::string text;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] != '%' || i + 1 == raw.size()) {
+                text.push_back(raw[i]);
+            } else if (raw[++i] == '%') {
+                text.push_back('%');
+            }
+        }
+        // A word that was a field code alone expands to files, addresses or nothing.
+        if (!(raw.size() == 2 && raw[0] == '%' && raw[1] != '%')) words.push_back(std::move(text));
+    }
+    g_strfreev(argv);
+    return words;
+}
+
 }  // namespace kestrune

@@ -4,6 +4,7 @@
 #include "linux/applications/FolderWatch.h"
 
 #include "core/AppleMusicClients.h"
+#include "core/AppleMusicWebApp.h"
 #include "core/ApplicationIds.h"
 #include "core/Player.h"
 
@@ -29,6 +30,9 @@ struct DesktopEntryIndex::Details {
     std::optional<Icon> icon;
     std::vector<std::string> renamedFrom;
     Packaging packaging = Packaging::package;
+    // Read only for an entry that may be a web app: see webApp().
+    std::optional<std::string> exec;
+    std::optional<std::optional<WindowIdentity>> webApp;
 };
 
 namespace {
@@ -51,6 +55,32 @@ Packaging packagingOf(const std::string& path, const DesktopEntryFile& file) {
         if (folded(program).ends_with(".appimage")) return Packaging::appImage;
     }
     return Packaging::package;
+}
+
+// The names browsers and web-app managers give the entries of the web apps they install
+// (folded), and the words a hand-made entry would carry in its name. Only these are read.
+// A browser's name may follow a flatpak's ID: com.google.Chrome.flextop.chrome-<id>-Default.
+bool mayBeWebApp(const std::string& foldedID) {
+    static constexpr std::string_view browserParts[] = {"chrome-", "chromium-", "brave-", "msedge-", "vivaldi-"};
+    for (const auto part : browserParts)
+        if (foldedID.starts_with(part) || foldedID.find(".flextop." + std::string(part)) != std::string::npos) return true;
+    for (const std::string_view prefix : {"org.gnome.epiphany.webapp_", "webapp-"})
+        if (foldedID.starts_with(prefix)) return true;
+    return foldedID.find("apple") != std::string::npos || foldedID.find("music") != std::string::npos;
+}
+
+// The web app an Exec line runs: its words, or for `sh -c SCRIPT` the words of SCRIPT.
+std::optional<WindowIdentity> webAppOfExec(const std::string& desktopID, const std::string& exec) {
+    auto words = execWords(exec);
+    if (!words || words->empty()) return std::nullopt;
+    const std::string program = fs::path((*words)[0]).filename().string();
+    if ((program == "sh" || program == "bash" || program == "dash") && words->size() >= 3 && (*words)[1] == "-c") {
+        words = execWords((*words)[2]);
+        if (!words) return std::nullopt;
+    }
+    const auto app = appleMusicWebApp(desktopID, *words);
+    if (!app) return std::nullopt;
+    return app->windows;
 }
 
 }  // namespace
@@ -93,7 +123,7 @@ std::vector<std::size_t> DesktopEntryIndex::matching(std::string_view catalogueI
             const bool carried = appImageCarriedID(entry.id) && appleMusicClientOf(entry.id);
             const bool renamed = entry.path.find("/flatpak/exports/") != std::string::npos &&
                                  appleMusicClientOf(EntryIdentity{entry.id, details(entry).renamedFrom});
-            if (carried || renamed) matches.push_back({last, i});
+            if (carried || renamed || webApp(entry)) matches.push_back({last, i});
         }
     }
     std::ranges::sort(matches, {}, [](const Match& match) { return std::tuple(match.rank, match.index); });
@@ -125,6 +155,19 @@ std::optional<std::string> DesktopEntryIndex::catalogueIDOf(std::string_view des
         if (entry.path.find("/flatpak/exports/") == std::string::npos) continue;
         if (appleMusicClientOf(EntryIdentity{entry.id, details(entry).renamedFrom})) return std::string(Players::appleMusicID);
     }
+    if (webAppWindows(desktopID)) return std::string(Players::appleMusicID);
+    return std::nullopt;
+}
+
+std::optional<WindowIdentity> DesktopEntryIndex::webAppWindows(std::string_view desktopID) {
+    ensureBuilt();
+    const auto [first, last] = byFoldedID_.equal_range(folded(desktopID));
+    for (auto it = first; it != last; ++it) {
+        // Any spelling of its ID: a web app's unit is never to be ended as a program's is.
+        const Entry& entry = entries_[it->second];
+        if (!details(entry).usable) continue;
+        if (const auto& windows = webApp(entry)) return windows;
+    }
     return std::nullopt;
 }
 
@@ -140,6 +183,11 @@ WatchedEntry DesktopEntryIndex::describe(const std::string& desktopFile) {
     if (appImageCarriedID(described.desktopID)) described.packaging = Packaging::appImage;
     const auto* client = appleMusicClientOf(EntryIdentity{described.desktopID, renamedFrom});
     described.name = client ? std::string(client->name) : described.desktopID;
+    // Whatever its ID, an entry that runs a web app is one.
+    if (const auto it = byPath_.find(desktopFile); it != byPath_.end() && webApp(entries_[it->second])) {
+        described.packaging = Packaging::webApp;
+        if (!client) described.name = "Apple Music";
+    }
     return described;
 }
 
@@ -234,7 +282,7 @@ void DesktopEntryIndex::rebuild() {
     if (changed && wasBuilt) notifyChanged();
 }
 
-const DesktopEntryIndex::Details& DesktopEntryIndex::details(const Entry& entry) {
+DesktopEntryIndex::Details& DesktopEntryIndex::details(const Entry& entry) {
     if (const auto it = details_.find(entry.path); it != details_.end()) return it->second;
     Details read;
     if (const auto file = DesktopEntryFile::read(entry.path); file && file->usable()) {
@@ -243,8 +291,18 @@ const DesktopEntryIndex::Details& DesktopEntryIndex::details(const Entry& entry)
         read.icon = file->icon.value_or(Icon{Icon::Source::theme, "application-x-executable"});
         read.renamedFrom = file->renamedFrom;
         read.packaging = packagingOf(entry.path, *file);
+        if (mayBeWebApp(folded(entry.id))) read.exec = file->exec;
     }
     return details_.emplace(entry.path, std::move(read)).first->second;
+}
+
+const std::optional<WindowIdentity>& DesktopEntryIndex::webApp(const Entry& entry) {
+    static const std::optional<WindowIdentity> none;
+    if (!mayBeWebApp(folded(entry.id))) return none;
+    // Found once per entry and build: the details live until the next rebuild.
+    Details& found = details(entry);
+    if (!found.webApp) found.webApp = found.exec ? webAppOfExec(entry.id, *found.exec) : std::nullopt;
+    return *found.webApp;
 }
 
 }  // namespace kestrune

@@ -41,9 +41,13 @@ public:
     // Apple Music, every client's entry: by its ID, by the ID an AppImage carries, or by the
     // ID a flatpak was renamed from.
     std::vector<std::string> desktopEntries(std::string_view catalogueID) override;
-    // The catalogue ID of an installed desktop ID, renamed flatpaks included; none for any
-    // other application.
+    // The catalogue ID of an installed desktop ID, renamed flatpaks and web apps of Apple
+    // Music included; none for any other application.
     std::optional<std::string> catalogueIDOf(std::string_view desktopID);
+    // The windows of an installed web app of Apple Music, by its desktop ID; none for any
+    // other entry. Only entries whose ID a browser or a web-app manager would give, or that
+    // names Apple Music, are read for it, so that hundreds of entries cost no more.
+    std::optional<WindowIdentity> webAppWindows(std::string_view desktopID);
     // An entry file as the user knows it: its ID, the application's name and its packaging.
     WatchedEntry describe(const std::string& desktopFile);
     // The entry's icon: a theme name or an image file; a generic application icon when the
@@ -59,7 +63,8 @@ private:
     void folderChanged();
     void ensureBuilt();
     void rebuild();
-    const Details& details(const Entry& entry);
+    Details& details(const Entry& entry);
+    const std::optional<WindowIdentity>& webApp(const Entry& entry);
     // The usable entries matching, best first.
     std::vector<std::size_t> matching(std::string_view catalogueID);
 

@@ -17,10 +17,13 @@ class SystemdLaunchMonitor final : public LaunchMonitor {
 public:
     // The catalogue ID of an application's desktop ID, or none for one Kestrune does not know.
     using Identify = std::function<std::optional<std::string>(std::string_view desktopID)>;
+    // The windows of the Apple Music web app a desktop ID is, or none for any other ID.
+    using WebAppWindows = std::function<std::optional<WindowIdentity>(std::string_view desktopID)>;
 
     // `units` must outlive the monitor. `identify` names the application a unit runs; by
-    // default the fixed table of known IDs (catalogueIDFor).
-    explicit SystemdLaunchMonitor(SystemdUnits& units, Identify identify = {});
+    // default the fixed table of known IDs (catalogueIDFor). `webApp` tells a web app's unit,
+    // whose launch then carries its windows; by default no unit is one.
+    explicit SystemdLaunchMonitor(SystemdUnits& units, Identify identify = {}, WebAppWindows webApp = {});
 
     // Units only, while the manager is there to tell of them.
     LaunchCoverage coverage() const override;
@@ -33,6 +36,7 @@ private:
 
     SystemdUnits& units_;
     Identify identify_;
+    WebAppWindows webApp_;
     Subscription watching_;
 };
 

@@ -38,6 +38,7 @@ std::string entry(const std::string& exec, const std::string& extra = "") {
 class DesktopEntryIndexTest : public testing::Test {
 protected:
     void TearDown() override {
+        fs::remove_all(applicationsDir().parent_path() / "bin");
         for (const auto& dir : {applicationsDir(), systemApplicationsDir()}) {
             for (const auto& file : fs::directory_iterator(dir)) fs::remove_all(file.path());
         }
@@ -183,6 +184,71 @@ TEST_F(DesktopEntryIndexTest, FoldersCreatedAfterStartAreWatched) {
     QTest::qWait(3 * DesktopEntryIndex::quietMs);
     const auto nested = writeEntry("hifi", entry("true"), applicationsDir() / "tidal");
     EXPECT_TRUE(QTest::qWaitFor([&] { return index.desktopEntry("com.tidal.desktop") == nested.string(); }));
+}
+
+TEST_F(DesktopEntryIndexTest, WebAppsOfAppleMusicAreFoundWithTheirWindowsAndBrowsersAreNot) {
+    // Browsers as programs of their own, so that each entry can start.
+    const auto bin = applicationsDir().parent_path() / "bin";
+    fs::create_directories(bin);
+    for (const char* name : {"chromium", "epiphany", "firefox", "flatpak"}) {
+        std::ofstream(bin / name) << "#!/bin/sh\n";
+        fs::permissions(bin / name, fs::perms::owner_all);
+    }
+    const std::string chromium = (bin / "chromium").string();
+    const std::string appId = "blgdilankhbcpipclgpdndahbehalgkh";
+    const auto installed = writeEntry("chromium-" + appId + "-Default",
+                                      entry(chromium + " --profile-directory=Default --app-id=" + appId));
+    const auto gnomeWeb = writeEntry(
+        "org.gnome.Epiphany.WebApp_0f1e2d", entry((bin / "epiphany").string() +
+                                                  " --application-mode --profile=/home/u/.local/share/"
+                                                  "org.gnome.Epiphany.WebApp_0f1e2d https://music.apple.com/"));
+    // Linux Mint's Web Apps: the browser through `sh -c`, with a class and a profile of its own.
+    const auto mint = writeEntry("webapp-AppleMusic4512",
+                                 entry("sh -c 'XAPP_FORCE_GTKWINDOW_ICON=webapp " + (bin / "firefox").string() +
+                                       " --class WebApp-AppleMusic4512 --profile /home/u/.local/share/ice/firefox/"
+                                       "AppleMusic4512 --no-remote \"https://music.apple.com/\"'"));
+    const auto handMade = writeEntry("apple-music", entry(chromium + " --app=https://music.apple.com/de/browse"));
+    // A flatpak browser's, exported under the browser's ID.
+    const auto flatpak = writeEntry("com.google.Chrome.flextop.chrome-" + appId + "-Default",
+                                    entry((bin / "flatpak").string() + " run --branch=stable --command=/app/bin/chrome "
+                                          "com.google.Chrome --profile-directory=Default --app-id=" + appId));
+    // Spared: another web app, the browser itself, music.apple.com in a tab, and a web app
+    // whose Exec cannot start.
+    writeEntry("chromium-aghbiahbpaijignceidepookljebhfak-Default", entry(chromium + " --app-id=aghbiahbpaijignceidepookljebhfak"));
+    writeEntry("chromium-browser", entry(chromium + " %U", "MimeType=x-scheme-handler/https;\n"));
+    writeEntry("apple-music-tab", entry(chromium + " https://music.apple.com/"));
+    writeEntry("chrome-" + appId + "-Profile_1", entry("/nonexistent/chrome --app-id=" + appId));
+
+    DesktopEntryIndex index;
+    auto found = index.desktopEntries("com.apple.Music");
+    std::ranges::sort(found);
+    std::vector<std::string> expected{installed.string(), gnomeWeb.string(), mint.string(), handMade.string(),
+                                      flatpak.string()};
+    std::ranges::sort(expected);
+    EXPECT_EQ(found, expected);
+
+    for (const auto& file : expected) {
+        const auto described = index.describe(file);
+        EXPECT_EQ(described.packaging, Packaging::webApp) << file;
+        EXPECT_EQ(described.name, "Apple Music") << file;
+        EXPECT_EQ(index.catalogueIDOf(described.desktopID), "com.apple.Music") << file;
+    }
+    // The unit names the entry: its launch is known with the windows that end it.
+    const auto windows = index.webAppWindows("chromium-" + appId + "-Default");
+    ASSERT_TRUE(windows);
+    EXPECT_EQ(windows->x11Classes, std::vector<std::string>{"crx_" + appId});
+    EXPECT_TRUE(std::ranges::count(windows->waylandAppIds, "chromium-" + appId + "-Default"));
+    EXPECT_EQ(index.webAppWindows("webapp-AppleMusic4512"), (WindowIdentity{{"WebApp-AppleMusic4512"}, {"WebApp-AppleMusic4512"}}));
+    EXPECT_EQ(index.webAppWindows("org.gnome.Epiphany.WebApp_0f1e2d"),
+              (WindowIdentity{{"org.gnome.Epiphany.WebApp_0f1e2d"}, {"org.gnome.Epiphany.WebApp_0f1e2d"}}));
+    for (const char* spared : {"chromium-aghbiahbpaijignceidepookljebhfak-Default", "chromium-browser", "apple-music-tab",
+                               "chrome-blgdilankhbcpipclgpdndahbehalgkh-Profile_1"}) {
+        EXPECT_EQ(index.webAppWindows(spared), std::nullopt) << spared;
+        EXPECT_EQ(index.catalogueIDOf(spared), std::nullopt) << spared;
+    }
+    EXPECT_EQ(index.describe((applicationsDir() / "chromium-browser.desktop").string()).packaging, Packaging::package);
+    // A unit that spells the ID otherwise is still the web app's: its unit is never ended.
+    EXPECT_EQ(index.webAppWindows("CHROMIUM-" + appId + "-default"), windows);
 }
 
 TEST_F(DesktopEntryIndexTest, NothingIsReadBeforeTheFirstQuestion) {
