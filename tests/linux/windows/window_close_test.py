@@ -27,6 +27,17 @@ def asked(stand_in):
     return [line.split()[1] for line in stand_in.drain() if line.startswith("close-asked")]
 
 
+def windows_when(session, count, timeout=5.0):
+    """The session's windows once there are `count` of them, or as they are at the timeout:
+    a window's map reaches the compositor's tree some time after the client says it is ready
+    (under Xwayland, which starts on the first X client, by far the longest the first time)."""
+    try:
+        return wait_for(f"{count} windows", lambda: (lambda w: w if len(w) == count else None)(session.windows()),
+                        timeout)
+    except TimeoutError:
+        return session.windows()
+
+
 def scenarios(session, kind, check):
     """Every case, with the stand-in browser on `kind` ("x11" or "wayland")."""
     x11 = kind == "x11"
@@ -36,13 +47,13 @@ def scenarios(session, kind, check):
     # The web app's window closes; the browser's windows, the "Apple Music" one among them, stay.
     stand_in = session.stand_in(kind)
     stand_in.wait_line("ready")
-    before = session.windows()
+    before = windows_when(session, 3)
     check(len(before) == 3, f"{name}: the stand-in's three windows are mapped: {before}")
     report = session.probe(*IDENTITY, "--wait", "5000")
     check(report == ["closed Apple Music"], f"{name}: the closer reports the web app's window closed: {report}")
     stand_in.wait_line("closed webapp ")
     check(asked(stand_in) == ["webapp"], f"{name}: only the web app's window was asked to close")
-    after = wait_for("the window list to settle", lambda: (lambda w: w if len(w) == 2 else None)(session.windows()), 5)
+    after = windows_when(session, 2)
     check(sorted(t for _, t in after) == ["Apple Music", "New Tab - Browser"],
           f"{name}: the ordinary window and the 'Apple Music' tab stay: {after}")
     check(stand_in.alive(), f"{name}: the browser process lives on")
@@ -59,7 +70,7 @@ def scenarios(session, kind, check):
     late = [line for line in probe.communicate(timeout=20)[0].split("\n") if line]
     stand_in.wait_line("closed webapp1 ")
     check(late == ["closed Apple Music"], f"{name}: a web app window mapped after the request is closed: {late}")
-    check(stand_in.alive() and len(session.windows()) == 2, f"{name}: and nothing else")
+    check(stand_in.alive() and len(windows_when(session, 2)) == 2, f"{name}: and nothing else")
     stand_in.stop()
     wait_for("the stand-in's windows to go", lambda: not session.windows(), 5)
 
@@ -73,7 +84,7 @@ def scenarios(session, kind, check):
     stand_in.wait_line("closed webapp1 ")
     check(late == ["closed Apple Music"], f"{name}: with only new windows, the one mapped later is closed: {late}")
     check(asked(stand_in) == ["webapp1"], f"{name}: the web app's window open at the request is spared")
-    check(stand_in.alive() and len(session.windows()) == 3, f"{name}: and the three windows of before stay")
+    check(stand_in.alive() and len(windows_when(session, 3)) == 3, f"{name}: and the three windows of before stay")
     stand_in.stop()
     wait_for("the stand-in's windows to go", lambda: not session.windows(), 5)
 
@@ -82,7 +93,7 @@ def scenarios(session, kind, check):
     stand_in.wait_line("ready")
     report = session.probe(*IDENTITY, "--wait", "800")
     check(report == ["stayed Apple Music"], f"{name}: a window that stays open is reported: {report}")
-    check(stand_in.alive() and len(session.windows()) == 3, f"{name}: nothing was killed or closed")
+    check(stand_in.alive() and len(windows_when(session, 3)) == 3, f"{name}: nothing was killed or closed")
     stand_in.stop()
     wait_for("the stand-in's windows to go", lambda: not session.windows(), 5)
 
@@ -91,7 +102,7 @@ def scenarios(session, kind, check):
     stand_in.wait_line("ready")
     report = session.probe(*other_identity, "--wait", "500")
     check(report == ["none found"], f"{name}: another web app's identity finds nothing: {report}")
-    check(not asked(stand_in) and len(session.windows()) == 3, f"{name}: no window was asked to close")
+    check(not asked(stand_in) and len(windows_when(session, 3)) == 3, f"{name}: no window was asked to close")
     stand_in.stop()
     wait_for("the stand-in's windows to go", lambda: not session.windows(), 5)
 
@@ -102,7 +113,7 @@ def scenarios(session, kind, check):
         stand_in.wait_line("ready")
         report = session.probe(*IDENTITY, "--wait", "2000")
         check(report == ["stayed Apple Music"], f"{name}: a window that cannot be asked is reported: {report}")
-        check(stand_in.alive() and len(session.windows()) == 3, f"{name}: and the browser lives on")
+        check(stand_in.alive() and len(windows_when(session, 3)) == 3, f"{name}: and the browser lives on")
         stand_in.stop()
 
 
