@@ -16,7 +16,8 @@ namespace {
 // QDBusSignature is invalid (QDBusUtil::isValidSignature), and the marshaller every path goes
 // through (a QDBusArgument operator, an adaptor, QDBusMessage arguments, a QDBusVirtualObject's
 // reply) refuses it in QDBusMarshaller::append(const QDBusSignature&) with "Invalid signature
-// passed in arguments". So it is written the way that function writes any other signature:
+// passed in arguments" (QTBUG-124919, fixed in Qt 6.7.2, where QDBusSignature(u""_s) does the
+// job; Debian 12 ships 6.4). So it is written the way that function writes any other signature:
 // into the message the marshaller is building, with libdbus's call. The DescribeAll test
 // reads it back through GLib and fails if a Qt update changes the marshaller's insides.
 void appendSignature(QDBusArgument& argument, const QByteArray& signature) {
