@@ -1255,6 +1255,40 @@ def two_clients(s):
     check(wait_until(lambda: process_gone(terminal.pid), 5), "Sidra still runs")
 
 
+def clients_running_at_start(s):
+    """Each packaging's client already runs when Kestrune starts, as after a login that opened
+    them: a deb's program from a terminal, a flatpak's instance scope, a snap's scope and a
+    deb's menu scope. Every one ends at start, and the player opens once."""
+    stand_in(s, "flatpak")
+    cider = client_program(s, "opt/Cider/cider")
+    system_entry(s, "cider", f"{cider} %U", APPLE_SCHEMES)
+    system_entry(s, "sh.cider.Cider", "flatpak run --command=cider-wrapper sh.cider.Cider %U",
+                 "X-Flatpak=sh.cider.Cider\nX-Flatpak-RenamedFrom=cider.desktop;\n")
+    system_entry(s, "sidra_sidra", "/snap/bin/sidra %U", "X-SnapInstanceName=sidra\n")
+    electron = client_program(s, "opt/Apple Music/apple-music-electron")
+    system_entry(s, "apple-music-electron", f'"{electron}" %U')
+    install_tidal(s)
+    terminal = s.start_plain(cider, "300")
+    units = {"app-flatpak-sh.cider.Cider-4101.scope": client_program(s, "flatpak-app/sh.cider.Cider/files/cider/cider"),
+             "snap.sidra.sidra-6f1d2c3b-8a9e-4f10-b2c4-5d6e7f801234.scope": client_program(s, "snap/sidra/42/sidra"),
+             "app-gnome-apple\\x2dmusic\\x2delectron-4102.scope": electron}
+    procs = {unit: in_unit(s, unit, program, "300") for unit, program in units.items()}
+    check(wait_until(lambda: all(s.unit_active(unit) for unit in units), 5), "a client's unit did not start")
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for(rf"^terminate pid:{terminal.pid}$")
+    check(wait_until(lambda: process_gone(terminal.pid), 5), "Cider started from a terminal still runs")
+    for unit, proc in procs.items():
+        # A unit whose program is watched may be seen first through its process.
+        s.driver.wait_for(rf"^terminate ({re.escape(unit)}|pid:{proc.pid})$", count=1)
+        check(wait_until(lambda: process_gone(proc.pid) and not s.unit_active(unit), 5), f"{unit} still runs")
+    for program in {cider, *units.values()}:
+        check(not any_running(program), f"{program} still runs")
+    check(wait_until(lambda: not s.failed_units(), 5), f"failed units {s.failed_units()}")
+    s.driver.wait_for("^open /")
+    time.sleep(1.0)
+    check(len(s.driver.events("^open /")) == 1, "the player was opened more than once:\n" + s.driver.dump())
+
+
 # Web apps of music.apple.com. No display runs here: the driver's stand-in closer answers for
 # the window system (--windows), and real windows are closed in tests/linux/windows.
 
@@ -1343,7 +1377,7 @@ def web_app_left_open(s):
 
 
 SCENARIOS = {f.__name__: f for f in (cider_deb, cider_flatpak, sidra_snap, electron_from_terminal, cider_appimage,
-                                     apple_music_link, started_at_login, two_clients,
+                                     apple_music_link, started_at_login, two_clients, clients_running_at_start,
                                      kill_and_open, player_already_running, player_never_appears, access_denied,
                                      player_hangs, tidal_never_played, web_player, music_as_service, music_by_bus_activation,
                                      music_running_at_start, redirection_off, launch_burst, no_user_manager, manager_reexec,
