@@ -1164,8 +1164,11 @@ def cider_appimage(s):
     from a terminal and from the menu: the runtime and its app end each time."""
     appimage = client_program(s, "Applications/Cider-2.5.0.AppImage", s.args.stand_in)
     app = mounted_app(s, "Cider")
-    desktop_id = "appimagekit_5f1c0e9b2d7a4c3e8f6a1b2c3d4e5f60-cider"
-    s.entry(desktop_id, f"{appimage} %U", APPLE_SCHEMES + "X-AppImage-Version=2.5.0\n")
+    # As AppImageLauncher writes it: named after the Name=, with the AppImage's icon name kept.
+    md5 = "5f1c0e9b2d7a4c3e8f6a1b2c3d4e5f60"
+    desktop_id = f"appimagekit_{md5}-Cider"
+    s.entry(desktop_id, f"{appimage} %U", APPLE_SCHEMES + f"TryExec={appimage}\nIcon=appimagekit_{md5}_cider\n"
+            f"X-AppImage-Old-Icon=cider\nX-AppImage-Identifier={md5}\nStartupWMClass=Cider\nX-AppImage-Version=2.5.0\n")
     install_tidal(s)
     early = s.start_plain(appimage, "--spawn", app, "300")
     check(wait_until(lambda: children(early.pid), 5), "the runtime started nothing")
