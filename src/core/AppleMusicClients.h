@@ -13,6 +13,9 @@ namespace kestrune {
 struct AppleMusicClient {
     std::string_view name;                   // as the user knows it
     std::vector<std::string_view> desktopIDs;  // every packaging's, compared ignoring case
+    // The StartupWMClass its own entry sets (electron-builder writes the product name), which
+    // integration tools copy unchanged; compared ignoring case.
+    std::vector<std::string_view> windowClasses = {};
 };
 
 // Every known client, the identifier Kestrune redirects first.
@@ -24,15 +27,36 @@ struct EntryIdentity {
     std::vector<std::string> renamedFrom;  // X-Flatpak-RenamedFrom, each without ".desktop"
 };
 
-// The client a desktop ID is, or none. Besides the table's IDs, an AppImage that an
-// integration tool installed (appimagekit_<md5 of its path>-<ID of the entry the AppImage
-// carries>) is the client whose ID the AppImage carries.
+// The client a desktop ID is, or none.
 const AppleMusicClient* appleMusicClientOf(std::string_view desktopID);
 // The same for an installed entry, which a flatpak may have renamed from a client's ID.
 const AppleMusicClient* appleMusicClientOf(const EntryIdentity& entry);
 
-// The ID an AppImage carries, from the name an integration tool gave its entry; none for
-// any other name.
-std::optional<std::string_view> appImageCarriedID(std::string_view desktopID);
+// An entry that an AppImage integration tool wrote, as far as telling its AppImage apart
+// needs. AppImageLauncher (libappimage) writes appimagekit_<md5 of the AppImage's file URI>-
+// <its Name=, made path-safe>.desktop; Gear Lever writes <its Name=, lower case>.desktop.
+// Both copy the AppImage's own entry and set Exec and TryExec to the .AppImage file; neither
+// keeps that entry's file name.
+struct IntegratedEntry {
+    std::string desktopID;
+    std::vector<std::string> execWords;  // the Exec line's words, as GIO splits it
+    std::optional<std::string> tryExec;
+    std::optional<std::string> startupWMClass;
+    std::optional<std::string> oldIcon;     // X-AppImage-Old-Icon: libappimage keeps the Icon here
+    std::optional<std::string> identifier;  // X-AppImage-Identifier: libappimage's md5
+};
+
+// Whether the entry is one an integration tool wrote for an AppImage: its Exec runs (maybe
+// through `env VAR=…`) an absolute path to a .AppImage file, and its TryExec names that file.
+bool isIntegratedAppImage(const IntegratedEntry& entry);
+// Whether the entry's file name is one a tool made of the AppImage's Name= (so that it says
+// nothing of what the AppImage is): any integrated AppImage's but one whose ID is
+// reverse-DNS, which no tool makes of a name.
+bool integratedIDIsAName(const IntegratedEntry& entry);
+// The client an integrated AppImage is, by what its own entry carried into this one: the
+// icon name its packaging gives it (libappimage keeps it in X-AppImage-Old-Icon) among the
+// client's IDs, or its StartupWMClass among the client's window classes. Never by Name=,
+// X-AppImage-Name or the file name a tool made of them.
+const AppleMusicClient* appImageClientOf(const IntegratedEntry& entry);
 
 }  // namespace kestrune

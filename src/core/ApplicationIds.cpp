@@ -11,24 +11,27 @@ namespace kestrune {
 namespace {
 
 // The one place that knows other names of the same player: its Linux packagings, official
-// or the well-kept unofficial clients (Apple Music's clients are in AppleMusicClients.cpp).
-// Case variants (such as the flatpak com.spotify.Client) need no entry: IDs are compared
-// ignoring case. Amazon Music has no Linux client that is kept up.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 16> aliases{{
+// or the well-kept unofficial clients, each ID read from that packaging's own files (Apple
+// Music's clients are in AppleMusicClients.cpp). A snap's entry is <snap>_<app>. Case
+// variants (such as the flatpak com.spotify.Client) need no entry: IDs are compared ignoring
+// case. Amazon Music has no Linux client that is kept up.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13> aliases{{
     {"com.spotify.client", "spotify"},
     {"com.spotify.client", "spotify_spotify"},
+    // tidal-hifi: flatpak, its deb, rpm, AUR and AppImage (executableName), and its snap.
     {"com.tidal.desktop", "com.mastermindzh.tidal-hifi"},
     {"com.tidal.desktop", "tidal-hifi"},
     {"com.tidal.desktop", "tidal-hifi_tidal-hifi"},
+    // High Tide: its flatpak, under its ID before and after the rename.
     {"com.tidal.desktop", "io.github.nokse22.high-tide"},
     {"com.tidal.desktop", "io.github.nokse22.HighTide"},
+    // deezer-linux: its flatpak; its other packages are built with the same desktop name.
     {"com.deezer.deezer-desktop", "dev.aunetx.deezer"},
-    {"com.deezer.deezer-desktop", "deezer-desktop"},
-    {"com.deezer.deezer-desktop", "deezer"},
-    {"com.deezer.deezer-desktop", "deezer-enhanced"},
+    // QBZ: flatpak, deb and AUR, and its snap qbz-player (app qbz).
     {"com.qobuz.desktop", "com.blitzfc.qbz"},
     {"com.qobuz.desktop", "qbz"},
-    {"com.qobuz.desktop", "qbz_qbz"},
+    {"com.qobuz.desktop", "qbz-player_qbz"},
+    // qobuz-linux: flatpak, and its electron-builder packages.
     {"com.qobuz.desktop", "dev.mukkematti.qobuz-linux"},
     {"com.qobuz.desktop", "qobuz-linux"},
 }};

@@ -21,10 +21,13 @@ TEST(ApplicationIdsTest, CatalogueIDsMatchCaseVariantsAndAliasesOnly) {
         {"com.spotify.client", "", false},
         {"com.tidal.desktop", "com.mastermindzh.tidal-hifi", true},
         {"com.tidal.desktop", "spotify", false},
+        {"com.tidal.desktop", "tidal-hifi_tidal-hifi", true},
         {"com.tidal.desktop", "io.github.nokse22.high-tide", true},
         {"com.deezer.deezer-desktop", "dev.aunetx.deezer", true},
-        {"com.deezer.deezer-desktop", "deezer-enhanced", true},
+        {"com.deezer.deezer-desktop", "deezer-enhanced", false},  // no entry of its own found
         {"com.qobuz.desktop", "com.blitzfc.qbz", true},
+        {"com.qobuz.desktop", "qbz-player_qbz", true},
+        {"com.qobuz.desktop", "qbz_qbz", false},  // the snap is qbz-player
         {"com.qobuz.desktop", "qobuz-linux", true},
         {"com.qobuz.desktop", "qobuz", false},
         {"com.amazon.music", "amazon-music", false},

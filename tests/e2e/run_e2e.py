@@ -1164,8 +1164,11 @@ def cider_appimage(s):
     from a terminal and from the menu: the runtime and its app end each time."""
     appimage = client_program(s, "Applications/Cider-2.5.0.AppImage", s.args.stand_in)
     app = mounted_app(s, "Cider")
-    desktop_id = "appimagekit_5f1c0e9b2d7a4c3e8f6a1b2c3d4e5f60-cider"
-    s.entry(desktop_id, f"{appimage} %U", APPLE_SCHEMES + "X-AppImage-Version=2.5.0\n")
+    # As AppImageLauncher writes it: named after the Name=, with the AppImage's icon name kept.
+    md5 = "5f1c0e9b2d7a4c3e8f6a1b2c3d4e5f60"
+    desktop_id = f"appimagekit_{md5}-Cider"
+    s.entry(desktop_id, f"{appimage} %U", APPLE_SCHEMES + f"TryExec={appimage}\nIcon=appimagekit_{md5}_cider\n"
+            f"X-AppImage-Old-Icon=cider\nX-AppImage-Identifier={md5}\nStartupWMClass=Cider\nX-AppImage-Version=2.5.0\n")
     install_tidal(s)
     early = s.start_plain(appimage, "--spawn", app, "300")
     check(wait_until(lambda: children(early.pid), 5), "the runtime started nothing")
@@ -1183,21 +1186,41 @@ def cider_appimage(s):
     check(wait_until(lambda: process_gone(proc.pid) and not any_running(app), 5), "the AppImage's unit still runs")
 
 
+def link_openers(s):
+    """The ways a click opens a link: gio, and xdg-open where xdg-utils is installed. With no
+    XDG_CURRENT_DESKTOP (as here, and in a bare window manager) xdg-open's generic path
+    hands the link to gio, mimeopen or the mimeapps.list handler itself."""
+    openers = [["gio", "open"]]
+    if shutil.which("xdg-open"):
+        openers.append(["xdg-open"])
+    else:
+        print("apple_music_link: xdg-open not installed (xdg-utils); only gio open is tried")
+    return openers
+
+
 def apple_music_link(s):
-    """A click on an itms:// link opens Cider as the scheme's handler: caught like any launch."""
+    """A click on an itms://, music:// or musics:// link opens Cider as the scheme's handler,
+    through each opener: caught like any launch, each time."""
     program = client_program(s, "opt/Cider/cider")
     system_entry(s, "cider", f"{program} %U", APPLE_SCHEMES)
+    schemes = ["itms", "music", "musics"]
     os.makedirs(s.config, exist_ok=True)
     with open(os.path.join(s.config, "mimeapps.list"), "w") as f:
-        f.write("[Default Applications]\nx-scheme-handler/itms=cider.desktop\n")
+        f.write("[Default Applications]\n" + "".join(f"x-scheme-handler/{x}=cider.desktop\n" for x in schemes))
     install_tidal(s)
     s.start_driver("--player", "com.tidal.desktop")
     expect_entries(s, "cider:package:everywhere")
-    subprocess.run(["gio", "open", "itms://music.apple.com/album/1440857781"], env=s.env, check=True, timeout=10)
-    s.driver.wait_for(r"^launch pid:\d+ com\.apple\.Music$")
-    s.driver.wait_for(r"^terminate pid:\d+$")
-    check(wait_until(lambda: not any_running(program), 5), "Cider opened by the link still runs")
-    s.driver.wait_for("^open /")
+    env = {k: v for k, v in s.env.items() if k != "XDG_CURRENT_DESKTOP"}
+    count = 0
+    for opener in link_openers(s):
+        for scheme in schemes:
+            count += 1
+            link = f"{scheme}://music.apple.com/album/1440857781"
+            subprocess.run([*opener, link], env=env, check=True, timeout=10)
+            s.driver.wait_for(r"^launch pid:\d+ com\.apple\.Music$", count=count)
+            s.driver.wait_for(r"^terminate pid:\d+$", count=count)
+            check(wait_until(lambda: not any_running(program), 5), f"Cider opened by {opener[0]} {link} still runs")
+            s.driver.wait_for("^open /")
 
 
 def any_running(program):

@@ -83,6 +83,9 @@ std::optional<DesktopEntryFile> DesktopEntryFile::read(const std::string& path) 
     entry.renamedFrom = desktopIDs(file.get(), "X-Flatpak-RenamedFrom");
     entry.flatpak = g_key_file_has_key(file.get(), G_KEY_FILE_DESKTOP_GROUP, "X-Flatpak", nullptr) != FALSE;
     entry.snap = g_key_file_has_key(file.get(), G_KEY_FILE_DESKTOP_GROUP, "X-SnapInstanceName", nullptr) != FALSE;
+    entry.startupWMClass = stringValue(file.get(), "StartupWMClass");
+    entry.appImageOldIcon = stringValue(file.get(), "X-AppImage-Old-Icon");
+    entry.appImageIdentifier = stringValue(file.get(), "X-AppImage-Identifier");
     return entry;
 }
 

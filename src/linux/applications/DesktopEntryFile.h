@@ -31,6 +31,10 @@ struct DesktopEntryFile {
     // Set by flatpak and snapd in the entries they export.
     bool flatpak = false;
     bool snap = false;
+    // What AppImage integration tools keep of the AppImage's own entry, or add.
+    std::optional<std::string> startupWMClass;
+    std::optional<std::string> appImageOldIcon;     // X-AppImage-Old-Icon
+    std::optional<std::string> appImageIdentifier;  // X-AppImage-Identifier
 
     // None where GIO gives no entry: no key file, a first group other than [Desktop Entry], a
     // Type other than Application, a TryExec or an Exec program not found in PATH, an Exec

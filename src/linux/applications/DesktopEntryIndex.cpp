@@ -30,6 +30,10 @@ struct DesktopEntryIndex::Details {
     std::optional<Icon> icon;
     std::vector<std::string> renamedFrom;
     Packaging packaging = Packaging::package;
+    // For an entry an AppImage integration tool wrote: whether its ID is made of the
+    // AppImage's Name= (and so says nothing), and the client the AppImage is.
+    bool idIsName = false;
+    const AppleMusicClient* appImageClient = nullptr;
     // Read only for an entry that may be a web app: see webApp().
     std::optional<std::string> exec;
     std::optional<std::optional<WindowIdentity>> webApp;
@@ -99,6 +103,7 @@ DesktopEntryIndex::~DesktopEntryIndex() = default;
 std::vector<std::size_t> DesktopEntryIndex::matching(std::string_view catalogueID) {
     ensureBuilt();
     const auto candidates = desktopIDsFor(catalogueID);
+    const bool appleMusic = sameDesktopID(catalogueID, Players::appleMusicID);
     struct Match {
         std::size_t rank;
         std::size_t index;
@@ -109,18 +114,23 @@ std::vector<std::size_t> DesktopEntryIndex::matching(std::string_view catalogueI
         const auto [first, last] = byFoldedID_.equal_range(folded(candidates[i]));
         for (auto it = first; it != last; ++it) {
             if (!matched.insert(it->second).second) continue;
+            // A tool named it after its Name=: for Apple Music, what its AppImage carried counts.
+            if (appleMusic && details(entries_[it->second]).idIsName && !details(entries_[it->second]).appImageClient)
+                continue;
             // Preferred: the catalogue ID before aliases, the exact spelling before a case variant.
             matches.push_back({2 * i + (entries_[it->second].id == candidates[i] ? 0 : 1), it->second});
         }
     }
-    if (sameDesktopID(catalogueID, Players::appleMusicID)) {
-        // Entries no fixed ID names: an integrated AppImage by the ID it carries, a flatpak by
-        // the ID it was renamed from (only flatpak's own entries are read for it).
+    if (appleMusic) {
+        // Entries no fixed ID names: an integrated AppImage by what it carries (only the user's
+        // folder, where the tools write, is read for it), a flatpak by the ID it was renamed
+        // from (only flatpak's own entries are read for it).
         const auto last = 2 * candidates.size();
+        const std::string userFolder = applicationFolders().front().string() + '/';
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             if (matched.contains(i)) continue;
             const Entry& entry = entries_[i];
-            const bool carried = appImageCarriedID(entry.id) && appleMusicClientOf(entry.id);
+            const bool carried = entry.path.starts_with(userFolder) && details(entry).appImageClient;
             const bool renamed = entry.path.find("/flatpak/exports/") != std::string::npos &&
                                  appleMusicClientOf(EntryIdentity{entry.id, details(entry).renamedFrom});
             if (carried || renamed || webApp(entry)) matches.push_back({last, i});
@@ -147,9 +157,19 @@ std::vector<std::string> DesktopEntryIndex::desktopEntries(std::string_view cata
 }
 
 std::optional<std::string> DesktopEntryIndex::catalogueIDOf(std::string_view desktopID) {
-    if (auto id = catalogueIDFor(desktopID)) return id;
     ensureBuilt();
     const auto [first, last] = byFoldedID_.equal_range(folded(desktopID));
+    for (auto it = first; it != last; ++it) {
+        // An integrated AppImage is what it carries, whatever name a tool gave its entry.
+        const Details& found = details(entries_[it->second]);
+        if (found.appImageClient) return std::string(Players::appleMusicID);
+        if (found.idIsName) {
+            auto id = catalogueIDFor(desktopID);
+            if (id && sameDesktopID(*id, Players::appleMusicID)) return std::nullopt;
+            return id;
+        }
+    }
+    if (auto id = catalogueIDFor(desktopID)) return id;
     for (auto it = first; it != last; ++it) {
         const Entry& entry = entries_[it->second];
         if (entry.path.find("/flatpak/exports/") == std::string::npos) continue;
@@ -180,8 +200,11 @@ WatchedEntry DesktopEntryIndex::describe(const std::string& desktopFile) {
         described.packaging = found.packaging;
         renamedFrom = found.renamedFrom;
     }
-    if (appImageCarriedID(described.desktopID)) described.packaging = Packaging::appImage;
-    const auto* client = appleMusicClientOf(EntryIdentity{described.desktopID, renamedFrom});
+    const AppleMusicClient* client = appleMusicClientOf(EntryIdentity{described.desktopID, renamedFrom});
+    if (const auto it = byPath_.find(desktopFile); it != byPath_.end()) {
+        const Details& found = details(entries_[it->second]);
+        if (found.appImageClient || found.idIsName) client = found.appImageClient;
+    }
     described.name = client ? std::string(client->name) : described.desktopID;
     // Whatever its ID, an entry that runs a web app is one.
     if (const auto it = byPath_.find(desktopFile); it != byPath_.end() && webApp(entries_[it->second])) {
@@ -291,6 +314,15 @@ DesktopEntryIndex::Details& DesktopEntryIndex::details(const Entry& entry) {
         read.icon = file->icon.value_or(Icon{Icon::Source::theme, "application-x-executable"});
         read.renamedFrom = file->renamedFrom;
         read.packaging = packagingOf(entry.path, *file);
+        // Only an entry with a TryExec can be one a tool wrote for an AppImage.
+        if (file->exec && file->tryExec) {
+            IntegratedEntry integrated{entry.id, execWords(*file->exec).value_or(std::vector<std::string>{}),
+                                       file->tryExec, file->startupWMClass, file->appImageOldIcon,
+                                       file->appImageIdentifier};
+            if (isIntegratedAppImage(integrated)) read.packaging = Packaging::appImage;
+            read.idIsName = integratedIDIsAName(integrated);
+            read.appImageClient = appImageClientOf(integrated);
+        }
         if (mayBeWebApp(folded(entry.id))) read.exec = file->exec;
     }
     return details_.emplace(entry.path, std::move(read)).first->second;

@@ -62,7 +62,8 @@ TEST_F(DesktopEntryIndexTest, FindsTheCatalogueIDItsCaseVariantsAndAliasesPrefer
 }
 
 TEST_F(DesktopEntryIndexTest, EveryInstalledAppleMusicClientIsFoundWithItsPackaging) {
-    // An AppImage as an integration tool installs it: an entry named after the ID it carries.
+    // An AppImage as AppImageLauncher installs it: an entry named after its Name=, holding the
+    // icon name of the AppImage's own entry.
     const auto appImage = applicationsDir() / "Cider-2.5.AppImage";
     std::ofstream(appImage) << "#!/bin/sh\n";
     fs::permissions(appImage, fs::perms::owner_all);
@@ -70,7 +71,11 @@ TEST_F(DesktopEntryIndexTest, EveryInstalledAppleMusicClientIsFoundWithItsPackag
     const auto flatpak = writeEntry("sh.cider.Cider", entry("true", "X-Flatpak=sh.cider.Cider\n"));
     const auto snap = writeEntry("sidra_sidra", entry("true", "X-SnapInstanceName=sidra\n"));
     const auto integrated =
-        writeEntry("appimagekit_0123456789abcdef0123456789abcdef-cider", entry(appImage.string() + " %U"));
+        writeEntry("appimagekit_0123456789abcdef0123456789abcdef-Cider",
+                   entry(appImage.string() + " %U", "TryExec=" + appImage.string() +
+                                                        "\nIcon=appimagekit_0123456789abcdef0123456789abcdef_cider"
+                                                        "\nX-AppImage-Old-Icon=cider"
+                                                        "\nX-AppImage-Identifier=0123456789abcdef0123456789abcdef\n"));
     writeEntry("chromium", entry("true", "MimeType=x-scheme-handler/https;\n"));
     writeEntry("cider-gtk", entry("true"));  // a name alike, another application
 
@@ -94,6 +99,35 @@ TEST_F(DesktopEntryIndexTest, EveryInstalledAppleMusicClientIsFoundWithItsPackag
     }
     EXPECT_EQ(index.catalogueIDOf("SIDRA_sidra"), "com.apple.Music");
     EXPECT_EQ(index.catalogueIDOf("chromium"), std::nullopt);
+}
+
+// Gear Lever names its entry after the AppImage's Name=: the ID "cider" of another program's
+// AppImage is not Cider's, and Cider's is known by the window class its entry kept.
+TEST_F(DesktopEntryIndexTest, AGearLeverEntryIsWhatItsAppImageCarriedNotItsName) {
+    const auto folder = applicationsDir().parent_path() / "bin";
+    fs::create_directories(folder);
+    const auto appImage = folder / "cider.appimage";
+    std::ofstream(appImage) << "#!/bin/sh\n";
+    fs::permissions(appImage, fs::perms::owner_all);
+    const auto gearLever = [&](const std::string& windowClass) {
+        return entry("env DESKTOPINTEGRATION=1 " + appImage.string() + " %U",
+                     "TryExec=" + appImage.string() + "\nIcon=" + folder.string() + "/.icons/cider.png\nStartupWMClass=" +
+                         windowClass + "\nX-AppImage-Name=Cider\nX-AppImage-Version=2.5.0\n");
+    };
+    const auto other = writeEntry("cider", gearLever("cider-press"));
+    {
+        DesktopEntryIndex index;
+        EXPECT_EQ(index.desktopEntries("com.apple.Music"), std::vector<std::string>{});
+        EXPECT_EQ(index.catalogueIDOf("cider"), std::nullopt);
+        EXPECT_EQ(index.describe(other.string()).name, "cider");
+    }
+    const auto cider = writeEntry("cider", gearLever("Cider"));
+    DesktopEntryIndex index;
+    EXPECT_EQ(index.desktopEntries("com.apple.Music"), std::vector<std::string>{cider.string()});
+    EXPECT_EQ(index.catalogueIDOf("cider"), "com.apple.Music");
+    const auto described = index.describe(cider.string());
+    EXPECT_EQ(described.name, "Cider");
+    EXPECT_EQ(described.packaging, Packaging::appImage);
 }
 
 TEST_F(DesktopEntryIndexTest, EntriesThatCannotStartTheApplicationAreNotInstalled) {
