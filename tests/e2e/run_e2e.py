@@ -1201,7 +1201,8 @@ def link_openers(s):
 def apple_music_link(s):
     """A click on an itms://, music:// or musics:// link opens Cider as the scheme's handler,
     through each opener: caught like any launch, each time."""
-    program = client_program(s, "opt/Cider/cider")
+    # The stand-in waits with the link as its argument, as the client does.
+    program = client_program(s, "opt/Cider/cider", s.args.stand_in)
     system_entry(s, "cider", f"{program} %U", APPLE_SCHEMES)
     schemes = ["itms", "music", "musics"]
     os.makedirs(s.config, exist_ok=True)
@@ -1210,13 +1211,17 @@ def apple_music_link(s):
     install_tidal(s)
     s.start_driver("--player", "com.tidal.desktop")
     expect_entries(s, "cider:package:everywhere")
-    env = {k: v for k, v in s.env.items() if k != "XDG_CURRENT_DESKTOP"}
+    # xdg-open asks for a scheme's handler only in a graphical session; nothing here draws,
+    # so any display name will do.
+    env = {k: v for k, v in s.env.items() if k != "XDG_CURRENT_DESKTOP"} | {"DISPLAY": ":0"}
     count = 0
     for opener in link_openers(s):
         for scheme in schemes:
             count += 1
             link = f"{scheme}://music.apple.com/album/1440857781"
-            subprocess.run([*opener, link], env=env, check=True, timeout=10)
+            # Not checked: xdg-open waits for the handler and takes its end by Kestrune for a
+            # failure. A link that reaches no handler is seen below, as no launch.
+            subprocess.run([*opener, link], env=env, timeout=10)
             s.driver.wait_for(r"^launch pid:\d+ com\.apple\.Music$", count=count)
             s.driver.wait_for(r"^terminate pid:\d+$", count=count)
             check(wait_until(lambda: not any_running(program), 5), f"Cider opened by {opener[0]} {link} still runs")
