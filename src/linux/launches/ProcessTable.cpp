@@ -177,6 +177,7 @@ std::optional<ProcessTable::Identity> ProcessTable::identity(pid_t pid) const {
     }
     constexpr unsigned long exiting = 0x4;  // PF_EXITING, set as the process starts to exit
     identity.ending = fields[0] == "Z" || fields[0] == "X" || (flags & exiting) != 0;
+    identity.stopped = fields[0] == "T" || fields[0] == "t";
     return identity;
 }
 
@@ -329,6 +330,20 @@ std::vector<ProcessTable::Member> ProcessTable::belongingTo(pid_t root, const Be
     return members;
 }
 
+// A SIGSTOP that comes while a process forks takes effect once the fork is done: until the
+// process shows as stopped, a child it is starting may not show yet. Waited for a little
+// while at most, so that a process that cannot stop (stuck on a stalled mount) holds nothing.
+void ProcessTable::untilStopped(const std::vector<pid_t>& pids) const {
+    const auto deadline = ticksNow() + 2;  // 10 to 20 ms
+    for (const pid_t pid : pids) {
+        for (;;) {
+            const auto now = identity(pid);
+            if (!now || now->stopped || now->ending || ticksNow() > deadline) break;
+            ::usleep(200);
+        }
+    }
+}
+
 bool ProcessTable::end(int pidfd, pid_t pid, const Belonging& belonging) const {
     // A stopped process starts nothing and keeps its children. Once the reading is done, a
     // signal 0 that still reaches it shows that its PID was its own throughout the reading,
@@ -336,11 +351,14 @@ bool ProcessTable::end(int pidfd, pid_t pid, const Belonging& belonging) const {
     const bool alive = pidfdSendSignal(pidfd, SIGSTOP) == 0;
     std::vector<int> pinned;
     std::set<pid_t> done{pid};
-    // Again while a pass finds more: what a member started before it was stopped.
-    for (int pass = 0; pass < 3; ++pass) {
+    std::vector<pid_t> stopping;
+    if (alive) stopping.push_back(pid);
+    // Read again while a reading finds more: what a member started before it stopped.
+    for (int pass = 0; pass < 8; ++pass) {
+        untilStopped(stopping);
+        stopping.clear();
         auto members = belongingTo(alive ? pid : 0, belonging);
         if (alive && pidfdSendSignal(pidfd, 0) != 0) members = belongingTo(0, belonging);
-        bool more = false;
         for (const auto& member : members) {
             if (done.contains(member.pid)) continue;
             const int fd = pidfdOpen(member.pid);
@@ -361,9 +379,9 @@ bool ProcessTable::end(int pidfd, pid_t pid, const Belonging& belonging) const {
             }
             done.insert(member.pid);
             pinned.push_back(fd);
-            more = true;
+            stopping.push_back(member.pid);
         }
-        if (!more) break;
+        if (stopping.empty()) break;
     }
     const bool sent = alive && pidfdSendSignal(pidfd, SIGKILL) == 0;
     for (const int fd : pinned) {

@@ -40,6 +40,7 @@ public:
         // It has begun to exit, or is a zombie: what /proc still shows of it (its cgroup
         // above all) no longer tells what it was.
         bool ending = false;
+        bool stopped = false;  // by a signal, or traced
     };
 
     // `procRoot` is where /proc is mounted; `user` whose processes count; `self` is never
@@ -109,6 +110,8 @@ public:
     std::string mountTable(pid_t pid) const;
 
 private:
+    // Waits a little while at most for the processes sent SIGSTOP to have stopped.
+    void untilStopped(const std::vector<pid_t>& pids) const;
     // The path of one of the process's files (a string: a std::filesystem::path splits itself up).
     std::string of(pid_t pid, std::string_view file) const;
 
