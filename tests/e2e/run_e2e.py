@@ -1147,11 +1147,12 @@ def electron_from_terminal(s):
     expect_killed_in_no_unit(s, proc)
 
 
-def mounted_app(s, name):
-    """An AppImage's mount, as its runtime makes it: a file system of its own holding the app."""
+def mounted_app(s, name, appimage):
+    """An AppImage's mount, as its runtime makes it: a file system of its own holding the app,
+    with the AppImage file as its source."""
     mount = os.path.join(s.tmp, f".mount_{name}Xq3f")
     os.makedirs(mount)
-    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8m", "appimage", mount], check=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8m", appimage, mount], check=True)
     app = os.path.join(mount, "usr", "bin", name.lower())
     os.makedirs(os.path.dirname(app))
     shutil.copy2(shutil.which("sleep"), app)
@@ -1161,22 +1162,30 @@ def mounted_app(s, name):
 def cider_appimage(s):
     """Cider as an AppImage that an integration tool installed: its runtime, the AppImage
     file, starts the app from its mount and stays. Running before Kestrune starts, started
-    from a terminal and from the menu: the runtime and its app end each time."""
+    from a terminal and from the menu: the runtime and its app end each time, and so does an
+    app left running from the mount by a runtime that has gone. Another AppImage's app, from
+    its own mount, survives."""
     appimage = client_program(s, "Applications/Cider-2.5.0.AppImage", s.args.stand_in)
-    app = mounted_app(s, "Cider")
+    app = mounted_app(s, "Cider", appimage)
+    other_appimage = client_program(s, "Applications/Obsidian-1.5.AppImage", s.args.stand_in)
+    other_app = mounted_app(s, "Obsidian", other_appimage)
     # As AppImageLauncher writes it: named after the Name=, with the AppImage's icon name kept.
     md5 = "5f1c0e9b2d7a4c3e8f6a1b2c3d4e5f60"
     desktop_id = f"appimagekit_{md5}-Cider"
     s.entry(desktop_id, f"{appimage} %U", APPLE_SCHEMES + f"TryExec={appimage}\nIcon=appimagekit_{md5}_cider\n"
             f"X-AppImage-Old-Icon=cider\nX-AppImage-Identifier={md5}\nStartupWMClass=Cider\nX-AppImage-Version=2.5.0\n")
     install_tidal(s)
+    left = s.start_plain(app, "300")
+    other = s.start_plain(other_appimage, "--spawn", other_app, "300")
     early = s.start_plain(appimage, "--spawn", app, "300")
-    check(wait_until(lambda: children(early.pid), 5), "the runtime started nothing")
+    check(wait_until(lambda: children(early.pid) and children(other.pid), 5), "the runtimes started nothing")
+    others = [other.pid, children(other.pid)[0]]
     s.start_driver("--player", "com.tidal.desktop")
     expect_entries(s, f"{desktop_id}:appimage:everywhere")
     s.driver.wait_for(rf"^terminate pid:{early.pid}$")
     check(wait_until(lambda: process_gone(early.pid), 5), "the AppImage's runtime still runs")
     check(wait_until(lambda: not any_running(app), 5), "the AppImage's app still runs from its mount")
+    check(process_gone(left.pid), "the app left running from the AppImage's mount still runs")
     runtime = s.start_plain(appimage, "--spawn", app, "300")
     s.driver.wait_for(rf"^terminate pid:{runtime.pid}$")
     check(wait_until(lambda: process_gone(runtime.pid) and not any_running(app), 5), "the AppImage still runs")
@@ -1184,6 +1193,145 @@ def cider_appimage(s):
     proc = in_unit(s, unit, appimage, "--spawn", app, "300")
     s.driver.wait_for(rf"^terminate ({re.escape(unit)}|pid:{proc.pid})$", count=1)
     check(wait_until(lambda: process_gone(proc.pid) and not any_running(app), 5), "the AppImage's unit still runs")
+    for pid in others:
+        check(not process_gone(pid), f"another AppImage's process (PID {pid}) was ended:\n" + s.driver.dump())
+
+
+# Ending a client: what it started and what is otherwise its own ends with it, nothing of
+# another application does. Clients are installed where their packages put them, in an /opt
+# of the scenario's own.
+
+def installed(s, relative, model=None, text=None):
+    """A client's file at /opt/<relative>: a copy of `model` (sleep by default), or a script."""
+    if not os.path.ismount("/opt"):
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m", "opt", "/opt"], check=True)
+    path = os.path.join("/opt", relative)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    if text is None:
+        shutil.copy2(model or shutil.which("sleep"), path)
+    else:
+        with open(path, "w") as f:
+            f.write(text)
+        os.chmod(path, 0o755)
+    return path
+
+
+def running_pids(program):
+    target = os.stat(program)
+    pids = []
+    for name in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            st = os.stat(f"/proc/{name}/exe")
+        except (FileNotFoundError, PermissionError, ProcessLookupError):
+            continue
+        if (st.st_dev, st.st_ino) == (target.st_dev, target.st_ino) and not process_gone(int(name)):
+            pids.append(int(name))
+    return pids
+
+
+def parent_of(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        return int(stat.read().rsplit(")", 1)[1].split()[1])
+
+
+def crash_reporter_adopted(s):
+    """Cider as its deb installs it, running since before Kestrune started, with its crash
+    reporter from its own folder adopted by init: both end. Another Electron application's
+    crash reporter of the same name, from that application's folder, survives."""
+    cider = installed(s, "Cider/cider", s.args.stand_in)
+    handler = installed(s, "Cider/chrome_crashpad_handler", s.args.stand_in)
+    other = installed(s, "Other/other", s.args.stand_in)
+    other_handler = installed(s, "Other/chrome_crashpad_handler", s.args.stand_in)
+    system_entry(s, "cider", f"{cider} %U", APPLE_SCHEMES)
+    system_entry(s, "org.example.Other", f"{other} %U")
+    install_tidal(s)
+    client = s.start_plain(cider, "--double-fork", handler, "--database=/tmp/crashes")
+    bystander = s.start_plain(other, "--double-fork", other_handler, "--database=/tmp/crashes")
+    check(wait_until(lambda: running_pids(handler) and running_pids(other_handler), 5), "no crash reporter started")
+    reporter, other_reporter = running_pids(handler)[0], running_pids(other_handler)[0]
+    check(parent_of(reporter) != client.pid, "the crash reporter was not adopted")
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for(rf"^terminate pid:{client.pid}$")
+    check(wait_until(lambda: process_gone(client.pid) and process_gone(reporter), 5),
+          "Cider's crash reporter still runs:\n" + s.driver.dump())
+    expect_survivors_of(s, [bystander.pid, other_reporter])
+
+
+def expect_survivors_of(s, pids, seconds=1.0):
+    time.sleep(seconds)
+    for pid in pids:
+        check(not process_gone(pid), f"PID {pid} of another application was ended:\n" + s.driver.dump())
+
+
+def double_forked_helper(s):
+    """Sidra leaves a helper from its own folder to init by a double fork, before Kestrune
+    starts and after: the helper ends with Sidra, and nothing of Sidra is left."""
+    sidra = installed(s, "Sidra/sidra", s.args.stand_in)
+    helper = installed(s, "Sidra/sidra-helper")
+    system_entry(s, "sidra", f"{sidra} %U", "MimeType=x-scheme-handler/itms;\n")
+    install_tidal(s)
+    early = s.start_plain(sidra, "--double-fork", helper, "300")
+    check(wait_until(lambda: running_pids(helper), 5), "the helper did not start")
+    check(parent_of(running_pids(helper)[0]) != early.pid, "the helper was not adopted")
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for(rf"^terminate pid:{early.pid}$")
+    check(wait_until(lambda: not running_pids(sidra) and not running_pids(helper), 5),
+          f"Sidra {running_pids(sidra)} or its helper {running_pids(helper)} still runs:\n" + s.driver.dump())
+    for _ in range(5):
+        later = s.start_plain(sidra, "--double-fork", helper, "300")
+        s.driver.wait_for(rf"^terminate pid:{later.pid}$")
+        check(wait_until(lambda: not running_pids(sidra) and not running_pids(helper), 5),
+              f"Sidra {running_pids(sidra)} or its helper {running_pids(helper)} still runs:\n" + s.driver.dump())
+
+
+def browser_for_sign_in(s):
+    """Cider's launcher script opens the browser for sign-in, and so does Cider: the
+    browsers (another entry's program) and what they started survive; the script, Cider and
+    its helper end."""
+    browser = stand_in(s, "chromium")
+    renderer = stand_in(s, "chromium-renderer")  # no entry's program: spared as the browser's own
+    s.entry("chromium", f"{browser} %U", "MimeType=text/html;x-scheme-handler/https;\n")
+    cider = installed(s, "Cider/cider", s.args.stand_in)
+    helper = installed(s, "Cider/cider-helper")
+    launcher = installed(s, "Cider/cider-launcher", text=f"""#!/bin/sh
+"{browser}" --spawn "{renderer}" https://cider.sh/login &
+"{helper}" 300 &
+"{cider}" --spawn "{browser}" --spawn "{renderer}" https://cider.sh/login
+""")
+    system_entry(s, "cider", f"{launcher} %U", APPLE_SCHEMES)
+    install_tidal(s)
+    script = s.start_plain(launcher)
+    check(wait_until(lambda: len(running_pids(renderer)) == 2 and running_pids(helper), 5), "the browsers did not start")
+    browsers = running_pids(browser) + running_pids(renderer)
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for(rf"^terminate pid:{script.pid}$")
+    check(wait_until(lambda: process_gone(script.pid) and not running_pids(cider) and not running_pids(helper), 5),
+          "Cider or its helper still runs:\n" + s.driver.dump())
+    expect_survivors_of(s, browsers)
+
+
+def child_in_other_unit(s):
+    """Cider starts an editor that goes into the editor's own application unit, as `gio
+    launch` puts it: the editor and what it started survive Cider's end; Cider's shell and its
+    helper end."""
+    cider = installed(s, "Cider/cider", s.args.stand_in)
+    helper = installed(s, "Cider/cider-helper")
+    editor = stand_in(s, "gnome-text-editor")
+    spell = stand_in(s, "spell-checker")
+    system_entry(s, "cider", f"{cider} %U", APPLE_SCHEMES)
+    install_tidal(s)
+    unit = "app-gnome-org.gnome.TextEditor-9.scope"
+    client = s.start_plain(cider, "--spawn", "sh", "-c",
+                           f"{helper} 300 & systemd-run --user --scope --quiet --unit={unit} {editor} --spawn {spell}; wait")
+    check(wait_until(lambda: running_pids(spell) and running_pids(helper), 5), "the editor did not start")
+    check(s.unit_active(unit), f"{unit} is not active")
+    survivors = running_pids(editor) + running_pids(spell)
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for(rf"^terminate pid:{client.pid}$")
+    check(wait_until(lambda: process_gone(client.pid) and not running_pids(helper), 5),
+          "Cider's helper still runs:\n" + s.driver.dump())
+    expect_survivors_of(s, survivors)
+    check(s.unit_active(unit), f"{unit} was ended")
 
 
 def link_openers(s):
@@ -1405,6 +1553,7 @@ def web_app_left_open(s):
 
 
 SCENARIOS = {f.__name__: f for f in (cider_deb, cider_flatpak, sidra_snap, electron_from_terminal, cider_appimage,
+                                     crash_reporter_adopted, double_forked_helper, browser_for_sign_in, child_in_other_unit,
                                      apple_music_link, started_at_login, two_clients, clients_running_at_start,
                                      kill_and_open, player_already_running, player_never_appears, access_denied,
                                      player_hangs, tidal_never_played, web_player, music_as_service, music_by_bus_activation,

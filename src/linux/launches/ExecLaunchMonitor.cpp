@@ -3,6 +3,7 @@
 #include "core/ApplicationIds.h"
 #include "core/ProgramAttribution.h"
 #include "linux/applications/DesktopEntryFile.h"
+#include "linux/launches/ClientProcesses.h"
 #include "linux/launches/EntryProgram.h"
 #include "linux/launches/LauncherTargets.h"
 #include "linux/systemd/UnitName.h"
@@ -93,7 +94,9 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntries(std::string bun
                                                                QObject* parent) {
     auto status = std::make_shared<std::vector<EntryProgram>>();
     auto launchers = std::make_shared<LauncherTargets>(flatpakFolders());
-    auto programs = [desktopEntries = std::move(desktopEntries), allEntries = std::move(allEntries), status, launchers] {
+    auto others = std::make_shared<std::set<std::string, std::less<>>>();
+    auto programs = [desktopEntries = std::move(desktopEntries), allEntries = std::move(allEntries), status, launchers,
+                     others] {
         std::vector<ExecutableWatch::Target> targets;
         const auto own = desktopEntries();
         status->clear();
@@ -134,11 +137,13 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntries(std::string bun
                 if (programOwnership(next, nextNames, uses) == Ownership::alone) targets.push_back({next, std::move(nextNames)});
             }
         }
+        *others = uses.otherEntries;
         return targets;
     };
     auto monitor = std::make_unique<ExecLaunchMonitor>(std::move(bundleID), std::move(programs), std::move(units),
                                                        std::move(table), parent);
     monitor->entries_ = status;
+    monitor->otherPrograms_ = others;
     return monitor;
 }
 
@@ -194,8 +199,7 @@ std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid,
         const int pidfd = ProcessTable::pin(pid);
         if (pidfd < 0) return std::nullopt;
         const auto facts = table_.facts(pid, match, armedAt_);
-        Found found{pidfd, startTime, match == ProcessTable::Match::script, std::chrono::steady_clock::now(),
-                    table_.unitOf(pid), false};
+        Found found{pidfd, startTime, program, std::chrono::steady_clock::now(), table_.unitOf(pid), false};
         const auto parsed = found.unit ? parseApplicationUnit(*found.unit) : std::nullopt;
         found.applicationUnit = parsed && matchesApplication(bundleID_, parsed->applicationID);
         // Read after its unit: a process that has begun to exit shows no unit any more, and a
@@ -245,7 +249,10 @@ void ExecLaunchMonitor::forceTerminate(const RunningApplication& app) {
         found = attributed(*pid, identity->startTime);
     }
     if (!found) return;
-    table_.end(found->pidfd, *pid, found->script);
+    // What it started and what else is this client's end with it, never another application's.
+    const auto bounds = clientBounds(table_, *pid, found->program, *otherPrograms_,
+                                     [this](std::string_view id) { return matchesApplication(bundleID_, id); });
+    table_.end(found->pidfd, *pid, clientBelonging(table_, bounds));
     ::close(found->pidfd);
     // The unit as it was when the process was found: a killed process shows none.
     if (found->applicationUnit) {

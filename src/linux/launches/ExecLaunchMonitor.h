@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,7 +27,7 @@ namespace kestrune {
 // program that belongs to the application alone is ever watched (see forEntry), and a
 // process is taken for it by attribute() alone. Handles are "pid:<PID>"; ending one goes
 // through the pidfd taken when it was found, so a launcher that has exec'd something else
-// meanwhile is still the one ended, and for a script what it started ends too.
+// meanwhile is still the one ended, and what it started ends too (see clientBelonging).
 class ExecLaunchMonitor final : public QObject, public LaunchMonitor {
 public:
     // Every handle starts with it.
@@ -126,7 +127,7 @@ private:
     struct Found {
         int pidfd = -1;
         unsigned long long startTime = 0;
-        bool script = false;
+        ProgramFile program;  // what it was found running
         std::chrono::steady_clock::time_point at;
         std::optional<std::string> unit;  // the systemd unit it runs in
         bool applicationUnit = false;     // that unit is one of the application's own
@@ -162,6 +163,8 @@ private:
     bool listAll_ = true;
     std::map<pid_t, Found> found_;
     std::shared_ptr<std::vector<EntryProgram>> entries_;  // none: not made for entries
+    // The other installed entries' programs, as last resolved: never ended with Apple Music.
+    std::shared_ptr<std::set<std::string, std::less<>>> otherPrograms_ = std::make_shared<std::set<std::string, std::less<>>>();
 };
 
 }  // namespace kestrune

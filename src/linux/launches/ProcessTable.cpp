@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <charconv>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 
@@ -41,6 +42,19 @@ std::string readSmall(const std::string& path) {
     for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
         text.append(buffer.data(), static_cast<std::size_t>(n));
         if (static_cast<std::size_t>(n) < buffer.size()) break;
+    }
+    ::close(fd);
+    return text;
+}
+
+// A /proc file that may be longer than one read gives (mountinfo comes a few lines at a time).
+std::string readSmallWhole(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    std::array<char, 4096> buffer;  // filled by read()
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0 && text.size() < (1u << 22);) {
+        text.append(buffer.data(), static_cast<std::size_t>(n));
     }
     ::close(fd);
     return text;
@@ -163,6 +177,7 @@ std::optional<ProcessTable::Identity> ProcessTable::identity(pid_t pid) const {
     }
     constexpr unsigned long exiting = 0x4;  // PF_EXITING, set as the process starts to exit
     identity.ending = fields[0] == "Z" || fields[0] == "X" || (flags & exiting) != 0;
+    identity.stopped = fields[0] == "T" || fields[0] == "t";
     return identity;
 }
 
@@ -265,51 +280,130 @@ unsigned long long ProcessTable::ticksNow() {
 
 int ProcessTable::pin(pid_t pid) { return pidfdOpen(pid); }
 
-bool ProcessTable::end(int pidfd, pid_t pid, bool descendants) const {
-    if (!descendants) return pidfdSendSignal(pidfd, SIGKILL) == 0;
-    if (pidfdSendSignal(pidfd, SIGSTOP) != 0) return false;
-    // A stopped parent starts nothing and keeps its children. Who is whose child comes from
-    // one reading of every process; each child is then pinned by a pidfd and checked to be
-    // still the parent's before anything is killed.
+std::vector<ProcessTable::Member> ProcessTable::belongingTo(pid_t root, const Belonging& belonging) const {
+    struct Read {
+        pid_t parent = 0;
+        unsigned long long startTime = 0;
+    };
+    std::map<pid_t, Read> read;
     std::multimap<pid_t, pid_t> children;
     for (const pid_t other : processes()) {
-        if (other == self_) continue;
-        if (const auto found = identity(other)) children.emplace(found->parent, other);
+        if (const auto found = identity(other)) {
+            read.emplace(other, Read{found->parent, found->startTime});
+            children.emplace(found->parent, other);
+        }
     }
-    std::vector<int> pinned;
-    std::vector<pid_t> parents{pid};
-    while (!parents.empty() && pinned.size() < 4096) {
+    // Kestrune and what it started (the player it opened), from the same reading.
+    const auto ours = [&](pid_t pid) {
+        for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+            if (pid == self_) return true;
+            const auto it = read.find(pid);
+            if (it == read.end()) return false;
+            pid = it->second.parent;
+        }
+        return false;
+    };
+    std::vector<Member> members;
+    std::set<pid_t> taken{root};
+    const auto take = [&](pid_t pid) {
+        if (pid <= 1 || taken.contains(pid) || ours(pid) || !ownedByUser(pid)) return false;
+        if (belonging.spared && belonging.spared(pid)) return false;
+        taken.insert(pid);
+        members.push_back({pid, read[pid].startTime});
+        return true;
+    };
+    std::vector<pid_t> parents;
+    if (root > 0) parents.push_back(root);
+    if (belonging.tied) {
+        for (const auto& [pid, what] : read) {
+            if (pid != root && !taken.contains(pid) && belonging.tied(pid) && take(pid)) parents.push_back(pid);
+        }
+    }
+    while (!parents.empty() && members.size() < 4096) {
         const pid_t parent = parents.back();
         parents.pop_back();
         const auto [first, last] = children.equal_range(parent);
         for (auto it = first; it != last; ++it) {
-            const pid_t child = it->second;
-            const int fd = pidfdOpen(child);
+            if (take(it->second)) parents.push_back(it->second);
+        }
+    }
+    return members;
+}
+
+// A SIGSTOP that comes while a process forks takes effect once the fork is done: until the
+// process shows as stopped, a child it is starting may not show yet. Waited for a little
+// while at most, so that a process that cannot stop (stuck on a stalled mount) holds nothing.
+void ProcessTable::untilStopped(const std::vector<pid_t>& pids) const {
+    const auto deadline = ticksNow() + 2;  // 10 to 20 ms
+    for (const pid_t pid : pids) {
+        for (;;) {
+            const auto now = identity(pid);
+            if (!now || now->stopped || now->ending || ticksNow() > deadline) break;
+            ::usleep(200);
+        }
+    }
+}
+
+bool ProcessTable::end(int pidfd, pid_t pid, const Belonging& belonging) const {
+    // A stopped process starts nothing and keeps its children. Once the reading is done, a
+    // signal 0 that still reaches it shows that its PID was its own throughout the reading,
+    // so the children listed under that PID are its own.
+    const bool alive = pidfdSendSignal(pidfd, SIGSTOP) == 0;
+    std::vector<int> pinned;
+    std::set<pid_t> done{pid};
+    std::vector<pid_t> stopping;
+    if (alive) stopping.push_back(pid);
+    // Read again while a reading finds more: what a member started before it stopped.
+    for (int pass = 0; pass < 8; ++pass) {
+        untilStopped(stopping);
+        stopping.clear();
+        auto members = belongingTo(alive ? pid : 0, belonging);
+        if (alive && pidfdSendSignal(pidfd, 0) != 0) members = belongingTo(0, belonging);
+        for (const auto& member : members) {
+            if (done.contains(member.pid)) continue;
+            const int fd = pidfdOpen(member.pid);
             if (fd < 0) continue;
-            const auto now = identity(child);
-            if (!now || now->parent != parent || !ownedByUser(child)) {
+            const auto now = identity(member.pid);
+            const auto spared = [&] { return belonging.spared && belonging.spared(member.pid); };
+            if (!now || now->startTime != member.startTime || !ownedByUser(member.pid) || spared()) {
                 ::close(fd);
                 continue;
             }
+            // It may have exec'd another application's program since it was looked at: looked
+            // at once more when it can no longer change, and let go on if so.
+            pidfdSendSignal(fd, SIGSTOP);
+            if (spared()) {
+                pidfdSendSignal(fd, SIGCONT);
+                ::close(fd);
+                continue;
+            }
+            done.insert(member.pid);
             pinned.push_back(fd);
-            parents.push_back(child);
+            stopping.push_back(member.pid);
         }
+        if (stopping.empty()) break;
     }
-    const bool sent = pidfdSendSignal(pidfd, SIGKILL) == 0;
+    const bool sent = alive && pidfdSendSignal(pidfd, SIGKILL) == 0;
     for (const int fd : pinned) {
         pidfdSendSignal(fd, SIGKILL);
         ::close(fd);
     }
-    return sent;
+    return sent || !pinned.empty();
 }
 
 bool ProcessTable::kill(pid_t pid, const ProgramFile& program) const {
     const int pidfd = pin(pid);
     if (pidfd < 0) return false;
-    const Match match = ownedByUser(pid) ? matches(pid, program) : Match::none;
-    const bool sent = match != Match::none && end(pidfd, pid, match == Match::script);
+    const bool sent = ownedByUser(pid) && matches(pid, program) != Match::none && end(pidfd, pid);
     ::close(pidfd);
     return sent;
+}
+
+std::optional<std::string> ProcessTable::image(pid_t pid) const { return readLink(of(pid, "exe")); }
+
+std::string ProcessTable::mountTable(pid_t pid) const {
+    auto table = readSmallWhole(of(pid, "mountinfo"));
+    return table.empty() ? readSmallWhole((procRoot_ / "self/mountinfo").string()) : table;
 }
 
 }  // namespace kestrune

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@ public:
         // It has begun to exit, or is a zombie: what /proc still shows of it (its cgroup
         // above all) no longer tells what it was.
         bool ending = false;
+        bool stopped = false;  // by a signal, or traced
     };
 
     // `procRoot` is where /proc is mounted; `user` whose processes count; `self` is never
@@ -78,14 +80,38 @@ public:
 
     // A pidfd pinning the process, or -1: what it refers to can never be another process.
     static int pin(pid_t pid);
-    // Ends the pinned process with SIGKILL; with `descendants`, first stops it so that it
-    // starts nothing more, and then also ends every process of the user it started, however
-    // deep. False when nothing was sent.
-    bool end(int pidfd, pid_t pid, bool descendants) const;
-    // Ends `pid` after checking again, through its pidfd, that it still runs `program`.
+    // What ends with a process besides what it started. Either may be empty.
+    struct Belonging {
+        // The process is the client's though it was not started by it, or no longer has it
+        // for a parent: double-forked away, or left by a launcher that quit.
+        std::function<bool(pid_t)> tied;
+        // The process belongs to another application: never ended, nor anything it started.
+        std::function<bool(pid_t)> spared;
+    };
+    // A process found to belong, as one reading of /proc showed it.
+    struct Member {
+        pid_t pid = 0;
+        unsigned long long startTime = 0;
+    };
+    // From one reading of /proc: every process of the user that `root` started, however deep,
+    // and every one tied to it with what those started; never a spared one nor below it,
+    // nor Kestrune and what it started. `root` itself is not listed; 0 for none (it is gone).
+    std::vector<Member> belongingTo(pid_t root, const Belonging& belonging) const;
+    // Ends the pinned process with SIGKILL and what belongs to it: first stops it so that it
+    // starts nothing more, then pins, checks again and stops each one, and kills them all.
+    // What is tied to it ends even when it is gone. False when nothing was sent.
+    bool end(int pidfd, pid_t pid, const Belonging& belonging = {}) const;
+    // Ends `pid` and what it started after checking again, through its pidfd, that it still
+    // runs `program`.
     bool kill(pid_t pid, const ProgramFile& program) const;
+    // The path of the process's image, or none.
+    std::optional<std::string> image(pid_t pid) const;
+    // The mount table as the process sees it (that of /proc/self when it is gone).
+    std::string mountTable(pid_t pid) const;
 
 private:
+    // Waits a little while at most for the processes sent SIGSTOP to have stopped.
+    void untilStopped(const std::vector<pid_t>& pids) const;
     // The path of one of the process's files (a string: a std::filesystem::path splits itself up).
     std::string of(pid_t pid, std::string_view file) const;
 

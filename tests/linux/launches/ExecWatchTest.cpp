@@ -1,3 +1,4 @@
+#include "linux/launches/ClientProcesses.h"
 #include "linux/launches/EntryProgram.h"
 #include "linux/launches/ExecLaunchMonitor.h"
 #include "linux/launches/ExecutableWatch.h"
@@ -20,6 +21,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -313,6 +316,104 @@ TEST(ProcessTableTest, AttributesEveryProcessByTheOneRule) {
     }
     EXPECT_TRUE(table.facts(107, ProcessTable::Match::image, armedAt).runningAtArm);
     EXPECT_FALSE(table.facts(100, ProcessTable::Match::image, armedAt).runningAtArm);
+}
+
+// What ends with a client, from what /proc says: each row a process, whether it ends.
+TEST(ProcessTableTest, EndsWhatBelongsToTheClientAndNothingOfAnotherApplication) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    const std::string mine = "1000\t1000\t1000\t1000";
+    const std::string terminal = "app-gnome-xterm-4.scope";  // the client was run from a terminal in its unit
+    const std::string editor = "app-gnome-org.gnome.TextEditor-9.scope";
+    const struct Row {
+        pid_t pid;
+        pid_t parent;
+        fs::path exe;
+        std::vector<std::string> cmdline;
+        std::string unit;
+        bool ends;
+        std::string uids = "1000\t1000\t1000\t1000";
+    } rows[] = {
+        {100, 1, music, {"music"}, terminal, false},  // the client itself, ended through its pidfd
+        {101, 100, "/opt/Cider/cider-helper", {"helper"}, terminal, true},
+        {102, 101, "/usr/bin/python3", {"python3", "/home/u/plugin.py"}, terminal, true},  // however deep
+        {103, 100, "/usr/bin/chromium", {"chromium", "https://cider.sh"}, terminal, false},  // another entry's program
+        {104, 103, "/usr/lib/chromium/renderer", {"renderer"}, terminal, false},          // what that started
+        {105, 100, "/usr/bin/gnome-text-editor", {"gnome-text-editor"}, editor, false},   // in another application's unit
+        {106, 105, "/usr/bin/aspell", {"aspell"}, editor, false},
+        {107, 100, "/bin/sh", {"sh", "-e", "/usr/bin/xdg-open", "https://x"}, terminal, false},  // another entry's script
+        {108, 100, music, {"music", "--type=gpu"}, "app-gnome-cider-7.scope", true},  // in Apple Music's own unit
+        {109, 1, "/opt/Cider/chrome_crashpad_handler", {"handler"}, "session-2.scope", true},  // adopted, its folder
+        {110, 1, "/opt/Other/chrome_crashpad_handler", {"handler"}, "session-2.scope", false},
+        {111, 1, music, {"music"}, "session-2.scope", true},                   // double-forked: its program
+        {112, 111, "/usr/bin/cat", {"cat"}, "session-2.scope", true},          // and what that started
+        {113, 1, "/tmp/.mount_CiderAb12/usr/bin/cider", {"cider"}, "session-2.scope", true},  // its AppImage's mount
+        {114, 1, "/tmp/.mount_ObsidXy/usr/bin/obsidian", {"obsidian"}, "session-2.scope", false},
+        {115, 1, "/opt/Cider/cider-helper", {"helper"}, "app-gnome-org.example.Other-3.scope", false},
+        {116, 100, "/opt/Cider/cider-helper", {"helper"}, terminal, false, "1001\t1001\t1001\t1001"},
+        {120, 1, "/usr/bin/kestrune", {"kestrune"}, "session-2.scope", false},  // Kestrune
+        {121, 120, music, {"music"}, "session-2.scope", false},                 // and the player it opened
+        {122, 1, "/usr/bin/sleep", {"sleep"}, "session-2.scope", false},
+    };
+    FakeProc proc{dir.path() / "proc"};
+    for (const auto& row : rows) {
+        proc.add(row.pid, row.uids, row.exe, row.cmdline, "/", row.parent);
+        writeFile(proc.root / std::to_string(row.pid) / "cgroup", "0::/user.slice/user@1000.service/app.slice/" + row.unit + "\n");
+    }
+    const ProcessTable table(proc.root, 1000, 120);
+    const auto program = ProgramFile::at(music.string());
+    ASSERT_TRUE(program);
+    ClientBounds bounds{*program, "/opt/Cider", {"/tmp/.mount_CiderAb12"}, terminal,
+                        {"/usr/bin/chromium", "/usr/bin/xdg-open"}, [](std::string_view id) { return id == "cider"; }};
+    std::vector<pid_t> ended;
+    for (const auto& member : table.belongingTo(100, clientBelonging(table, bounds))) ended.push_back(member.pid);
+    std::sort(ended.begin(), ended.end());
+    std::vector<pid_t> expected;
+    for (const auto& row : rows) {
+        if (row.ends) expected.push_back(row.pid);
+    }
+    EXPECT_EQ(ended, expected);
+    // With the client gone (an AppImage's runtime that quit), the same by what is tied to it.
+    fs::remove_all(proc.root / "100");
+    ended.clear();
+    for (const auto& member : table.belongingTo(0, clientBelonging(table, bounds))) ended.push_back(member.pid);
+    std::sort(ended.begin(), ended.end());
+    EXPECT_EQ(ended, expected);
+}
+
+TEST(ProcessTableTest, TakesOnlyAPackagesOwnFolderForTheClients) {
+    const std::set<std::string, std::less<>> others{"/opt/google/chrome/chrome", "/usr/bin/firefox"};
+    const struct {
+        std::string program;
+        std::optional<std::string> folder;
+    } rows[] = {
+        {"/opt/Cider/cider", "/opt/Cider"},
+        {"/opt/Apple Music/bin/apple-music-electron", "/opt/Apple Music"},
+        {"/usr/lib/cider/Cider", "/usr/lib/cider"},
+        {"/opt/cider", std::nullopt},                  // directly in /opt
+        {"/usr/bin/cider", std::nullopt},              // a folder of everyone's programs
+        {"/usr/local/bin/cider", std::nullopt},
+        {"/home/u/.local/bin/cider", std::nullopt},
+        {"/usr/lib/x86_64-linux-gnu/cider/cider", std::nullopt},  // shared by many packages
+        {"/usr/lib/electron/electron", std::nullopt},
+        {"/opt/google/cider", std::nullopt},           // holds another entry's program
+        {"/opt/appimages/Cider.AppImage", std::nullopt},  // beside other AppImages
+        {"/home/u/Applications/Cider.appimage", std::nullopt},
+    };
+    for (const auto& row : rows) EXPECT_EQ(clientInstallFolder(row.program, others), row.folder) << row.program;
+
+    const std::string mounts =
+        "24 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+        "36 24 0:40 / /tmp/.mount_CiderAb12 ro,nosuid,nodev - fuse.Cider-2.5.0.AppImage /home/u/Cider-2.5.0.AppImage ro\n"
+        "37 24 0:41 / /tmp/.mount_Cider\\0402 ro shared:5 - fuse.x /home/u/Cider-2.5.0.AppImage ro\n"
+        "38 24 0:42 / /tmp/.mount_ObsidXy ro - fuse.Obsidian.AppImage /home/u/Obsidian.AppImage ro\n"
+        "39 24 0:43 / /tmp/cider ro - fuse.x /home/u/Cider-2.5.0.AppImage ro\n"   // not a runtime's
+        "40 24 0:44 / /tmp/.mount_SonataQq ro - fuse.Sonata Sonata ro\n";
+    EXPECT_EQ(appImageMounts(mounts, "/home/u/Cider-2.5.0.AppImage", std::nullopt),
+              (std::vector<std::string>{"/tmp/.mount_CiderAb12", "/tmp/.mount_Cider 2"}));
+    // A runtime that has exec'd its app from its mount, whatever the mount names as its source.
+    EXPECT_EQ(appImageMounts(mounts, "/home/u/Sonata.AppImage", "/tmp/.mount_SonataQq/AppRun"),
+              std::vector<std::string>{"/tmp/.mount_SonataQq"});
 }
 
 // The watch ---------------------------------------------------------------------------

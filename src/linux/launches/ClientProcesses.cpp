@@ -1,0 +1,137 @@
+#include "ClientProcesses.h"
+
+#include "linux/launches/FinalProgram.h"
+#include "linux/systemd/UnitName.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <sstream>
+
+namespace kestrune {
+namespace {
+
+// Whether `path` lies inside `folder` (an absolute path without a trailing '/').
+bool inside(std::string_view path, std::string_view folder) {
+    return !folder.empty() && path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == '/';
+}
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+                                                    [](char a, char b) { return (a | 0x20) == (b | 0x20); });
+}
+
+// Mountinfo writes a space, tab, newline and backslash in a path as \ and three octal digits.
+std::string unescapeMountPath(std::string_view field) {
+    const auto octal = [&](std::size_t at) { return at < field.size() && field[at] >= '0' && field[at] <= '7'; };
+    std::string path;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            path += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            path += field[i];
+        }
+    }
+    return path;
+}
+
+}  // namespace
+
+std::optional<std::string> clientInstallFolder(std::string_view program, const std::set<std::string, std::less<>>& otherPrograms) {
+    // The roots below which each folder is one package's: /opt/<package> by the file system
+    // hierarchy standard, <lib>/<package> for a package's private files.
+    constexpr std::array<std::string_view, 7> roots{"/opt", "/usr/lib", "/usr/lib64", "/usr/lib32", "/usr/libexec",
+                                                    "/usr/local/lib", "/usr/local/opt"};
+    // Folders below those roots that many packages share.
+    constexpr std::array<std::string_view, 9> shared{"bin", "sbin", "lib", "lib64", "libexec", "jvm", "node_modules",
+                                                     "systemd", "wine"};
+    if (endsWithIgnoringCase(program, ".AppImage")) return std::nullopt;
+    for (const auto root : roots) {
+        if (!inside(program, root)) continue;
+        const auto rest = program.substr(root.size() + 1);
+        const auto slash = rest.find('/');
+        if (slash == std::string_view::npos || slash == 0) return std::nullopt;  // directly in the root
+        const auto package = rest.substr(0, slash);
+        if (package.starts_with('.') || std::ranges::find(shared, package) != shared.end() ||
+            package.find("-linux-") != std::string_view::npos || package.starts_with("python") ||
+            package.starts_with("electron") || package.starts_with("chromium")) {
+            return std::nullopt;
+        }
+        std::string folder(program.substr(0, root.size() + 1 + slash));
+        for (const auto& other : otherPrograms) {
+            if (inside(other, folder)) return std::nullopt;
+        }
+        return folder;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> appImageMounts(std::string_view mountTable, std::string_view program,
+                                        const std::optional<std::string>& image) {
+    // "36 35 98:0 / /tmp/.mount_CiderAb12 ro,nosuid … - fuse.Cider.AppImage /home/u/Cider.AppImage ro,…"
+    std::vector<std::string> mounts;
+    std::istringstream lines{std::string(mountTable)};
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point, word;
+        if (!(fields >> id >> parent >> device >> root >> point)) continue;
+        while (fields >> word && word != "-") {
+        }
+        std::string type, source;
+        if (!(fields >> type >> source)) continue;
+        const auto mountPoint = unescapeMountPath(point);
+        if (!baseName(mountPoint).starts_with(".mount_")) continue;
+        if (unescapeMountPath(source) == program || (image && inside(*image, mountPoint))) mounts.push_back(mountPoint);
+    }
+    return mounts;
+}
+
+ClientBounds clientBounds(const ProcessTable& table, pid_t pid, const ProgramFile& program,
+                          std::set<std::string, std::less<>> otherPrograms,
+                          std::function<bool(std::string_view applicationID)> ownApplication) {
+    ClientBounds bounds;
+    bounds.program = program;
+    bounds.installFolder = clientInstallFolder(program.path, otherPrograms);
+    bounds.mounts = appImageMounts(table.mountTable(pid), program.path, table.image(pid));
+    bounds.unit = table.unitOf(pid);
+    bounds.otherPrograms = std::move(otherPrograms);
+    bounds.ownApplication = std::move(ownApplication);
+    return bounds;
+}
+
+ProcessTable::Belonging clientBelonging(const ProcessTable& table, ClientBounds bounds) {
+    const auto shared = std::make_shared<const ClientBounds>(std::move(bounds));
+    ProcessTable::Belonging belonging;
+    belonging.tied = [table, shared](pid_t pid) {
+        const auto& client = *shared;
+        if (table.matches(pid, client.program) != ProcessTable::Match::none) return true;
+        const auto image = table.image(pid);
+        if (!image) return false;
+        if (client.installFolder && inside(*image, *client.installFolder)) return true;
+        return std::ranges::any_of(client.mounts, [&](const std::string& mount) { return inside(*image, mount); });
+    };
+    belonging.spared = [table, shared](pid_t pid) {
+        const auto& client = *shared;
+        // Moved into another application's unit (a browser the desktop opened for it): its
+        // own unit, or Apple Music's, is the client's.
+        const auto unit = table.unitOf(pid);
+        if (unit && unit != client.unit) {
+            const auto parsed = parseApplicationUnit(*unit);
+            if (parsed && !(client.ownApplication && client.ownApplication(parsed->applicationID))) return true;
+        }
+        // Another entry's program, as its image or as the script its interpreter runs.
+        const auto image = table.image(pid);
+        if (!image) return false;
+        if (client.otherPrograms.contains(*image)) return true;
+        const auto interpreter = baseName(*image);
+        if (!runsScripts(interpreter)) return false;
+        const auto args = table.commandLine(pid);
+        if (args.size() < 2) return false;
+        const auto operand = scriptOperand(interpreter, std::vector<std::string>(args.begin() + 1, args.end()));
+        return operand && client.otherPrograms.contains(args[*operand + 1]);
+    };
+    return belonging;
+}
+
+}  // namespace kestrune
