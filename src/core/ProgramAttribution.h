@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +19,7 @@ enum class Attribution {
     // Never ended.
     otherUser,
     kestrune,
+    otherApplicationUnit,
     otherProgram,
     runningAtArm,
     sharedProgram,
@@ -30,6 +33,7 @@ struct ProcessFacts {
     bool usersOwn = false;          // real, effective and saved user are all the user's
     bool kestrune = false;          // Kestrune itself, or started by it (the player and its descendants)
     bool inAppleMusicUnit = false;  // inside an application unit of Apple Music
+    bool inOtherApplicationUnit = false;  // inside another application's unit: never ended, whatever it runs
     bool runsProgram = false;       // its image, or the script it runs, is Apple Music's program
     bool runningAtArm = false;      // it already ran when the watch was armed or re-armed
     std::vector<std::string> arguments;
@@ -46,25 +50,65 @@ struct AppleMusicProgram {
 };
 
 // The one rule by which a process is taken for Apple Music: it runs in Apple Music's unit,
-// or runs a program that belongs to Apple Music alone, or is a new process of a shared
+// or, in no other application's unit, runs a program that belongs to Apple Music alone, or is a new process of a shared
 // program whose command line carries the entry's own arguments while its parent's and its
 // siblings' do not. Never the user's other processes, never another user's, never Kestrune
 // or what it started.
 Attribution attribute(const ProcessFacts& process, const AppleMusicProgram& program);
 
-// Why a program does not belong to Apple Music alone, or `alone`.
-enum class Ownership { alone, kernelFile, kestrune, otherEntry, sharedKind };
-
-// What else on this system runs programs: every path is absolute, with symlinks resolved.
-struct ProgramUses {
-    // Programs and TryExec of the other installed entries: among them every URL and MIME
-    // handler and the chosen player.
-    std::set<std::string, std::less<>> otherEntries;
-    std::string kestrune;                             // Kestrune's own binary
+// A file as the kernel knows it, the same under every name (a hard link is the same file).
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+    friend bool operator<(const FileId& a, const FileId& b) {
+        return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+    }
 };
 
-// Whether the final program of Apple Music's entry, named by `names` (the file and every
-// symlink that led to it), belongs to Apple Music alone.
-Ownership programOwnership(std::string_view program, const std::vector<std::string>& names, const ProgramUses& uses);
+// A file's identity, symlinks followed; none when there is no such file. Only attributes are read.
+using IdentifyFile = std::function<std::optional<FileId>(const std::string& path)>;
+
+// What another entry runs when its Exec cannot be resolved to the program(s) it finally runs
+// (`sh -c "cd DIR && exec ./player"`, a launcher that names nothing): the words of its text
+// that may name a file.
+struct OpaqueCommand {
+    std::vector<std::string> words;
+    std::vector<std::string> folders;  // where it starts (its Path, else the home folder)
+    bool anyFile = false;              // the shell computes a program's name: it may run any file
+};
+
+// `text` is the Exec line, TryExec and Path of the entry; `home` replaces ~ and $HOME.
+OpaqueCommand opaqueCommand(std::string_view text, std::string_view home);
+
+// The final program of Apple Music's entry: the file, its path and every symlink that led to it.
+struct NamedProgram {
+    std::string path;
+    FileId file;
+    std::vector<std::string> links;
+};
+
+// Whether the opaque command may run the program: it names the program's file name (`./player`,
+// `player`, a link's name), a file of the program's identity, or the program's folder (what it
+// runs there is unknown), or the shell computes a name. Relative words are taken from every
+// folder it names and from where it starts.
+bool mayRun(const OpaqueCommand& command, const NamedProgram& program, const IdentifyFile& identify);
+
+// Why a program does not belong to Apple Music alone, or `alone`.
+enum class Ownership { alone, kernelFile, kestrune, otherEntry, unresolvedEntry, sharedKind };
+
+// What else on this system runs programs.
+struct ProgramUses {
+    // Programs and TryExec of the other installed entries: among them every URL and MIME
+    // handler and the chosen player. Compared by identity: a hard link elsewhere is the same.
+    std::set<FileId> otherEntries;
+    std::optional<FileId> kestrune;  // Kestrune's own binary
+    // The other entries whose Exec cannot be resolved.
+    std::vector<OpaqueCommand> unresolved;
+};
+
+// Whether the final program of Apple Music's entry belongs to Apple Music alone. `identify`
+// looks up what unresolved entries name.
+Ownership programOwnership(const NamedProgram& program, const ProgramUses& uses, const IdentifyFile& identify);
 
 }  // namespace kestrune

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+
 namespace kestrune {
 namespace {
 
@@ -46,6 +49,11 @@ TEST(ProgramAttributionTest, EndsOnlyWhatIsAppleMusicBeyondDoubt) {
         {"Kestrune's player in a unit", with([](auto& f) { f.kestrune = true; f.inAppleMusicUnit = true; }), alone,
          kestrune},
         {"another program", with([](auto& f) { f.runsProgram = false; }), alone, otherProgram},
+        // Another application's unit: a terminal's, or another entry's that runs the same binary.
+        {"its own program, in another application's unit", with([](auto& f) { f.inOtherApplicationUnit = true; }),
+         alone, otherApplicationUnit},
+        {"the web app, in another application's unit", with([](auto& f) { f.inOtherApplicationUnit = true; }, process(webApp)),
+         browser, otherApplicationUnit},
         // A shared program: only a new process with the entry's own arguments, alone among its kin.
         {"the web app started afresh", process(webApp), browser, entryArguments},
         {"the user's browser", process({"chromium"}), browser, sharedProgram},
@@ -68,33 +76,99 @@ TEST(ProgramAttributionTest, EndsOnlyWhatIsAppleMusicBeyondDoubt) {
     }
 }
 
+// Files by identity, as stat() tells them: symlinks followed, hard links the same file.
+struct FakeFiles {
+    std::map<std::string, FileId> files;
+    IdentifyFile identify() const {
+        return [this](const std::string& path) -> std::optional<FileId> {
+            const auto found = files.find(std::filesystem::path(path).lexically_normal().string());
+            return found == files.end() ? std::nullopt : std::optional(found->second);
+        };
+    }
+};
+
+constexpr FileId musicFile{1, 10};
+
 TEST(ProgramAttributionTest, AProgramIsAppleMusicsAloneOnlyWhenNothingElseRunsIt) {
+    const FakeFiles files{{{"/opt/Apple Music/apple-music", musicFile}}};
     ProgramUses uses;
-    uses.otherEntries = {"/usr/lib/chromium/chromium", "/opt/spotify/spotify"};
-    uses.kestrune = "/usr/bin/kestrune";
+    // The browser, the chosen player, and a hard link of Apple Music's program that another entry runs.
+    uses.otherEntries = {{1, 20}, {1, 30}};
+    uses.kestrune = FileId{1, 40};
     const struct {
         const char* program;
+        FileId file;
         std::vector<std::string> links;
         Ownership expected;
     } cases[] = {
-        {"/opt/Apple Music/apple-music", {}, Ownership::alone},
-        {"/opt/Apple Music/apple-music", {"/usr/bin/apple-music"}, Ownership::alone},
-        {"/usr/lib/chromium/chromium", {}, Ownership::otherEntry},  // also the browser's, and the https handler
-        {"/opt/spotify/spotify", {}, Ownership::otherEntry},        // the chosen player's
-        {"/usr/bin/kestrune", {}, Ownership::kestrune},
-        {"/usr/bin/kestrune", {"/proc/self/exe"}, Ownership::kernelFile},
-        {"/dev/shm/music", {}, Ownership::kernelFile},
-        {"/sys/kernel/x", {}, Ownership::kernelFile},
-        {"/opt/firefox/firefox", {}, Ownership::sharedKind},
-        {"/usr/bin/google-chrome-stable", {}, Ownership::sharedKind},
-        {"/usr/bin/kitty", {}, Ownership::sharedKind},
-        {"/usr/bin/sleep", {}, Ownership::sharedKind},
-        {"/opt/music/run", {"/usr/bin/x-www-browser"}, Ownership::sharedKind},  // a link names its kind
-        {"/usr/bin/python3.12", {}, Ownership::sharedKind},
-        {"/usr/lib/ld-linux-x86-64.so.2", {}, Ownership::sharedKind},
-        {"/procfs/music", {}, Ownership::alone},
+        {"/opt/Apple Music/apple-music", musicFile, {}, Ownership::alone},
+        {"/opt/Apple Music/apple-music", musicFile, {"/usr/bin/apple-music"}, Ownership::alone},
+        {"/usr/lib/chromium/chromium", {1, 20}, {}, Ownership::otherEntry},  // also the browser's, and the https handler
+        {"/opt/spotify/spotify", {1, 30}, {}, Ownership::otherEntry},        // the chosen player's
+        {"/opt/music/player", {1, 30}, {}, Ownership::otherEntry},           // a hard link of the player's
+        {"/usr/local/bin/renamed", {1, 40}, {}, Ownership::kestrune},
+        {"/usr/bin/kestrune", {1, 40}, {"/proc/self/exe"}, Ownership::kernelFile},
+        {"/dev/shm/music", musicFile, {}, Ownership::kernelFile},
+        {"/sys/kernel/x", musicFile, {}, Ownership::kernelFile},
+        {"/opt/firefox/firefox", musicFile, {}, Ownership::sharedKind},
+        {"/usr/bin/google-chrome-stable", musicFile, {}, Ownership::sharedKind},
+        {"/usr/bin/kitty", musicFile, {}, Ownership::sharedKind},
+        {"/usr/bin/sleep", musicFile, {}, Ownership::sharedKind},
+        {"/opt/music/run", musicFile, {"/usr/bin/x-www-browser"}, Ownership::sharedKind},  // a link names its kind
+        {"/usr/bin/python3.12", musicFile, {}, Ownership::sharedKind},
+        {"/usr/lib/ld-linux-x86-64.so.2", musicFile, {}, Ownership::sharedKind},
+        {"/procfs/music", musicFile, {}, Ownership::alone},
     };
-    for (const auto& [program, links, expected] : cases) EXPECT_EQ(programOwnership(program, links, uses), expected) << program;
+    for (const auto& [program, file, links, expected] : cases) {
+        EXPECT_EQ(programOwnership({program, file, links}, uses, files.identify()), expected) << program;
+    }
+}
+
+// Another entry whose Exec cannot be resolved may run Apple Music's program when its text
+// may name it; one that names other things leaves it Apple Music's alone.
+TEST(ProgramAttributionTest, AnUnresolvedEntryMayRunWhatItMayName) {
+    const FakeFiles files{{
+        {"/opt/Player", {1, 9}},
+        {"/opt/Player/player", musicFile},
+        {"/srv/other", {1, 50}},
+        {"/srv/other/mplayer", musicFile},  // a hard link
+        {"/srv/game", {1, 51}},
+        {"/srv/game/game", {1, 52}},
+        {"/home/u/bin/run", musicFile},     // a symlink to it
+        {"/usr/bin/foo", {1, 53}},
+    }};
+    const NamedProgram program{"/opt/Player/player", musicFile, {"/usr/bin/apple-player"}};
+    const struct {
+        std::string text;
+        bool mayRun;
+    } cases[] = {
+        {R"(sh -c "cd /opt/Player && exec ./player %U")", true},      // its file name
+        {R"(sh -c 'exec apple-player "$@"' sh)", true},                 // a link's name
+        {R"(sh -c "cd /opt/Player/ && exec ./launch.sh")", true},      // its folder
+        {R"(sh -c 'cd /srv/other && exec ./mplayer')", true},          // its file, from a folder named
+        {R"(sh -c 'cd /srv/other; exec "./mplayer" --x=1')", true},
+        {R"(bash -c "exec bin/run")", true},                            // from the home folder
+        {R"(sh -c 'exec ~/bin/run')", true},
+        {R"(sh -c 'exec "${HOME}/bin/run"')", true},
+        {R"(sh -c "exec /usr/bin/foo || exec /home/u/bin/run")", true},
+        {R"(sh -c 'exec "$APP_DIR/$APP"')", true},                      // names the shell computes
+        {R"(sh -c 'exec $(cat /etc/player-path)')", true},
+        {R"(sh -c 'exec `cat /etc/player-path`')", true},
+        {R"(sh -c "cd /srv && exec ./*.AppImage")", true},
+        {R"(sh -c "cd /srv/game && exec ./game %U")", false},
+        {R"(sh -c 'if [ -x /usr/bin/foo ]; then exec foo "$@"; fi' sh %F)", false},
+        {R"(bash -c 'cd ~/Games && ./start "${1}" "$0"')", false},
+        {R"(sh -c "mplayer2 --fs && /opt/Player/other/tool")", false},
+        {R"(env -S 'x y')", false},
+        {"pkexec /usr/bin/synaptic", false},
+    };
+    for (const auto& [text, mayRun] : cases) {
+        ProgramUses uses;
+        uses.unresolved = {opaqueCommand(text, "/home/u")};
+        uses.unresolved.front().folders = {"/home/u"};
+        EXPECT_EQ(programOwnership(program, uses, files.identify()), mayRun ? Ownership::unresolvedEntry : Ownership::alone)
+            << text;
+    }
 }
 
 TEST(SharedProgramsTest, KnowsKindsByNameFamilyAndChannel) {

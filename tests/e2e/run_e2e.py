@@ -642,6 +642,66 @@ def executable_replaced(s):
     expect_killed_in_no_unit(s, proc)
 
 
+def renamed_and_run(s):
+    """An updater renames the new program over the old one and runs it at once, ten times:
+    each run is caught, though it may come before the watch has moved to the new file."""
+    s.install_music()
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for("^coverage everywhere$")
+    staged = s.music_program() + ".new"
+    for _ in range(10):
+        shutil.copy2(shutil.which("sleep"), staged)
+        os.rename(staged, s.music_program())
+        proc = s.start_plain(s.music_program(), "300")
+        s.driver.wait_for(rf"^terminate pid:{proc.pid}$", timeout=3)
+        check(wait_until(lambda: process_gone(proc.pid), 5), f"the renamed program (PID {proc.pid}) still runs")
+
+
+def hard_link(s):
+    """Apple Music's program run through a hard link in another folder is caught; once another
+    entry runs that hard link, the program is shared: the notice says so, and that
+    application's process survives."""
+    s.install_music()
+    install_tidal(s)
+    link = os.path.join(s.tmp, "other", "player")
+    os.makedirs(os.path.dirname(link))
+    os.link(s.music_program(), link)
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for("^coverage everywhere$")
+    proc = s.start_plain(link, "300")
+    expect_killed_in_no_unit(s, proc)
+    s.entry("org.example.Player", f"{link} %U")
+    s.driver.wait_for("^coverage unitsOnly$")
+    expect_entries(s, "com.apple.Music:package:units")
+    other = s.start_plain(link, "300")
+    time.sleep(1.5)
+    check(not process_gone(other.pid), "the other application's process was ended:\n" + s.driver.dump())
+    check(len(s.driver.events("^terminate ")) == 1, s.driver.dump())
+
+
+def shell_line_entry(s):
+    """Another application's entry runs Apple Music's binary through `sh -c "cd DIR && exec
+    ./NAME"`, which cannot be resolved but names it: the program is not Apple Music's alone.
+    That application's processes, in its own scope and in none, survive, the notice says
+    launches are caught only in units, and a launch in Apple Music's unit is still ended."""
+    folder, name = os.path.split(s.music_program())
+    line = f"cd {folder} && exec ./{name} 300"
+    s.entry("org.example.Player", f'sh -c "{line}"')
+    s.install_music()
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for("^coverage unitsOnly$")
+    expect_entries(s, "com.apple.Music:package:units")
+    scoped = in_unit(s, "app-gnome-org.example.Player-12.scope", "sh", "-c", line)
+    bare = s.start_plain("sh", "-c", line)
+    check(wait_until(lambda: len(music_processes(s)) == 2, 5), "the other application did not start")
+    expect_survivors(s, [scoped.pid, bare.pid])
+    proc = s.launch_music(13)
+    expect_redirected(s, proc, 13)
+    check(not process_gone(scoped.pid) and not process_gone(bare.pid), "the other application's process was ended")
+
+
 def exec_through_env(s):
     """Exec goes through env: Apple Music's program is watched, never env, and an unrelated
     long-running shell and an unrelated env-started program keep running."""
@@ -1563,6 +1623,7 @@ SCENARIOS = {f.__name__: f for f in (cider_deb, cider_flatpak, sidra_snap, elect
                                      system_sleep, player_runs_the_same_program, reads_end_nothing, hostile_entries,
                                      env_path, exec_launcher, compiled_launcher, script_without_first_line, interpreter_options,
                                      symlink_upgrade, service_reset, unit_after_the_end, fuse_stall,
+                                     renamed_and_run, hard_link, shell_line_entry,
                                      chromium_web_app, gnome_web_app, web_app_left_open)}
 
 

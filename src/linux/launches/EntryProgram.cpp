@@ -223,19 +223,43 @@ std::optional<std::string> entryProgram(std::string_view desktopFile, const Prog
     return std::nullopt;
 }
 
-std::vector<std::string> programsNamedBy(std::string_view desktopFile, const ProgramLookup& lookup) {
-    std::vector<std::string> programs;
+NamedPrograms programsNamedBy(std::string_view desktopFile, const ProgramLookup& lookup) {
+    NamedPrograms named;
     const GLibPtr<GKeyFile> file(g_key_file_new());
-    if (!g_key_file_load_from_file(file.get(), std::string(desktopFile).c_str(), G_KEY_FILE_NONE, nullptr)) return programs;
-    for (const char* key : {"Exec", "TryExec"}) {
-        const GLibPtr<char> value(g_key_file_get_string(file.get(), G_KEY_FILE_DESKTOP_GROUP, key, nullptr));
-        if (!value) continue;
-        const auto args = execArguments(value.get());
+    if (!g_key_file_load_from_file(file.get(), std::string(desktopFile).c_str(), G_KEY_FILE_NONE, nullptr)) return named;
+    const auto value = [&](const char* key) {
+        const GLibPtr<char> text(g_key_file_get_string(file.get(), G_KEY_FILE_DESKTOP_GROUP, key, nullptr));
+        return text ? std::optional<std::string>(text.get()) : std::nullopt;
+    };
+    const auto exec = value("Exec");
+    const auto tryExec = value("TryExec");
+    // Whether what its Exec finally runs is known (an entry without one runs nothing).
+    bool resolved = !exec;
+    for (const auto* text : {&exec, &tryExec}) {
+        if (!*text) continue;
+        const auto args = execArguments(**text);
         if (!args || args->empty()) continue;
-        if (auto first = lookup.executable(args->front(), std::nullopt)) programs.push_back(std::move(*first));
-        if (auto last = finalProgram(*args, lookup)) programs.push_back(std::move(*last));
+        if (auto first = lookup.executable(args->front(), std::nullopt)) named.programs.push_back(std::move(*first));
+        auto last = finalProgram(*args, lookup);
+        if (text == &exec) resolved = last.has_value();
+        if (last) named.programs.push_back(std::move(*last));
     }
-    return programs;
+    if (!resolved) {
+        // It may start anywhere it says: its Path, else the home folder, where launchers start it.
+        const auto path = value("Path");
+        const char* home = std::getenv("HOME");
+        const std::string homeFolder = home != nullptr && home[0] == '/' ? home : "";
+        named.unresolved = opaqueCommand(*exec + " " + tryExec.value_or("") + " " + path.value_or(""), homeFolder);
+        if (path && path->starts_with('/')) named.unresolved->folders.push_back(*path);
+        else if (!homeFolder.empty()) named.unresolved->folders.push_back(homeFolder);
+    }
+    return named;
+}
+
+std::optional<FileId> fileIdentity(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || path.front() != '/' || isKernelPath(path) || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 }  // namespace kestrune

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ProgramAttribution.h"
 #include "linux/launches/FinalProgram.h"
 
 #include <map>
@@ -43,7 +44,15 @@ std::optional<std::vector<std::string>> execArguments(std::string_view execLine)
 std::optional<std::string> entryProgram(std::string_view desktopFile, const ProgramLookup& lookup);
 
 // Every program file an entry names: the first word of its Exec, the program it finally
-// runs, and its TryExec. Empty when the file is no desktop entry.
-std::vector<std::string> programsNamedBy(std::string_view desktopFile, const ProgramLookup& lookup);
+// runs, and its TryExec; and when what its Exec finally runs cannot be known, what it may
+// name. Nothing when the file is no desktop entry.
+struct NamedPrograms {
+    std::vector<std::string> programs;
+    std::optional<OpaqueCommand> unresolved;
+};
+NamedPrograms programsNamedBy(std::string_view desktopFile, const ProgramLookup& lookup);
+
+// The identity of the file at `path`, symlinks followed; none for a kernel file's path.
+std::optional<FileId> fileIdentity(const std::string& path);
 
 }  // namespace kestrune

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <charconv>
+#include <set>
 
 namespace kestrune {
 namespace {
@@ -104,13 +105,25 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntries(std::string bun
         // Decided afresh at every change of the entries: a program another entry starts too
         // (a browser, a URL or file handler, the chosen player) is not the application's. The
         // application's own entries (one client as a deb and as a flatpak) may share one.
-        ProgramUses uses{{}, ownBinary()};
+        ProgramUses uses{{}, fileIdentity(ownBinary()), {}};
         const auto lookup = systemProgramLookup();
+        std::set<std::string, std::less<>> othersNamed;
         for (const auto& other : allEntries ? allEntries() : std::vector<std::string>{}) {
             if (std::ranges::find(own, other) != own.end()) continue;
-            for (auto& named : programsNamedBy(other, lookup)) uses.otherEntries.insert(std::move(named));
+            auto named = programsNamedBy(other, lookup);
+            othersNamed.insert(named.programs.begin(), named.programs.end());
+            if (named.unresolved) uses.unresolved.push_back(std::move(*named.unresolved));
         }
-        const auto othersNamed = uses.otherEntries;
+        const auto shareAll = [&uses](const auto& paths) {
+            for (const auto& path : paths) {
+                if (const auto id = fileIdentity(path)) uses.otherEntries.insert(*id);
+            }
+        };
+        shareAll(othersNamed);
+        const auto alone = [&](const std::string& path, const std::vector<std::string>& names) {
+            const auto id = fileIdentity(path);
+            return id && programOwnership({path, *id, names}, uses, fileIdentity) == Ownership::alone;
+        };
         bool othersLaunchersRead = false;
         for (const auto& entry : own) {
             FollowedLinks links;
@@ -119,7 +132,7 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntries(std::string bun
             if (!program) continue;
             auto names = links[*program];
             told.program = Program::shared;
-            if (programOwnership(*program, names, uses) != Ownership::alone) continue;
+            if (!alone(*program, names)) continue;
             told.program = Program::watched;
             // What a launcher execs is watched as well when it is the application's alone, so a
             // look that comes after the exec still finds the launch.
@@ -128,16 +141,14 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntries(std::string bun
             // Another entry's launcher may exec the same program (a runtime): then it is shared.
             if (!execd.empty() && !othersLaunchersRead) {
                 othersLaunchersRead = true;
-                for (const auto& named : othersNamed) {
-                    for (auto& next : launchers->of(named, lookup)) uses.otherEntries.insert(std::move(next));
-                }
+                for (const auto& named : othersNamed) shareAll(launchers->of(named, lookup));
             }
             for (const auto& next : execd) {
                 auto nextNames = links[next];
-                if (programOwnership(next, nextNames, uses) == Ownership::alone) targets.push_back({next, std::move(nextNames)});
+                if (alone(next, nextNames)) targets.push_back({next, std::move(nextNames)});
             }
         }
-        *others = uses.otherEntries;
+        *others = othersNamed;
         return targets;
     };
     auto monitor = std::make_unique<ExecLaunchMonitor>(std::move(bundleID), std::move(programs), std::move(units),
@@ -198,10 +209,12 @@ std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid,
         // it starts a moment later, and a reused PID is never taken for it.
         const int pidfd = ProcessTable::pin(pid);
         if (pidfd < 0) return std::nullopt;
-        const auto facts = table_.facts(pid, match, armedAt_);
+        auto facts = table_.facts(pid, match, armedAt_);
         Found found{pidfd, startTime, program, std::chrono::steady_clock::now(), table_.unitOf(pid), false};
         const auto parsed = found.unit ? parseApplicationUnit(*found.unit) : std::nullopt;
         found.applicationUnit = parsed && matchesApplication(bundleID_, parsed->applicationID);
+        facts.inAppleMusicUnit = found.applicationUnit;
+        facts.inOtherApplicationUnit = parsed && !found.applicationUnit;
         // Read after its unit: a process that has begun to exit shows no unit any more, and a
         // launch the unit source has already ended is not a second launch.
         const auto now = table_.identity(pid);

@@ -66,7 +66,8 @@ public:
     // The monitor of one application's installed entry: `desktopEntry` names its file, or none
     // while it is not installed, and `allEntries` every installed entry's file; both are asked
     // again at each `rearm`. Its program is watched only when it belongs to the application
-    // alone: no other entry names it, it is not Kestrune, nor a shared kind of program.
+    // alone: no other entry names it (by identity, or in an Exec that cannot be resolved),
+    // it is not Kestrune, nor a shared kind of program.
     static std::unique_ptr<ExecLaunchMonitor> forEntry(std::string bundleID,
                                                        std::function<std::optional<std::string>()> desktopEntry,
                                                        std::function<std::vector<std::string>()> allEntries,

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 #include <set>
 
 namespace kestrune {
@@ -80,6 +81,7 @@ void ExecutableWatch::rearm() {
 }
 
 void ExecutableWatch::readEvents() {
+    constexpr std::size_t every = std::numeric_limits<std::size_t>::max();  // every program, as re-armed
     std::set<std::size_t> opened;
     bool changed = false;
     alignas(inotify_event) std::array<char, 16 * 1024> buffer;  // filled by read()
@@ -91,7 +93,7 @@ void ExecutableWatch::readEvents() {
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             if (event->mask & IN_Q_OVERFLOW) {
                 changed = true;
-                opened.insert(programs_.size());  // lost events: look for every program
+                opened.insert(every);  // lost events: look for every program
                 continue;
             }
             if (const auto file = fileWatches_.find(event->wd); file != fileWatches_.end()) {
@@ -100,7 +102,11 @@ void ExecutableWatch::readEvents() {
             }
             if (const auto folder = folders_.find(event->wd); folder != folders_.end() && event->len > 0) {
                 const auto& names = folder->second;
-                if ((event->mask & rearmOn) && std::find(names.begin(), names.end(), event->name) != names.end()) changed = true;
+                if (!(event->mask & rearmOn) || std::find(names.begin(), names.end(), event->name) == names.end()) continue;
+                changed = true;
+                // A new file under the name (an updater renames it over the old one and may run
+                // it at once): its exec may come before its watch, so look once it is watched.
+                if (event->mask & (IN_CREATE | IN_MOVED_TO)) opened.insert(every);
             }
         }
     }

@@ -18,7 +18,9 @@ namespace kestrune {
 // in the Qt event loop: nothing runs while nothing happens. The files come from a resolver
 // asked again whenever one of them, its folder or a symlink on the way to it changes (a
 // package upgrade replaces the file or repoints a link, an install creates it) and whenever
-// rearm() is called. The files are never opened here: an open is what an exec looks like.
+// rearm() is called. A new file under a watched name is reported as opened once it is
+// watched, since it may have been run before. The files are never opened here: an open is
+// what an exec looks like.
 class ExecutableWatch final : public QObject {
     Q_OBJECT
 public:

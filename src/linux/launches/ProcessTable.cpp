@@ -195,17 +195,20 @@ bool ProcessTable::ownedByUser(pid_t pid) const {
 
 ProcessTable::Match ProcessTable::matches(pid_t pid, const ProgramFile& program) const {
     if (pid == self_) return Match::none;
-    // The path first: only a process whose image is named like the program has its file looked at.
+    // The image by identity: the kernel follows the link to the file it runs, and only the
+    // attributes its file system has cached are read.
     const auto exe = of(pid, "exe");
+    if (isFile(exe, program)) return Match::image;
     const auto image = readLink(exe);
     if (!image) return Match::none;
-    if (*image == program.path) return isFile(exe, program) ? Match::image : Match::none;
     const auto interpreter = baseName(*image);
     if (!runsScripts(interpreter)) return Match::none;
     const auto args = commandLine(pid);
     if (args.size() < 2) return Match::none;
     const auto operand = scriptOperand(interpreter, std::vector<std::string>(args.begin() + 1, args.end()));
     if (!operand) return Match::none;
+    // A script by name first: only a path the program goes by is looked up, never one that
+    // may lead into a stalled file system.
     const std::string& script = args[*operand + 1];
     fs::path file(script);
     if (file.is_relative()) {

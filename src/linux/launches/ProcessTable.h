@@ -22,6 +22,8 @@ struct ProgramFile {
     ino_t inode = 0;
     std::vector<std::string> links;  // symlinks that lead to it, as a script's command line may name it
 
+    FileId id() const { return {static_cast<std::uint64_t>(device), static_cast<std::uint64_t>(inode)}; }
+
     // None when the path is not a regular file now. Only its attributes are read: opening it
     // would look like an exec to a watch on it.
     static std::optional<ProgramFile> at(const std::string& path, std::vector<std::string> links = {});
@@ -60,8 +62,9 @@ public:
     // Real, effective and saved user are all the table's user: a set-user-ID program the user
     // started belongs to its owner.
     bool ownedByUser(pid_t pid) const;
-    // How the process runs `program`: as its image, or as the script a shell or interpreter
-    // was given (whatever its first line says).
+    // How the process runs `program`: as its image, by its identity whatever path ran it (a
+    // hard link elsewhere), or as the script a shell or interpreter was given by one of the
+    // program's names (whatever its first line says).
     Match matches(pid_t pid, const ProgramFile& program) const;
     // What the attribution rule needs to know of a process and `program`; `armedAt` is when
     // the watch was armed, in clock ticks after boot. Whether it is in an application unit is

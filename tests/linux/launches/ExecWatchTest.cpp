@@ -274,6 +274,9 @@ TEST(ProcessTableTest, AttributesEveryProcessByTheOneRule) {
     const auto vim = installProgram(dir.path() / "vim");
     const auto script = dir.path() / "main.py";
     writeFile(script, "print('no first line')\n");  // a script without #!
+    fs::create_directories(dir.path() / "elsewhere");
+    const auto hardLink = dir.path() / "elsewhere/player";
+    fs::create_hard_link(music, hardLink);
     const std::string mine = "1000\t1000\t1000\t1000";
     const pid_t self = 103;
     const unsigned long long armedAt = 1000;
@@ -301,6 +304,7 @@ TEST(ProcessTableTest, AttributesEveryProcessByTheOneRule) {
         {113, mine, python, {"python3", "-c", "import x", script.string()}, 1, 2000, otherProgram},
         {114, mine, python, {"python3", "-W", script.string(), "other.py"}, 1, 2000, otherProgram},
         {115, mine, vim, {"vim", script.string()}, 1, 2000, otherProgram},  // an editor holding it
+        {116, mine, hardLink, {"player"}, 1, 2000, programAlone},            // the same file by another name
     };
     FakeProc proc{dir.path() / "proc"};
     for (const auto& row : rows) proc.add(row.pid, row.uids, row.exe, row.cmdline, dir.path(), row.parent, row.started);
@@ -541,7 +545,8 @@ TEST(ExecLaunchMonitorTest, ReportsALaunchOnceWhicheverSourceSeesItFirst) {
         {"app.slice/app-gnome-com.apple.Music-1.scope", false, false},  // the unit source has reported it
         {"app.slice/app-gnome-com.apple.Music-2.scope", false, true},   // not yet: reported here, and claimed
         {"app.slice/app-com.apple.Music@3.service", false, true},       // the same, as a service
-        {"app.slice/app-gnome-xterm-4.scope", false, true},             // run from a terminal in its own unit
+        {"app.slice/app-gnome-xterm-4.scope", false, false},            // in another application's unit: never ended
+        {"app.slice/app-gnome-org.example.Player-7.scope", false, false},
         {"app.slice/music-by-hand.service", false, true},               // a plain service, left failed
         {"", true, false},                                              // killed by its unit: no unit shown
     };
@@ -564,17 +569,21 @@ TEST(ExecLaunchMonitorTest, ReportsALaunchOnceWhicheverSourceSeesItFirst) {
         launches.handles.push_back(app.handle);
         monitor.forceTerminate(app);
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return launches.handles.size() == 4; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launches.handles.size() == 3; }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
     for (std::size_t i = 0; i < pids.size(); ++i) {
         EXPECT_EQ(launches.count(pids[i]), rows[i].reported ? 1u : 0u) << rows[i].cgroup;
+        int running = 0;
+        if (!rows[i].reported) {
+            EXPECT_EQ(::waitpid(pids[i], &running, WNOHANG), 0) << rows[i].cgroup << " was ended";
+        }
         const int status = reap(pids[i], !rows[i].reported);
         EXPECT_EQ(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, true) << rows[i].cgroup;
     }
     // Only Apple Music's own units are claimed and ended whole; another application's never.
     std::sort(claimed.begin(), claimed.end());
     std::sort(ended.begin(), ended.end());
-    EXPECT_EQ(claimed, (std::vector<std::string>{"app-com.apple.Music@3.service", "app-gnome-com.apple.Music-2.scope", "none", "none"}));
+    EXPECT_EQ(claimed, (std::vector<std::string>{"app-com.apple.Music@3.service", "app-gnome-com.apple.Music-2.scope", "none"}));
     EXPECT_EQ(ended, (std::vector<std::string>{"app-com.apple.Music@3.service", "app-gnome-com.apple.Music-2.scope"}));
     EXPECT_EQ(services, std::vector<std::string>{"music-by-hand.service"});
 }
@@ -607,6 +616,9 @@ TEST(ExecLaunchMonitorTest, WatchesAnEntrysProgramOnlyWhenItIsAppleMusicsAlone) 
     const auto music = installProgram(dir.path() / "apple-music");
     const auto chromium = installProgram(dir.path() / "chromium");
     const auto kitty = installProgram(dir.path() / "kitty");
+    fs::create_directories(dir.path() / "elsewhere");
+    const auto hardLink = dir.path() / "elsewhere/player";
+    fs::create_hard_link(music, hardLink);
     const auto entryFile = dir.path() / "com.apple.Music.desktop";
     std::vector<std::string> others;
     const auto entry = [&](const fs::path& file, const std::string& exec, const std::string& extra = "") {
@@ -643,6 +655,15 @@ TEST(ExecLaunchMonitorTest, WatchesAnEntrysProgramOnlyWhenItIsAppleMusicsAlone) 
          [&] { other("org.example.Player", "env X=1 " + music.string() + " --player"); }, shared},
         {"its program, another entry's TryExec", music.string(),
          [&] { other("org.example.Tool", "true", "TryExec=" + music.string() + "\n"); }, shared},
+        {"its program, a hard link of it another entry runs", music.string(),
+         [&] { other("org.example.Player", hardLink.string() + " %U"); }, shared},
+        // Another entry whose Exec cannot be resolved may run it when it may name it.
+        {"its program, run by another entry's shell line", music.string(),
+         [&] { other("org.example.Player", "sh -c \"cd " + dir.path().string() + " && exec ./apple-music --player\""); }, shared},
+        {"its program, run from another entry's Path", music.string(),
+         [&] { other("org.example.Player", "sh -c 'ls && exec ./run'", "Path=" + dir.path().string() + "\n"); }, shared},
+        {"another entry's shell line naming other things", music.string(),
+         [&] { other("org.example.Game", "sh -c \"cd /srv/game && exec ./game %U\""); }, watched},
         {"Kestrune's own binary, through /proc", "/proc/self/exe", [] {}, unknown},
         {"a launcher with nothing to know", "sudo " + music.string(), [] {}, unknown},
     };
@@ -759,6 +780,29 @@ TEST(ExecLaunchMonitorTest, EndsALauncherThatHasExecdTheRealProgram) {
     const int status = reap(launcher, !handled);
     EXPECT_TRUE(execd);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// An updater renames the new program over the old one and runs it at once, before the watch
+// has moved to the new file: every run is caught all the same.
+TEST(ExecLaunchMonitorTest, CatchesAProgramRunTheMomentItIsRenamedIntoPlace) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(music); }, {}, notStartedByUs());
+    Launches launches;
+    monitor.observeLaunches([&](const RunningApplication& app) {
+        launches.handles.push_back(app.handle);
+        monitor.forceTerminate(app);
+    });
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    int caught = 0;
+    for (int i = 0; i < 10; ++i) {
+        installProgram(dir.path() / "music.new");
+        fs::rename(dir.path() / "music.new", music);
+        const pid_t pid = spawn(music);  // no event is read in between
+        if (QTest::qWaitFor([&] { return launches.count(pid) == 1; }, 2000)) ++caught;
+        reap(pid);
+    }
+    EXPECT_EQ(caught, 10);
 }
 
 // An upgrade repoints a symlink on the way to the program: the new target is watched.
