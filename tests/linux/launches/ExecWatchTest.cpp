@@ -537,18 +537,21 @@ TEST(ExecLaunchMonitorTest, ReportsALaunchOnceWhicheverSourceSeesItFirst) {
     const auto other = installProgram(dir.path() / "other");
     FakeProc proc{dir.path() / "proc"};
     const std::string mine = std::to_string(::getuid()) + "\t" + std::to_string(::getuid()) + "\t" + std::to_string(::getuid());
+    // A process not reported here is left to its own unit's source, or to die; one in Apple
+    // Music's unit or dying may still end with a reported one, as it runs the client's program.
     const struct Row {
         std::string cgroup;
         bool ending;
         bool reported;
+        bool spared;
     } rows[] = {
-        {"app.slice/app-gnome-com.apple.Music-1.scope", false, false},  // the unit source has reported it
-        {"app.slice/app-gnome-com.apple.Music-2.scope", false, true},   // not yet: reported here, and claimed
-        {"app.slice/app-com.apple.Music@3.service", false, true},       // the same, as a service
-        {"app.slice/app-gnome-xterm-4.scope", false, false},            // in another application's unit: never ended
-        {"app.slice/app-gnome-org.example.Player-7.scope", false, false},
-        {"app.slice/music-by-hand.service", false, true},               // a plain service, left failed
-        {"", true, false},                                              // killed by its unit: no unit shown
+        {"app.slice/app-gnome-com.apple.Music-1.scope", false, false, false},  // the unit source has reported it
+        {"app.slice/app-gnome-com.apple.Music-2.scope", false, true, false},   // not yet: reported here, and claimed
+        {"app.slice/app-com.apple.Music@3.service", false, true, false},       // the same, as a service
+        {"app.slice/app-gnome-xterm-4.scope", false, false, true},             // in another application's unit: never ended
+        {"app.slice/app-gnome-org.example.Player-7.scope", false, false, true},
+        {"app.slice/music-by-hand.service", false, true, false},               // a plain service, left failed
+        {"", true, false, false},                                              // killed by its unit: no unit shown
     };
     std::vector<pid_t> pids;
     for (const auto& row : rows) {
@@ -574,7 +577,7 @@ TEST(ExecLaunchMonitorTest, ReportsALaunchOnceWhicheverSourceSeesItFirst) {
     for (std::size_t i = 0; i < pids.size(); ++i) {
         EXPECT_EQ(launches.count(pids[i]), rows[i].reported ? 1u : 0u) << rows[i].cgroup;
         int running = 0;
-        if (!rows[i].reported) {
+        if (rows[i].spared) {
             EXPECT_EQ(::waitpid(pids[i], &running, WNOHANG), 0) << rows[i].cgroup << " was ended";
         }
         const int status = reap(pids[i], !rows[i].reported);
