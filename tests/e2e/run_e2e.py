@@ -10,6 +10,7 @@ Exit code 77 (skipped) only when the namespace, the scenario's own cgroup or the
 cannot be started.
 """
 import argparse
+import glob
 import os
 import re
 import shutil
@@ -131,6 +132,14 @@ class Session:
                     "--systemd-activation --syslog-only\n")
         os.makedirs(os.path.join(units, "sockets.target.wants"))
         os.symlink("../dbus.socket", os.path.join(units, "sockets.target.wants", "dbus.socket"))
+        # The user units the system's packages enabled for every user (a desktop's crash
+        # handler, a sound server, gpg-agent) are masked: some listen on paths outside the
+        # scenario's runtime folder, so scenarios side by side would fail each other's, and
+        # none of them has a part here.
+        for wanted in glob.glob("/etc/systemd/user/*.wants/*"):
+            name = os.path.basename(wanted)
+            if name not in ("dbus.socket", "dbus.service") and not os.path.lexists(os.path.join(units, name)):
+                os.symlink("/dev/null", os.path.join(units, name))
         self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
         self.env.update(XDG_RUNTIME_DIR=self.runtime, XDG_DATA_HOME=self.data,
                         XDG_DATA_DIRS=os.path.join(self.tmp, "sysdata"), XDG_CONFIG_HOME=self.config,
