@@ -1139,7 +1139,10 @@ def in_unit(s, unit, *argv):
 
 
 def expect_unit_ended(s, unit, pids):
-    s.driver.wait_for(rf"^terminate {re.escape(unit)}$")
+    """The launch in `unit` ended whole. Where the client's program is watched, its process
+    may be seen before its unit is: either source may report it, once."""
+    handles = "|".join([re.escape(unit)] + [f"pid:{pid}" for pid in pids])
+    s.driver.wait_for(rf"^terminate ({handles})$")
     for pid in pids:
         check(wait_until(lambda: process_gone(pid), 5), f"PID {pid} of {unit} is still running")
     check(wait_until(lambda: not s.unit_active(unit), 5), f"{unit} is still active")
