@@ -38,8 +38,15 @@ def wait_for(what, check, timeout=20.0, interval=0.05):
 class StandIn:
     """A stand-in browser, its output read line by line as it comes."""
 
-    def __init__(self, session, argv):
-        self.process = subprocess.Popen(session.as_user + argv, env=session.env, stdin=subprocess.PIPE,
+    def __init__(self, session, argv, launcher=(), launcher_env=None):
+        """`launcher`, run as the caller with `launcher_env`, starts the stand-in as a desktop
+        would (systemd-run into an application's unit), handing it the session's environment."""
+        if launcher:
+            argv = [*launcher, "env", "-i", *(f"{k}={v}" for k, v in session.env.items()), *session.as_user, *argv]
+            env = launcher_env
+        else:
+            argv, env = session.as_user + argv, session.env
+        self.process = subprocess.Popen(argv, env=env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, bufsize=1)
         self.lines = queue.Queue()
         self.seen = []
@@ -198,12 +205,12 @@ class SwaySession(Session):
         self.env["DISPLAY"] = wait_for("sway's Xwayland display", lambda: os.path.exists(told) and open(told).read().strip())
         return self
 
-    def stand_in(self, kind, *options):
+    def stand_in(self, kind, *options, **launch):
         if kind == "x11":
             argv = [self.programs["x11"], WEB_APP_X11, BROWSER_INSTANCE, BROWSER_CLASS, *options]
         else:
             argv = [self.programs["wayland"], WEB_APP_WAYLAND, BROWSER_APP_ID, *options]
-        stand_in = StandIn(self, argv)
+        stand_in = StandIn(self, argv, **launch)
         self.stand_ins.append(stand_in)
         return stand_in
 
@@ -248,8 +255,8 @@ class X11Session(Session):
         self.env["DISPLAY"] = f":{number}"
         self.env["XDG_SESSION_TYPE"] = "x11"
 
-    def stand_in(self, kind, *options):
-        stand_in = StandIn(self, [self.programs["x11"], WEB_APP_X11, BROWSER_INSTANCE, BROWSER_CLASS, *options])
+    def stand_in(self, kind, *options, **launch):
+        stand_in = StandIn(self, [self.programs["x11"], WEB_APP_X11, BROWSER_INSTANCE, BROWSER_CLASS, *options], **launch)
         self.stand_ins.append(stand_in)
         return stand_in
 
