@@ -13,16 +13,7 @@ import os
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_sessions import (APP_ID, IDENTITY, CannotRun, KWinSession, SwaySession, X11Session,  # noqa: E402
                              wait_for)
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def __call__(self, condition, message):
-        print(("ok: " if condition else "FAIL: ") + message, flush=True)
-        if not condition:
-            self.failures.append(message)
+from desktop_session import Checks  # noqa: E402  (window_sessions puts it on the path)
 
 
 def asked(stand_in):

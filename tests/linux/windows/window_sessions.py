@@ -10,6 +10,7 @@ import pwd
 import queue
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -21,18 +22,8 @@ WEB_APP_WAYLAND = f"chrome-{APP_ID}-Default"
 BROWSER_INSTANCE, BROWSER_CLASS, BROWSER_APP_ID = "chromium", "Chromium", "chromium"
 
 
-class CannotRun(Exception):
-    pass
-
-
-def wait_for(what, check, timeout=20.0, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        result = check()
-        if result:
-            return result
-        time.sleep(interval)
-    raise TimeoutError(f"timed out waiting for {what}")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "desktop"))
+from desktop_session import CannotRun, enter_session, exit_session, stop_processes, wait_for  # noqa: E402,F401
 
 
 class StandIn:
@@ -156,25 +147,11 @@ class Session:
     def close(self):
         for stand_in in self.stand_ins:
             stand_in.stop()
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        stop_processes(self.processes)
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def __enter__(self):
-        try:
-            return self.start()
-        except BaseException:
-            self.close()
-            raise
-
-    def __exit__(self, *exc):
-        self.close()
+    __enter__ = enter_session
+    __exit__ = exit_session
 
 
 class SwaySession(Session):
