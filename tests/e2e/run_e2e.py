@@ -1231,6 +1231,16 @@ def mounted_app(s, name, appimage):
     return app
 
 
+def integrated_cider_appimage(s, appimage):
+    """Cider's AppImage as AppImageLauncher integrates it: its entry named after the Name=,
+    with the AppImage's own icon name kept. Its desktop ID."""
+    md5 = "5f1c0e9b2d7a4c3e8f6a1b2c3d4e5f60"
+    desktop_id = f"appimagekit_{md5}-Cider"
+    s.entry(desktop_id, f"{appimage} %U", APPLE_SCHEMES + f"TryExec={appimage}\nIcon=appimagekit_{md5}_cider\n"
+            f"X-AppImage-Old-Icon=cider\nX-AppImage-Identifier={md5}\nStartupWMClass=Cider\nX-AppImage-Version=2.5.0\n")
+    return desktop_id
+
+
 def cider_appimage(s):
     """Cider as an AppImage that an integration tool installed: its runtime, the AppImage
     file, starts the app from its mount and stays. Running before Kestrune starts, started
@@ -1241,11 +1251,7 @@ def cider_appimage(s):
     app = mounted_app(s, "Cider", appimage)
     other_appimage = client_program(s, "Applications/Obsidian-1.5.AppImage", s.args.stand_in)
     other_app = mounted_app(s, "Obsidian", other_appimage)
-    # As AppImageLauncher writes it: named after the Name=, with the AppImage's icon name kept.
-    md5 = "5f1c0e9b2d7a4c3e8f6a1b2c3d4e5f60"
-    desktop_id = f"appimagekit_{md5}-Cider"
-    s.entry(desktop_id, f"{appimage} %U", APPLE_SCHEMES + f"TryExec={appimage}\nIcon=appimagekit_{md5}_cider\n"
-            f"X-AppImage-Old-Icon=cider\nX-AppImage-Identifier={md5}\nStartupWMClass=Cider\nX-AppImage-Version=2.5.0\n")
+    desktop_id = integrated_cider_appimage(s, appimage)
     install_tidal(s)
     left = s.start_plain(app, "300")
     other = s.start_plain(other_appimage, "--spawn", other_app, "300")

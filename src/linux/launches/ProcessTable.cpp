@@ -347,50 +347,113 @@ void ProcessTable::untilStopped(const std::vector<pid_t>& pids) const {
     }
 }
 
+std::optional<std::vector<pid_t>> ProcessTable::childrenOf(pid_t pid) const {
+    struct Closer {
+        void operator()(DIR* dir) const { ::closedir(dir); }
+    };
+    std::unique_ptr<DIR, Closer> tasks(::opendir(of(pid, "task").c_str()));
+    if (!tasks) return std::nullopt;
+    std::vector<pid_t> children;
+    bool listed = false;
+    while (const dirent* entry = ::readdir(tasks.get())) {
+        if (!pidOf(entry->d_name)) continue;
+        const std::string path = of(pid, std::string("task/") + entry->d_name + "/children");
+        if (::access(path.c_str(), R_OK) != 0) return std::nullopt;  // a kernel without the lists
+        listed = true;
+        std::istringstream words(readSmallWhole(path));
+        for (pid_t child = 0; words >> child;) children.push_back(child);
+    }
+    if (!listed) return std::nullopt;
+    return children;
+}
+
+bool ProcessTable::pinMember(pid_t pid, std::optional<pid_t> parent, std::optional<unsigned long long> startTime,
+                             const Belonging& belonging, std::vector<int>& pinned) const {
+    const int fd = pidfdOpen(pid);
+    if (fd < 0) return false;
+    const auto now = identity(pid);
+    const auto spared = [&] { return belonging.spared && belonging.spared(pid); };
+    if (!now || (parent && now->parent != *parent) || (startTime && now->startTime != *startTime) ||
+        !ownedByUser(pid) || spared()) {
+        ::close(fd);
+        return false;
+    }
+    // It may have exec'd another application's program since it was looked at: looked at once
+    // more when it can no longer change, and let go on if so.
+    pidfdSendSignal(fd, SIGSTOP);
+    if (spared()) {
+        pidfdSendSignal(fd, SIGCONT);
+        ::close(fd);
+        return false;
+    }
+    pinned.push_back(fd);
+    return true;
+}
+
 bool ProcessTable::end(int pidfd, pid_t pid, const Belonging& belonging) const {
-    // A stopped process starts nothing and keeps its children. Once the reading is done, a
-    // signal 0 that still reaches it shows that its PID was its own throughout the reading,
-    // so the children listed under that PID are its own.
+    // A stopped process starts nothing and keeps its children: each is stopped before its
+    // children are listed, and what the kernel lists under a stopped parent is its own.
     const bool alive = pidfdSendSignal(pidfd, SIGSTOP) == 0;
     std::vector<int> pinned;
     std::set<pid_t> done{pid};
+    bool listed = alive;
+    // First what the process started, from the kernel's list of each one's children: a few
+    // small reads, so that the launch ends as soon as it would alone.
+    for (std::vector<pid_t> parents{pid}; alive && listed && !parents.empty() && done.size() < 4096;) {
+        const pid_t parent = parents.back();
+        parents.pop_back();
+        untilStopped({parent});
+        const auto children = childrenOf(parent);
+        if (!children) {
+            listed = false;
+            break;
+        }
+        for (const pid_t child : *children) {
+            if (done.contains(child) || child == self_) continue;
+            if (pinMember(child, parent, std::nullopt, belonging, pinned)) {
+                done.insert(child);
+                parents.push_back(child);
+            }
+        }
+    }
+    // Without the kernel's lists (or a /proc of the tests' own), from readings of every process.
     std::vector<pid_t> stopping;
-    if (alive) stopping.push_back(pid);
-    // Read again while a reading finds more: what a member started before it stopped.
-    for (int pass = 0; pass < 8; ++pass) {
+    if (alive && !listed) stopping.push_back(pid);
+    for (int pass = 0; alive && !listed && pass < 8; ++pass) {
         untilStopped(stopping);
         stopping.clear();
-        auto members = belongingTo(alive ? pid : 0, belonging);
-        if (alive && pidfdSendSignal(pidfd, 0) != 0) members = belongingTo(0, belonging);
+        // A signal 0 that still reaches the process after the reading shows that its PID was
+        // its own throughout, so the children listed under that PID are its own.
+        auto members = belongingTo(pid, Belonging{{}, belonging.spared});
+        if (pidfdSendSignal(pidfd, 0) != 0) break;
         for (const auto& member : members) {
             if (done.contains(member.pid)) continue;
-            const int fd = pidfdOpen(member.pid);
-            if (fd < 0) continue;
-            const auto now = identity(member.pid);
-            const auto spared = [&] { return belonging.spared && belonging.spared(member.pid); };
-            if (!now || now->startTime != member.startTime || !ownedByUser(member.pid) || spared()) {
-                ::close(fd);
-                continue;
+            if (pinMember(member.pid, std::nullopt, member.startTime, belonging, pinned)) {
+                done.insert(member.pid);
+                stopping.push_back(member.pid);
             }
-            // It may have exec'd another application's program since it was looked at: looked
-            // at once more when it can no longer change, and let go on if so.
-            pidfdSendSignal(fd, SIGSTOP);
-            if (spared()) {
-                pidfdSendSignal(fd, SIGCONT);
-                ::close(fd);
-                continue;
-            }
-            done.insert(member.pid);
-            pinned.push_back(fd);
-            stopping.push_back(member.pid);
         }
         if (stopping.empty()) break;
     }
     const bool sent = alive && pidfdSendSignal(pidfd, SIGKILL) == 0;
-    for (const int fd : pinned) {
-        pidfdSendSignal(fd, SIGKILL);
-        ::close(fd);
+    for (const int fd : pinned) pidfdSendSignal(fd, SIGKILL);
+    // Then what is the client's without having it for a parent (double-forked away, adopted
+    // after a launcher quit, left on an AppImage's mount), and what those started: read again
+    // while a reading finds more.
+    for (int pass = 0; belonging.tied && pass < 8; ++pass) {
+        untilStopped(stopping);
+        stopping.clear();
+        for (const auto& member : belongingTo(0, belonging)) {
+            if (done.contains(member.pid)) continue;
+            if (pinMember(member.pid, std::nullopt, member.startTime, belonging, pinned)) {
+                done.insert(member.pid);
+                stopping.push_back(member.pid);
+                pidfdSendSignal(pinned.back(), SIGKILL);
+            }
+        }
+        if (stopping.empty()) break;
     }
+    for (const int fd : pinned) ::close(fd);
     return sent || !pinned.empty();
 }
 

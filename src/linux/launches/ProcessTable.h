@@ -115,6 +115,13 @@ public:
 private:
     // Waits a little while at most for the processes sent SIGSTOP to have stopped.
     void untilStopped(const std::vector<pid_t>& pids) const;
+    // The process's children as the kernel lists them for each of its threads; none where
+    // it keeps no such list.
+    std::optional<std::vector<pid_t>> childrenOf(pid_t pid) const;
+    // Pins `pid`, checks it again (its parent or start time as read, its owner, that it is
+    // not spared) and stops it, then checks once more; true when it is now in `pinned`.
+    bool pinMember(pid_t pid, std::optional<pid_t> parent, std::optional<unsigned long long> startTime,
+                   const Belonging& belonging, std::vector<int>& pinned) const;
     // The path of one of the process's files (a string: a std::filesystem::path splits itself up).
     std::string of(pid_t pid, std::string_view file) const;
 
