@@ -173,6 +173,31 @@ def report_icon_contrast(check, desktop, session, grab, while_paused=None):
     return check_icon_contrast(check, desktop, on, paused)
 
 
+def stop_processes(processes):
+    """Ends a session's processes, the last started first: politely, then for good."""
+    for process in reversed(processes):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+
+# A session is a context: `with` starts it, and closes it whether or not it started.
+def enter_session(session):
+    try:
+        return session.start()
+    except BaseException:
+        session.close()
+        raise
+
+
+def exit_session(session, *exc):
+    session.close()
+
+
 # A player, so that redirection can be on: Spotify's entry, running nothing.
 SPOTIFY_ENTRY = ("com.spotify.Client.desktop", "[Desktop Entry]\nType=Application\nName=Spotify\nExec=/bin/true\n")
 
@@ -237,25 +262,11 @@ class DesktopSession:
         for agent in self._agents.values():
             if agent.poll() is None:
                 agent.stdin.close()
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        stop_processes(self.processes)
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def __enter__(self):
-        try:
-            return self.start()
-        except BaseException:
-            self.close()
-            raise
-
-    def __exit__(self, *exc):
-        self.close()
+    __enter__ = enter_session
+    __exit__ = exit_session
 
     def log(self, name):
         with open(self.logs[name], errors="replace") as f:

@@ -1636,6 +1636,62 @@ def web_app_left_open(s):
     check(not s.driver.events("^open"), "a player was opened:\n" + s.driver.dump())
 
 
+def web_app_in_window_system(s, session_name, kind):
+    """The whole chain in a real window system: a Chromium web app of Apple Music launched into
+    its unit maps its window, which the session's real closer closes; the browser process, its
+    ordinary window and its window titled "Apple Music" stay, and the player opens after."""
+    check(s.args.browser_x11 and s.args.browser_wayland, "no stand-in browsers given (--browser-x11, --browser-wayland)")
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux", "windows"))
+    import window_sessions
+    session_class = getattr(window_sessions, session_name)
+    desktop_id = f"chromium-{APPLE_MUSIC_APP_ID}-Default"
+    s.entry(desktop_id, f"{stand_in(s, 'chromium')} --profile-directory=Default --app-id={APPLE_MUSIC_APP_ID}")
+    install_tidal(s)
+    try:
+        session = session_class({"x11": s.args.browser_x11, "wayland": s.args.browser_wayland}).__enter__()
+    except window_sessions.CannotRun as reason:
+        raise Failure(f"{session_class.name} cannot run here: {reason}")
+    try:
+        # The driver runs as the user manager's user, in the window system's session.
+        for name in ("DISPLAY", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"):
+            if name in session.env:
+                s.env[name] = session.env[name]
+        if "WAYLAND_DISPLAY" in session.env:
+            s.env["WAYLAND_DISPLAY"] = os.path.join(session.runtime, session.env["WAYLAND_DISPLAY"])
+        s.start_driver("--player", "com.tidal.desktop")
+        expect_entries(s, f"{desktop_id}:webapp:units")
+        scope = f"app-gnome-{unit_escaped(desktop_id)}-41.scope"
+        browser = session.stand_in(kind, launcher=["systemd-run", "--user", "--scope", "--quiet", f"--unit={scope}"],
+                                   launcher_env=s.env)
+        s.driver.wait_for(rf"^launch {re.escape(scope)} com\.apple\.Music$", timeout=10)
+        closed = s.driver.wait_for("^windows closed 1 stayed 0$", timeout=15)
+        browser.wait_line("closed webapp ")
+        asked = [line.split()[1] for line in browser.drain() if line.startswith("close-asked")]
+        check(asked == ["webapp"], f"windows asked to close: {asked}")
+        opened = s.driver.wait_for(r"^open .*/com\.tidal\.desktop\.desktop$", timeout=5)
+        check(opened >= closed, "the player opened before the web app's window closed:\n" + s.driver.dump())
+        s.driver.wait_for("^open-complete$", timeout=5)
+        wait_until(lambda: len(session.windows()) == 2, 5)
+        remaining = session.windows()
+        check(sorted(title for _, title in remaining) == ["Apple Music", "New Tab - Browser"],
+              f"the browser's other windows did not stay: {remaining}")
+        expect_survivors(s, [browser.process.pid])
+        check(browser.alive() and s.unit_active(scope), f"the browser or its unit {scope} was ended")
+        check(not s.driver.events("^terminate "), "something was ended:\n" + s.driver.dump())
+    finally:
+        session.__exit__(None, None, None)
+
+
+def web_app_closed_x11(s):
+    """The chain on X11: xfwm4 on Xvfb, _NET_CLOSE_WINDOW."""
+    web_app_in_window_system(s, "X11Session", "x11")
+
+
+def web_app_closed_sway(s):
+    """The chain on sway: a Wayland browser, the foreign-toplevel protocol."""
+    web_app_in_window_system(s, "SwaySession", "wayland")
+
+
 SCENARIOS = {f.__name__: f for f in (cider_deb, cider_flatpak, sidra_snap, electron_from_terminal, cider_appimage,
                                      crash_reporter_adopted, double_forked_helper, browser_for_sign_in, child_in_other_unit,
                                      apple_music_link, started_at_login, two_clients, clients_running_at_start,
@@ -1648,7 +1704,8 @@ SCENARIOS = {f.__name__: f for f in (cider_deb, cider_flatpak, sidra_snap, elect
                                      env_path, exec_launcher, compiled_launcher, script_without_first_line, interpreter_options,
                                      symlink_upgrade, service_reset, unit_after_the_end, fuse_stall,
                                      renamed_and_run, hard_link, shell_line_entry,
-                                     chromium_web_app, gnome_web_app, web_app_left_open)}
+                                     chromium_web_app, gnome_web_app, web_app_left_open, web_app_closed_x11,
+                                     web_app_closed_sway)}
 
 
 NAMESPACE = ["unshare", "--mount", "--pid", "--fork", "--mount-proc", "--propagation", "private"]
@@ -1776,6 +1833,8 @@ def main():
     parser.add_argument("--driver", required=True)
     parser.add_argument("--player", required=True)
     parser.add_argument("--stand-in", help="what stands in for other programs (default: beside the driver)")
+    parser.add_argument("--browser-x11", help="the stand-in browser on X11 (tests/linux/windows)")
+    parser.add_argument("--browser-wayland", help="the stand-in browser on Wayland (tests/linux/windows)")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
     args.stand_in = args.stand_in or os.path.join(os.path.dirname(args.driver), "e2e_stand_in")

@@ -1,6 +1,7 @@
 #include "linux/windows/WindowSession.h"
 
 #include "linux/windows/CombinedWindowCloser.h"
+#include "linux/windows/KWinWindowCloser.h"
 #include "linux/windows/NoWindowCloser.h"
 #include "linux/windows/WlrootsWindowCloser.h"
 #include "linux/windows/X11WindowCloser.h"
@@ -63,8 +64,10 @@ std::unique_ptr<WindowCloser> makeWindowCloser(const SessionFacts& session) {
         if (!wayland) return x11;
         return std::make_unique<CombinedWindowCloser>(std::move(wayland), std::move(x11));
     }
-    case WindowSystem::gnomeWayland:
     case WindowSystem::kdeWayland:
+        // KWin sees its Xwayland's windows too; DISPLAY is where their WM_PROTOCOLS are read.
+        return std::make_unique<KWinWindowCloser>(session.display);
+    case WindowSystem::gnomeWayland:
     case WindowSystem::none:
         break;
     }

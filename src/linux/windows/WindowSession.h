@@ -22,12 +22,11 @@ enum class WindowSystem {
     x11,           // through the window manager: _NET_CLOSE_WINDOW
     wlroots,       // a Wayland compositor other than GNOME's and KDE's: zwlr_foreign_toplevel_manager_v1
     gnomeWayland,  // mutter offers no client a way
-    // Plasma on Wayland: not built, since kwin_wayland cannot run here to test it. KWin 5.27
-    // offers two ways: org_kde_plasma_window_management (a window's app_id and `close`),
-    // which it gives only to a client whose installed desktop entry lists it in
-    // X-KDE-Wayland-Interfaces, and its scripting interface on the session bus
-    // (org.kde.KWin /Scripting loadScript, a script calling closeWindow() on the matching
-    // clients), open to any client of the bus.
+    // Plasma on Wayland: a script loaded into KWin through its scripting interface on the
+    // session bus (org.kde.KWin /Scripting), which KWin 5.27 opens to any client of the bus,
+    // for Wayland windows and those of its Xwayland alike. Its other way,
+    // org_kde_plasma_window_management, is given only to a client whose installed desktop
+    // entry lists it in X-KDE-Wayland-Interfaces.
     kdeWayland,
     none,          // no display at all
 };

@@ -1,5 +1,7 @@
 #include "linux/windows/X11CloseJob.h"
 
+#include "linux/windows/XcbProperties.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -9,34 +11,6 @@
 #include <vector>
 
 namespace kestrune {
-namespace {
-
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply>
-ReplyPtr<Reply> owned(Reply* reply) {
-    return ReplyPtr<Reply>(reply, &std::free);
-}
-
-ReplyPtr<xcb_get_property_reply_t> property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
-    return owned(xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 4096), nullptr));
-}
-
-template <typename Value>
-std::vector<Value> values(const xcb_get_property_reply_t* reply) {
-    if (!reply || reply->format != 8 * sizeof(Value)) return {};
-    const auto* first = static_cast<const Value*>(xcb_get_property_value(reply));
-    return {first, first + xcb_get_property_value_length(reply) / static_cast<int>(sizeof(Value))};
-}
-
-std::string text(const xcb_get_property_reply_t* reply) {
-    if (!reply || reply->format != 8) return {};
-    return {static_cast<const char*>(xcb_get_property_value(reply)),
-            static_cast<std::size_t>(xcb_get_property_value_length(reply))};
-}
-
-}  // namespace
 
 struct X11CloseJob::Atoms {
     xcb_atom_t clientList, closeWindow, supported, protocols, deleteWindow, wmName, utf8;
@@ -95,12 +69,12 @@ void X11CloseJob::connected() {
         cookies[i] = xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
     xcb_atom_t atoms[std::size(names)] = {};
     for (std::size_t i = 0; i < std::size(names); ++i)
-        if (auto reply = owned(xcb_intern_atom_reply(connection_, cookies[i], nullptr))) atoms[i] = reply->atom;
+        if (auto reply = xcbprops::owned(xcb_intern_atom_reply(connection_, cookies[i], nullptr))) atoms[i] = reply->atom;
     atoms_ = std::make_unique<Atoms>(Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6]});
 
     // Without a window manager that lists its clients there is no telling which windows are
     // top-level, nor anyone to ask.
-    const auto supported = values<uint32_t>(property(connection_, root_, atoms_->supported, XCB_ATOM_ATOM).get());
+    const auto supported = xcbprops::values<uint32_t>(xcbprops::property(connection_, root_, atoms_->supported, XCB_ATOM_ATOM).get());
     const auto supports = [&](xcb_atom_t atom) { return std::find(supported.begin(), supported.end(), atom) != supported.end(); };
     if (!supports(atoms_->clientList)) return finish(true);
     managerCloses_ = supports(atoms_->closeWindow);
@@ -141,7 +115,7 @@ void X11CloseJob::readEvents(bool listChanged) {
 }
 
 void X11CloseJob::scan() {
-    const auto listed = values<uint32_t>(property(connection_, root_, atoms_->clientList, XCB_ATOM_WINDOW).get());
+    const auto listed = xcbprops::values<uint32_t>(xcbprops::property(connection_, root_, atoms_->clientList, XCB_ATOM_WINDOW).get());
     const auto isListed = [&](xcb_window_t window) { return std::find(listed.begin(), listed.end(), window) != listed.end(); };
 
     for (auto it = asked_.begin(); it != asked_.end();) {
@@ -164,9 +138,9 @@ void X11CloseJob::scan() {
     for (const auto window : fresh)
         classes.push_back(xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 1024));
     for (std::size_t i = 0; i < fresh.size(); ++i) {
-        const auto reply = owned(xcb_get_property_reply(connection_, classes[i], nullptr));
+        const auto reply = xcbprops::owned(xcb_get_property_reply(connection_, classes[i], nullptr));
         // WM_CLASS is "instance\0class\0"; either part may carry the web app's own name.
-        const auto both = text(reply.get());
+        const auto both = xcbprops::text(reply.get());
         const std::string instance = both.substr(0, both.find('\0'));
         const auto classStart = std::min(both.size(), instance.size() + 1);
         const std::string cls = both.substr(classStart, both.find('\0', classStart) - classStart);
@@ -181,11 +155,11 @@ void X11CloseJob::scan() {
 }
 
 void X11CloseJob::askToClose(xcb_window_t window) {
-    auto title = text(property(connection_, window, atoms_->wmName, atoms_->utf8).get());
-    if (title.empty()) title = text(property(connection_, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING).get());
+    auto title = xcbprops::text(xcbprops::property(connection_, window, atoms_->wmName, atoms_->utf8).get());
+    if (title.empty()) title = xcbprops::text(xcbprops::property(connection_, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING).get());
     // A window manager closes a window without WM_DELETE_WINDOW by killing its client, which
     // here is the whole browser: such a window is left open and reported.
-    const auto protocols = values<uint32_t>(property(connection_, window, atoms_->protocols, XCB_ATOM_ATOM).get());
+    const auto protocols = xcbprops::values<uint32_t>(xcbprops::property(connection_, window, atoms_->protocols, XCB_ATOM_ATOM).get());
     if (std::find(protocols.begin(), protocols.end(), atoms_->deleteWindow) == protocols.end()) {
         report_.stayed.push_back(title);
         return;

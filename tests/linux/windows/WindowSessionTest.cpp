@@ -1,3 +1,4 @@
+#include "linux/windows/KWinWindowCloser.h"
 #include "linux/windows/WindowSession.h"
 #include "linux/windows/WlrootsWindowCloser.h"
 #include "linux/windows/X11WindowCloser.h"
@@ -49,6 +50,8 @@ TEST(WindowSessionTest, WhereWindowsCannotBeReachedTheAnswerSaysSo) {
     // Closers whose display is gone when they ask.
     closers.push_back(std::make_unique<X11WindowCloser>(":9999"));
     closers.push_back(std::make_unique<WlrootsWindowCloser>("kestrune-no-such-compositor"));
+    // No KWin on the session bus, where there is one.
+    closers.push_back(std::make_unique<KWinWindowCloser>(":9999"));
     for (const auto& closer : closers) {
         std::optional<WindowCloseReport> answer;
         closer->closeWindows({{"crx_blgdilankhbcpipclgpdndahbehalgkh"}, {"chrome-blgdilankhbcpipclgpdndahbehalgkh-Default"}},

@@ -2,12 +2,15 @@
 // what became of them: "closed TITLE", "stayed TITLE", "none found" or "no way", one per line.
 //
 //   window_close_probe [--x11-class NAME]... [--app-id NAME]... [--wait MILLISECONDS] [--only-new]
-//                      [--ready-file PATH] [--stall]
+//                      [--ready-file PATH] [--stall] [--closer kwin]
 //
+// --closer kwin: close through KWin's scripting whatever the session, as on Plasma on Wayland
+// (kwin_x11 serves the same interface, and kwin_wayland cannot run in the tests).
 // --only-new: spare the windows open at the request. --stall: also print "stall N ms", the
 // longest the main thread went without running its event loop during the request.
 // --ready-file: created once the request is under way (for the benchmark, which maps the
 // window after that).
+#include "linux/windows/KWinWindowCloser.h"
 #include "linux/windows/WindowSession.h"
 
 #include <QCoreApplication>
@@ -29,6 +32,7 @@ int main(int argc, char** argv) {
     QString readyFile;
     auto which = WindowsToClose::all;
     bool stall = false;
+    bool kwin = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (option == "--only-new") {
@@ -41,6 +45,7 @@ int main(int argc, char** argv) {
             else if (option == "--app-id") identity.waylandAppIds.emplace_back(value);
             else if (option == "--wait") wait = std::chrono::milliseconds(std::atoi(value));
             else if (option == "--ready-file") readyFile = QString::fromLocal8Bit(value);
+            else if (option == "--closer") kwin = std::string_view(value) == "kwin";
         }
     }
     // A tick every 5 ms: the longest gap between two is the longest stall.
@@ -50,7 +55,9 @@ int main(int argc, char** argv) {
     QObject::connect(&ticks, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
     ticks.start(5);
     sinceTick.start();
-    const auto closer = makeWindowCloser(SessionFacts::fromEnvironment());
+    const auto session = SessionFacts::fromEnvironment();
+    const std::unique_ptr<WindowCloser> closer =
+        kwin ? std::make_unique<KWinWindowCloser>(session.display) : makeWindowCloser(session);
     closer->closeWindows(identity, which, wait, [&](WindowCloseReport report) {
         if (stall) std::printf("stall %lld ms\n", static_cast<long long>(std::max(longest, sinceTick.elapsed())));
         for (const auto& title : report.closed) std::printf("closed %s\n", title.c_str());

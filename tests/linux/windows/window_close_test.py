@@ -1,26 +1,19 @@
 """Closing a web app's window in real window systems: sway through the foreign-toplevel
-protocol, xfwm4 on Xvfb through _NET_CLOSE_WINDOW. A stand-in browser maps the web app's
+protocol, xfwm4 on Xvfb through _NET_CLOSE_WINDOW, and kwin_x11 on Xvfb through a script
+loaded into KWin over the session bus, as on Plasma on Wayland. A stand-in browser maps the web app's
 window, an ordinary window, and a window titled "Apple Music" with the browser's own class,
 as a tab on music.apple.com makes it. Only the web app's window may close, and the browser
 process must live on.
 
-    window_close_test.py sway|x11 PROBE STAND_IN_X11 STAND_IN_WAYLAND
+    window_close_test.py sway|x11|kwin PROBE STAND_IN_X11 STAND_IN_WAYLAND
 """
 import sys
 import os
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_sessions import APP_ID, IDENTITY, CannotRun, SwaySession, X11Session, wait_for  # noqa: E402
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def __call__(self, condition, message):
-        print(("ok: " if condition else "FAIL: ") + message, flush=True)
-        if not condition:
-            self.failures.append(message)
+from window_sessions import (APP_ID, IDENTITY, CannotRun, KWinSession, SwaySession, X11Session,  # noqa: E402
+                             wait_for)
+from desktop_session import Checks  # noqa: E402  (window_sessions puts it on the path)
 
 
 def asked(stand_in):
@@ -103,6 +96,14 @@ def scenarios(session, kind, check):
     report = session.probe(*other_identity, "--wait", "500")
     check(report == ["none found"], f"{name}: another web app's identity finds nothing: {report}")
     check(not asked(stand_in) and len(windows_when(session, 3)) == 3, f"{name}: no window was asked to close")
+    # Names are data, whatever they hold: one that would read as code in a script (KWin's)
+    # closes nothing either.
+    code = '"]}; (workspace.windowList ? workspace.windowList() : workspace.clientList())' \
+           '.forEach(function (w) { w.closeWindow(); }); var rest = {"x": ["'
+    for hostile in (["--x11-class", "crx_" + code], ["--app-id", "chrome-\u2028" + code], ["--x11-class", "\\" + code]):
+        report = session.probe(*hostile, "--wait", "500")
+        check(report == ["none found"], f"{name}: a name that reads as code finds nothing: {hostile[1]!r}: {report}")
+    check(not asked(stand_in) and len(windows_when(session, 3)) == 3, f"{name}: and no window was asked to close")
     stand_in.stop()
     wait_for("the stand-in's windows to go", lambda: not session.windows(), 5)
 
@@ -122,7 +123,7 @@ def main():
     programs = {"probe": probe, "x11": x11, "wayland": wayland}
     check = Checks()
     try:
-        with (SwaySession if kind == "sway" else X11Session)(programs) as session:
+        with {"sway": SwaySession, "x11": X11Session, "kwin": KWinSession}[kind](programs) as session:
             for stand_in_kind in session.stand_in_kinds:
                 scenarios(session, stand_in_kind, check)
     except CannotRun as reason:

@@ -1,6 +1,7 @@
 """Real window systems for the window-closing tests and the benchmark, run as an unprivileged
-user (`nobody`, when run as root, since sway refuses root): sway on its headless backend, and
-xfwm4 on Xvfb. Each session has its own runtime folder, bus and display, and a stand-in
+user (`nobody`, when run as root, since sway refuses root): sway on its headless backend,
+xfwm4 on Xvfb, and kwin_x11 on Xvfb, whose scripting interface on the session bus is the one
+Plasma on Wayland offers. Each session has its own runtime folder, bus and display, and a stand-in
 browser (StandIn) whose lines say what became of its windows."""
 import glob
 import json
@@ -9,6 +10,7 @@ import pwd
 import queue
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -20,25 +22,22 @@ WEB_APP_WAYLAND = f"chrome-{APP_ID}-Default"
 BROWSER_INSTANCE, BROWSER_CLASS, BROWSER_APP_ID = "chromium", "Chromium", "chromium"
 
 
-class CannotRun(Exception):
-    pass
-
-
-def wait_for(what, check, timeout=20.0, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        result = check()
-        if result:
-            return result
-        time.sleep(interval)
-    raise TimeoutError(f"timed out waiting for {what}")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "desktop"))
+from desktop_session import CannotRun, enter_session, exit_session, stop_processes, wait_for  # noqa: E402,F401
 
 
 class StandIn:
     """A stand-in browser, its output read line by line as it comes."""
 
-    def __init__(self, session, argv):
-        self.process = subprocess.Popen(session.as_user + argv, env=session.env, stdin=subprocess.PIPE,
+    def __init__(self, session, argv, launcher=(), launcher_env=None):
+        """`launcher`, run as the caller with `launcher_env`, starts the stand-in as a desktop
+        would (systemd-run into an application's unit), handing it the session's environment."""
+        if launcher:
+            argv = [*launcher, "env", "-i", *(f"{k}={v}" for k, v in session.env.items()), *session.as_user, *argv]
+            env = launcher_env
+        else:
+            argv, env = session.as_user + argv, session.env
+        self.process = subprocess.Popen(argv, env=env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, bufsize=1)
         self.lines = queue.Queue()
         self.seen = []
@@ -113,6 +112,7 @@ class Session:
                     "LANG": "C.UTF-8", "DBUS_SESSION_BUS_ADDRESS": f"unix:path={self.runtime}/bus"}
         self.processes = []
         self.stand_ins = []
+        self.probe_options = []  # given to every run of the probe
 
     def spawn(self, name, argv, pass_fds=(), **env):
         with open(os.path.join(self.dir, f"{name}.log"), "w") as out:
@@ -130,7 +130,7 @@ class Session:
 
     def probe(self, *args, timeout=30):
         """The probe's lines: what the closer reports."""
-        result = self.run([self.programs["probe"], *args], timeout=timeout)
+        result = self.run([self.programs["probe"], *self.probe_options, *args], timeout=timeout)
         return [line for line in result.stdout.splitlines() if line]
 
     def start_probe(self, *args):
@@ -138,7 +138,8 @@ class Session:
         ready = os.path.join(self.runtime, "probe-ready")  # the session's user writes it
         if os.path.exists(ready):
             os.remove(ready)
-        probe = subprocess.Popen(self.as_user + [self.programs["probe"], *args, "--ready-file", ready], env=self.env,
+        probe = subprocess.Popen(self.as_user + [self.programs["probe"], *self.probe_options, *args, "--ready-file", ready],
+                                 env=self.env,
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         wait_for("the probe's request", lambda: os.path.exists(ready), 10, 0.01)
         return probe
@@ -146,25 +147,11 @@ class Session:
     def close(self):
         for stand_in in self.stand_ins:
             stand_in.stop()
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        stop_processes(self.processes)
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def __enter__(self):
-        try:
-            return self.start()
-        except BaseException:
-            self.close()
-            raise
-
-    def __exit__(self, *exc):
-        self.close()
+    __enter__ = enter_session
+    __exit__ = exit_session
 
 
 class SwaySession(Session):
@@ -195,12 +182,12 @@ class SwaySession(Session):
         self.env["DISPLAY"] = wait_for("sway's Xwayland display", lambda: os.path.exists(told) and open(told).read().strip())
         return self
 
-    def stand_in(self, kind, *options):
+    def stand_in(self, kind, *options, **launch):
         if kind == "x11":
             argv = [self.programs["x11"], WEB_APP_X11, BROWSER_INSTANCE, BROWSER_CLASS, *options]
         else:
             argv = [self.programs["wayland"], WEB_APP_WAYLAND, BROWSER_APP_ID, *options]
-        stand_in = StandIn(self, argv)
+        stand_in = StandIn(self, argv, **launch)
         self.stand_ins.append(stand_in)
         return stand_in
 
@@ -226,6 +213,14 @@ class X11Session(Session):
         missing = [tool for tool in ("Xvfb", "xfwm4", "xprop", "dbus-daemon") if not shutil.which(tool)]
         if missing:
             raise CannotRun("not installed: " + ", ".join(missing))
+        self.start_x()
+        self.env["XDG_CURRENT_DESKTOP"] = "XFCE"
+        self.start_bus()
+        self.spawn("xfwm4", ["xfwm4", "--compositor=off"])
+        wait_for("xfwm4", lambda: "_NET_CLIENT_LIST" in self.run(["xprop", "-root", "_NET_SUPPORTED"]).stdout)
+        return self
+
+    def start_x(self):
         read, write = os.pipe()
         self.spawn("xvfb", ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
                    pass_fds=(write,))
@@ -236,14 +231,9 @@ class X11Session(Session):
             raise CannotRun("Xvfb did not start")
         self.env["DISPLAY"] = f":{number}"
         self.env["XDG_SESSION_TYPE"] = "x11"
-        self.env["XDG_CURRENT_DESKTOP"] = "XFCE"
-        self.start_bus()
-        self.spawn("xfwm4", ["xfwm4", "--compositor=off"])
-        wait_for("xfwm4", lambda: "_NET_CLIENT_LIST" in self.run(["xprop", "-root", "_NET_SUPPORTED"]).stdout)
-        return self
 
-    def stand_in(self, kind, *options):
-        stand_in = StandIn(self, [self.programs["x11"], WEB_APP_X11, BROWSER_INSTANCE, BROWSER_CLASS, *options])
+    def stand_in(self, kind, *options, **launch):
+        stand_in = StandIn(self, [self.programs["x11"], WEB_APP_X11, BROWSER_INSTANCE, BROWSER_CLASS, *options], **launch)
         self.stand_ins.append(stand_in)
         return stand_in
 
@@ -258,3 +248,33 @@ class X11Session(Session):
             title = props.split("_NET_WM_NAME(UTF8_STRING) = ", 1)[1].split("\n")[0].strip('"') if "_NET_WM_NAME(UTF8_STRING)" in props else ""
             found.append((wm_class, title))
         return sorted(found)
+
+
+class KWinSession(X11Session):
+    """kwin_x11 on Xvfb, and the probe closing through KWin's scripting interface, as it does
+    on Plasma on Wayland: kwin_x11 serves the same interface, with the same script API, and
+    kwin_wayland cannot run here."""
+    name = "KWin scripting (kwin_x11 on Xvfb)"
+
+    def start(self):
+        missing = [tool for tool in ("Xvfb", "kwin_x11", "xprop", "dbus-daemon", "gdbus") if not shutil.which(tool)]
+        if missing:
+            raise CannotRun("not installed: " + ", ".join(missing))
+        # KWin writes its settings in a home of its user's own.
+        home = os.path.join(self.dir, "home")
+        os.makedirs(home)
+        if self.as_user:
+            user = pwd.getpwnam("nobody")
+            os.chown(home, user.pw_uid, user.pw_gid)
+        self.env["HOME"] = home
+        self.start_x()
+        self.env.update({"XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true", "KDE_SESSION_VERSION": "5",
+                         "QT_QPA_PLATFORM": "xcb", "KWIN_COMPOSE": "N"})
+        self.start_bus()
+        self.spawn("kwin", ["kwin_x11"])
+        wait_for("kwin_x11's scripting", lambda: "org.kde.kwin.Scripting" in self.run(
+            ["gdbus", "introspect", "--session", "--dest", "org.kde.KWin", "--object-path", "/Scripting"]).stdout, 30, 0.2)
+        wait_for("kwin_x11 to manage the screen",
+                 lambda: "_NET_CLIENT_LIST" in self.run(["xprop", "-root", "_NET_SUPPORTED"]).stdout)
+        self.probe_options = ["--closer", "kwin"]
+        return self
