@@ -82,6 +82,13 @@ public:
             handler(app);
         });
     }
+    // "left-running <unit> <application ID>: <client>, <application name>" (names may hold blanks)
+    void observeLeftRunning(LeftRunningHandler handler) override {
+        real_.observeLeftRunning([handler = std::move(handler)](const LeftRunning& left) {
+            say("left-running " + left.unit + " " + left.applicationID + ": " + left.client + ", " + left.applicationName);
+            handler(left);
+        });
+    }
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override {
         auto apps = real_.runningApplications(bundleID);
         say("instances " + std::string(bundleID) + " " + std::to_string(apps.size()));

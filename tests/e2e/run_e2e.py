@@ -1158,9 +1158,12 @@ def expect_entries(s, *words):
 
 def cider_deb(s):
     """Cider as its deb installs it: caught started from the menu (in its unit) and from a
-    terminal (through its program, which is its own)."""
+    terminal (through its program, which is its own). Started from a terminal that runs in
+    its own unit, it is that application's: left running, said once, and no player opens."""
     program = client_program(s, "opt/Cider/cider")
     system_entry(s, "cider", f"{program} %U", APPLE_SCHEMES)
+    with open(os.path.join(s.tmp, "sysdata", "applications", "xterm.desktop"), "w") as f:
+        f.write(f"[Desktop Entry]\nType=Application\nName=XTerm\nExec={stand_in(s, 'xterm')}\n")
     install_tidal(s)
     s.start_driver("--player", "com.tidal.desktop")
     expect_entries(s, "cider:package:everywhere")
@@ -1171,6 +1174,15 @@ def cider_deb(s):
     terminal = s.start_plain(program, "300")
     s.driver.wait_for(rf"^terminate pid:{terminal.pid}$")
     check(wait_until(lambda: process_gone(terminal.pid), 5), "Cider started from a terminal still runs")
+    time.sleep(3.5)  # past the guard of the last open: a player opened now would show
+    opens = len(s.driver.events("^open "))
+    xterm = "app-gnome-xterm-32.scope"
+    spared = in_unit(s, xterm, program, "300")
+    s.driver.wait_for(rf"^left-running {re.escape(xterm)} xterm: Cider, XTerm$")
+    s.driver.wait_for(rf"^log Cider was left running: it runs in {re.escape(xterm)} of another application, XTerm \(xterm\)")
+    expect_survivors_of(s, [spared.pid], 1.5)
+    check(len(s.driver.events("^left-running ")) == 1, "told more than once:\n" + s.driver.dump())
+    check(len(s.driver.events("^open ")) == opens, "a player opened for Cider left running:\n" + s.driver.dump())
 
 
 def cider_flatpak(s):

@@ -17,6 +17,7 @@ public:
                               std::optional<WindowIdentity> webApp = std::nullopt);  // notifies observers
     RunningApplication startWithoutNotice(const std::optional<std::string>& bundleID,
                                           std::optional<WindowIdentity> webApp = std::nullopt);
+    void leaveRunning(const LeftRunning& left);  // tells the observers
     void quit(const std::string& handle);
     bool isRunning(const std::string& bundleID) const;
     void setCoverage(LaunchCoverage coverage);  // tells the observers when it changes
@@ -32,6 +33,7 @@ public:
     // real monitor does once it has the first unit list.
     LaunchCoverage coverage() const override { return coverage_; }
     void observeLaunches(LaunchHandler handler) override;
+    void observeLeftRunning(LeftRunningHandler handler) override { leftRunningHandlers_.push_back(std::move(handler)); }
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
     std::vector<WatchedEntry> watchedEntries() const override { return entries_; }
@@ -40,6 +42,7 @@ private:
     std::vector<WatchedEntry> entries_;
     std::vector<RunningApplication> running_;
     std::vector<LaunchHandler> handlers_;
+    std::vector<LeftRunningHandler> leftRunningHandlers_;
     int nextHandle_ = 1;
     LaunchCoverage coverage_ = LaunchCoverage::everywhere;
 };

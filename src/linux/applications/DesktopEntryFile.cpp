@@ -79,6 +79,9 @@ std::optional<DesktopEntryFile> DesktopEntryFile::read(const std::string& path) 
     if (entry.exec && !entry.exec->empty() && !execRuns(*entry.exec)) return std::nullopt;
     entry.hidden = booleanValue(file.get(), "Hidden");
     entry.dbusActivatable = booleanValue(file.get(), "DBusActivatable");
+    if (const GLibPtr<char> name(g_key_file_get_locale_string(file.get(), G_KEY_FILE_DESKTOP_GROUP, "Name", nullptr, nullptr));
+        name && *name.get() != '\0')
+        entry.name = name.get();
     entry.icon = iconOf(file.get());
     entry.renamedFrom = desktopIDs(file.get(), "X-Flatpak-RenamedFrom");
     entry.flatpak = g_key_file_has_key(file.get(), G_KEY_FILE_DESKTOP_GROUP, "X-Flatpak", nullptr) != FALSE;

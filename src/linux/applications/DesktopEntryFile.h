@@ -18,6 +18,7 @@ inline constexpr std::string_view desktopEntrySuffix = ".desktop";
 // with libmount, libblkid and libselinux, and the monitors it sets up on every applications
 // folder cost an idle Kestrune about 2 MB. Only starting an entry loads GIO.
 struct DesktopEntryFile {
+    std::optional<std::string> name;  // Name=, in the user's language where the entry has it
     std::optional<std::string> exec;
     std::optional<std::string> tryExec;
     bool hidden = false;

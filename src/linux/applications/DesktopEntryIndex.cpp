@@ -27,6 +27,7 @@ struct DesktopEntryIndex::Entry {
 
 struct DesktopEntryIndex::Details {
     bool usable = false;
+    std::optional<std::string> name;
     std::optional<Icon> icon;
     std::vector<std::string> renamedFrom;
     Packaging packaging = Packaging::package;
@@ -179,6 +180,20 @@ std::optional<std::string> DesktopEntryIndex::catalogueIDOf(std::string_view des
     return std::nullopt;
 }
 
+std::optional<std::string> DesktopEntryIndex::nameOf(std::string_view desktopID) {
+    ensureBuilt();
+    const auto [first, last] = byFoldedID_.equal_range(folded(desktopID));
+    std::optional<std::string> variant;
+    for (auto it = first; it != last; ++it) {
+        const Entry& entry = entries_[it->second];
+        const Details& found = details(entry);
+        if (!found.usable || !found.name) continue;
+        if (entry.id == desktopID) return found.name;
+        if (!variant) variant = found.name;
+    }
+    return variant;
+}
+
 std::optional<WindowIdentity> DesktopEntryIndex::webAppWindows(std::string_view desktopID) {
     ensureBuilt();
     const auto [first, last] = byFoldedID_.equal_range(folded(desktopID));
@@ -310,6 +325,7 @@ DesktopEntryIndex::Details& DesktopEntryIndex::details(const Entry& entry) {
     Details read;
     if (const auto file = DesktopEntryFile::read(entry.path); file && file->usable()) {
         read.usable = true;
+        read.name = file->name;
         // An entry that names no icon gets the generic one of an application.
         read.icon = file->icon.value_or(Icon{Icon::Source::theme, "application-x-executable"});
         read.renamedFrom = file->renamedFrom;

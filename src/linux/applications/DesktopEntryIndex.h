@@ -48,6 +48,9 @@ public:
     // other entry. Only entries whose ID a browser or a web-app manager would give, or that
     // names Apple Music, are read for it, so that hundreds of entries cost no more.
     std::optional<WindowIdentity> webAppWindows(std::string_view desktopID);
+    // The Name= of the usable entry of this desktop ID (an exact ID first, then a case
+    // variant), or none.
+    std::optional<std::string> nameOf(std::string_view desktopID);
     // An entry file as the user knows it: its ID, the application's name and its packaging.
     WatchedEntry describe(const std::string& desktopFile);
     // The entry's icon: a theme name or an image file; a generic application icon when the

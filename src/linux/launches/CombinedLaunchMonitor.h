@@ -20,6 +20,7 @@ public:
     LaunchCoverage coverage() const override;
 
     void observeLaunches(LaunchHandler handler) override;
+    void observeLeftRunning(LeftRunningHandler handler) override;
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
     // The program source's entries, each seen at least in its units while those are watched.

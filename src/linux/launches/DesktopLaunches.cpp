@@ -30,6 +30,8 @@ DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunche
     // A service the program watch ends would otherwise stay failed, the manager degraded.
     programs_->onEndingService([&units](const std::string& unit) { units.resetOnceDead(unit); });
     programs_->describeEntries([&applications](const std::string& file) { return applications.describe(file); });
+    programs_->nameApplications(
+        [&applications](const std::string& id) { return applications.nameOf(id).value_or(id); });
 }
 
 DesktopLaunches::~DesktopLaunches() = default;

@@ -15,6 +15,7 @@
 #include <array>
 #include <charconv>
 #include <set>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -96,11 +97,13 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntries(std::string bun
     auto status = std::make_shared<std::vector<EntryProgram>>();
     auto launchers = std::make_shared<LauncherTargets>(flatpakFolders());
     auto others = std::make_shared<std::set<std::string, std::less<>>>();
+    auto owners = std::make_shared<std::map<std::string, std::string, std::less<>>>();
     auto programs = [desktopEntries = std::move(desktopEntries), allEntries = std::move(allEntries), status, launchers,
-                     others] {
+                     others, owners] {
         std::vector<ExecutableWatch::Target> targets;
         const auto own = desktopEntries();
         status->clear();
+        owners->clear();
         if (own.empty()) return targets;
         // Decided afresh at every change of the entries: a program another entry starts too
         // (a browser, a URL or file handler, the chosen player) is not the application's. The
@@ -138,6 +141,7 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntries(std::string bun
             // look that comes after the exec still finds the launch.
             const auto execd = launchers->of(*program, systemProgramLookup(&links));
             targets.push_back({*program, std::move(names)});
+            owners->emplace(*program, entry);
             // Another entry's launcher may exec the same program (a runtime): then it is shared.
             if (!execd.empty() && !othersLaunchersRead) {
                 othersLaunchersRead = true;
@@ -145,7 +149,9 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntries(std::string bun
             }
             for (const auto& next : execd) {
                 auto nextNames = links[next];
-                if (alone(next, nextNames)) targets.push_back({next, std::move(nextNames)});
+                if (!alone(next, nextNames)) continue;
+                targets.push_back({next, std::move(nextNames)});
+                owners->emplace(next, entry);
             }
         }
         *others = othersNamed;
@@ -155,6 +161,7 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntries(std::string bun
                                                        std::move(table), parent);
     monitor->entries_ = status;
     monitor->otherPrograms_ = others;
+    monitor->entryOfProgram_ = owners;
     return monitor;
 }
 
@@ -194,13 +201,16 @@ void ExecLaunchMonitor::rearm() {
     coverageMayHaveChanged();
 }
 
+void ExecLaunchMonitor::observeLeftRunning(LeftRunningHandler handler) { leftRunningHandler_ = std::move(handler); }
+
 void ExecLaunchMonitor::observeLaunches(LaunchHandler handler) {
     handler_ = std::move(handler);
     // What already runs is reported the same way, from the event loop like every launch.
     QMetaObject::invokeMethod(this, &ExecLaunchMonitor::look, Qt::QueuedConnection);
 }
 
-std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid, unsigned long long startTime) const {
+std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid, unsigned long long startTime,
+                                                                     std::optional<LeftRunning>* left) const {
     for (const auto& program : watch_.programs()) {
         const auto match = table_.matches(pid, program);
         if (match == ProcessTable::Match::none) continue;
@@ -219,14 +229,25 @@ std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid,
         // launch the unit source has already ended is not a second launch.
         const auto now = table_.identity(pid);
         // Only programs that are the application's alone are watched (see forEntry).
-        if (!isAppleMusic(attribute(facts, AppleMusicProgram{true, {}})) || !now || now->ending ||
-            now->startTime != startTime || (found.applicationUnit && units_.reported && units_.reported(*found.unit))) {
+        const auto why = attribute(facts, AppleMusicProgram{true, {}});
+        const bool same = now && !now->ending && now->startTime == startTime;
+        if (!isAppleMusic(why) || !same || (found.applicationUnit && units_.reported && units_.reported(*found.unit))) {
             ::close(pidfd);
+            if (left && same && why == Attribution::otherApplicationUnit) *left = leftRunning(program, *found.unit, *parsed);
             return std::nullopt;
         }
         return found;
     }
     return std::nullopt;
+}
+
+LeftRunning ExecLaunchMonitor::leftRunning(const ProgramFile& program, const std::string& unit,
+                                           const ApplicationUnit& parsed) const {
+    LeftRunning left{std::string(bundleID_), parsed.applicationID, parsed.applicationID, unit};
+    if (const auto owner = entryOfProgram_->find(program.path); owner != entryOfProgram_->end())
+        left.client = describe_ ? describe_(owner->second).name : desktopIDOfFile(owner->second);
+    if (nameApplication_) left.applicationName = nameApplication_(parsed.applicationID);
+    return left;
 }
 
 std::vector<RunningApplication> ExecLaunchMonitor::runningApplications(std::string_view bundleID) {
@@ -284,12 +305,19 @@ void ExecLaunchMonitor::opened() {
 bool ExecLaunchMonitor::examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<pid_t>& fresh) {
     entry.young = !entry.thread && now < entry.startTime + youngTicks;
     if (entry.reported || entry.thread) return false;
-    if (auto found = attributed(pid, entry.startTime)) {
+    std::optional<LeftRunning> left;
+    if (auto found = attributed(pid, entry.startTime, leftRunningHandler_ ? &left : nullptr)) {
         if (units_.claim) units_.claim(found->applicationUnit ? found->unit : std::nullopt);
         if (const auto old = found_.find(pid); old != found_.end()) release(old);
         found_.emplace(pid, *found);
         entry.reported = true;
         fresh.push_back(pid);
+        return false;
+    }
+    if (left) {
+        // Told once: it is never looked at again, like a process reported as a launch.
+        entry.reported = true;
+        leftRunningToTell_.push_back(std::move(*left));
         return false;
     }
     return entry.young;
@@ -372,6 +400,9 @@ void ExecLaunchMonitor::report(const std::vector<pid_t>& fresh) {
     if (young_.empty()) round_ = lookAgainAfter.size();
     if (round_ < lookAgainAfter.size()) again_.start(lookAgainAfter[round_++]);
     for (const pid_t pid : fresh) handler_({std::string(handlePrefix) + std::to_string(pid), bundleID_});
+    for (const auto& left : std::exchange(leftRunningToTell_, {})) {
+        if (leftRunningHandler_) leftRunningHandler_(left);
+    }
 }
 
 }  // namespace kestrune

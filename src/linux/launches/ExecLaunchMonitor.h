@@ -21,6 +21,8 @@
 
 namespace kestrune {
 
+struct ApplicationUnit;
+
 // Launches of one application however they start: its programs are watched, and after an
 // exec of one the user's processes running it are looked for, at once and a few more times
 // within 200 ms (the exec is reported before the process has its new image). Only a
@@ -107,10 +109,17 @@ public:
     void describeEntries(std::function<WatchedEntry(const std::string& desktopFile)> describe) {
         describe_ = std::move(describe);
     }
+    // How another application is named to the user by the ID its unit gives; else by that ID.
+    void nameApplications(std::function<std::string(const std::string& applicationID)> name) {
+        nameApplication_ = std::move(name);
+    }
     // Every installed entry, `everywhere` when its program is watched, else `nowhere`.
     std::vector<WatchedEntry> watchedEntries() const override;
 
     void observeLaunches(LaunchHandler handler) override;
+    // A process of a watched program in another application's unit, told at the look that
+    // finds it (the same PID with another start time is another process).
+    void observeLeftRunning(LeftRunningHandler handler) override;
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
 
@@ -143,7 +152,11 @@ private:
     // Reports the process when it is the application; whether it is still to be looked at again.
     bool examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<pid_t>& fresh);
     void report(const std::vector<pid_t>& fresh);
-    std::optional<Found> attributed(pid_t pid, unsigned long long startTime) const;
+    // `left`, when given, is set for a process of the program left running in another
+    // application's unit.
+    std::optional<Found> attributed(pid_t pid, unsigned long long startTime,
+                                    std::optional<LeftRunning>* left = nullptr) const;
+    LeftRunning leftRunning(const ProgramFile& program, const std::string& unit, const ApplicationUnit& parsed) const;
     void release(std::map<pid_t, Found>::iterator found);
 
     std::string bundleID_;
@@ -153,6 +166,9 @@ private:
     LaunchHandler handler_;
     UnitHandler endingService_;
     std::function<WatchedEntry(const std::string&)> describe_;
+    std::function<std::string(const std::string&)> nameApplication_;
+    LeftRunningHandler leftRunningHandler_;
+    std::vector<LeftRunning> leftRunningToTell_;  // by the next report()
     QTimer again_;
     std::size_t round_ = std::numeric_limits<std::size_t>::max();  // no looking again until an exec
     unsigned long long armedAt_ = 0;                                // clock ticks after boot
@@ -166,6 +182,9 @@ private:
     std::shared_ptr<std::vector<EntryProgram>> entries_;  // none: not made for entries
     // The other installed entries' programs, as last resolved: never ended with Apple Music.
     std::shared_ptr<std::set<std::string, std::less<>>> otherPrograms_ = std::make_shared<std::set<std::string, std::less<>>>();
+    // The entry file of each watched program, as last resolved (forEntries only).
+    std::shared_ptr<std::map<std::string, std::string, std::less<>>> entryOfProgram_ =
+        std::make_shared<std::map<std::string, std::string, std::less<>>>();
 };
 
 }  // namespace kestrune

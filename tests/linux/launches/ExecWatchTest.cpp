@@ -567,6 +567,9 @@ TEST(ExecLaunchMonitorTest, ReportsALaunchOnceWhicheverSourceSeesItFirst) {
                                [&](const std::string& unit) { ended.push_back(unit); }},
                               ProcessTable(proc.root, ::getuid(), 0));
     monitor.onEndingService([&](const std::string& unit) { services.push_back(unit); });
+    monitor.nameApplications([](const std::string& id) { return id == "xterm" ? std::string("XTerm") : id; });
+    std::vector<LeftRunning> left;
+    monitor.observeLeftRunning([&](const LeftRunning& told) { left.push_back(told); });
     Launches launches;
     monitor.observeLaunches([&](const RunningApplication& app) {
         launches.handles.push_back(app.handle);
@@ -574,6 +577,15 @@ TEST(ExecLaunchMonitorTest, ReportsALaunchOnceWhicheverSourceSeesItFirst) {
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return launches.handles.size() == 3; }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+    // Looked at again after a re-arm and an exec of the program: each told once all the same.
+    monitor.rearm();
+    const pid_t again = spawn(music);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+    reap(again, true);
+    std::ranges::sort(left, {}, &LeftRunning::unit);
+    EXPECT_EQ(left, (std::vector<LeftRunning>{
+                        {"com.apple.Music", "org.example.Player", "org.example.Player", "app-gnome-org.example.Player-7.scope"},
+                        {"com.apple.Music", "xterm", "XTerm", "app-gnome-xterm-4.scope"}}));
     for (std::size_t i = 0; i < pids.size(); ++i) {
         EXPECT_EQ(launches.count(pids[i]), rows[i].reported ? 1u : 0u) << rows[i].cgroup;
         int running = 0;
