@@ -40,7 +40,9 @@ void Redirector::start() {
 }
 
 void Redirector::leftRunningFound(const LeftRunning& left) {
-    // Not a launch: nothing is ended and no player opens, but the user is told why.
+    // Not a launch: nothing is ended and no player opens, but the user is told why. With
+    // redirection off nothing would have been ended anyway: there is nothing to tell.
+    if (!preferences_.isActive()) return;
     platform_.log.write(left.client + " was left running: it runs in " + left.unit + " of another application, " +
                         left.applicationName + " (" + left.applicationID + "), which is never ended; no player is opened");
     leftRunning_ = left;

@@ -174,9 +174,13 @@ TEST_F(RedirectorTest, LeavesAppleMusicAloneWhenRedirectionIsOff) {
     startWith({spotify});
     preferences.setActive(false);
     launchMusic();
+    // Nothing would have been ended: a client left in another application's unit is no news.
+    fake.launches.leaveRunning({"Cider", "org.kde.konsole", "Konsole", "app-org.kde.konsole-4.scope"});
     EXPECT_THAT(fake.launches.terminated, IsEmpty());
     EXPECT_THAT(fake.launcher.openedApplications, IsEmpty());
     EXPECT_THAT(fake.alerts.shown, IsEmpty());
+    EXPECT_THAT(fake.log.lines, IsEmpty());
+    EXPECT_EQ(redirector->leftRunning(), std::nullopt);
 }
 
 TEST_F(RedirectorTest, PlayersWithoutAutoPlayAndTheWebPlayerGetNoPlayCommand) {
