@@ -93,7 +93,11 @@ ClientBounds clientBounds(const ProcessTable& table, pid_t pid, const ProgramFil
     ClientBounds bounds;
     bounds.program = program;
     bounds.installFolder = clientInstallFolder(program.path, otherPrograms);
-    bounds.mounts = appImageMounts(table.mountTable(pid), program.path, table.image(pid));
+    // Only an AppImage, or a program run from a runtime's mount, has a mount of its own: the
+    // mount table is not read for any other.
+    const auto image = table.image(pid);
+    if (endsWithIgnoringCase(program.path, ".AppImage") || (image && image->find("/.mount_") != std::string::npos))
+        bounds.mounts = appImageMounts(table.mountTable(pid), program.path, image);
     bounds.unit = table.unitOf(pid);
     bounds.otherPrograms = std::move(otherPrograms);
     bounds.ownApplication = std::move(ownApplication);

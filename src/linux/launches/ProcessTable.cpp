@@ -342,7 +342,8 @@ void ProcessTable::untilStopped(const std::vector<pid_t>& pids) const {
         for (;;) {
             const auto now = identity(pid);
             if (!now || now->stopped || now->ending || ticksNow() > deadline) break;
-            ::usleep(200);
+            // A stop takes a few microseconds to land on another core.
+            ::usleep(20);
         }
     }
 }
@@ -398,7 +399,8 @@ bool ProcessTable::end(int pidfd, pid_t pid, const Belonging& belonging) const {
     std::set<pid_t> done{pid};
     bool listed = alive;
     // First what the process started, from the kernel's list of each one's children: a few
-    // small reads, so that the launch ends as soon as it would alone.
+    // small reads, so that the launch ends as soon as it would alone. Each is listed once it
+    // has stopped: until then it may still be handing a child it forked on to init.
     for (std::vector<pid_t> parents{pid}; alive && listed && !parents.empty() && done.size() < 4096;) {
         const pid_t parent = parents.back();
         parents.pop_back();
