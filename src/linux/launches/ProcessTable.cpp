@@ -398,9 +398,12 @@ bool ProcessTable::end(int pidfd, pid_t pid, const Belonging& belonging) const {
     std::vector<int> pinned;
     std::set<pid_t> done{pid};
     bool listed = alive;
+    bool sent = false;
     // First what the process started, from the kernel's list of each one's children: a few
     // small reads, so that the launch ends as soon as it would alone. Each is listed once it
-    // has stopped: until then it may still be handing a child it forked on to init.
+    // has stopped (a signal no longer undoes a fork under way: the child comes, then the stop),
+    // and the process itself is killed as soon as its children are pinned and stopped, which
+    // keeps theirs in their own lists.
     for (std::vector<pid_t> parents{pid}; alive && listed && !parents.empty() && done.size() < 4096;) {
         const pid_t parent = parents.back();
         parents.pop_back();
@@ -417,6 +420,7 @@ bool ProcessTable::end(int pidfd, pid_t pid, const Belonging& belonging) const {
                 parents.push_back(child);
             }
         }
+        if (parent == pid) sent = pidfdSendSignal(pidfd, SIGKILL) == 0;
     }
     // Without the kernel's lists (or a /proc of the tests' own), from readings of every process.
     std::vector<pid_t> stopping;
@@ -437,7 +441,7 @@ bool ProcessTable::end(int pidfd, pid_t pid, const Belonging& belonging) const {
         }
         if (stopping.empty()) break;
     }
-    const bool sent = alive && pidfdSendSignal(pidfd, SIGKILL) == 0;
+    if (alive && !listed && !sent) sent = pidfdSendSignal(pidfd, SIGKILL) == 0;
     for (const int fd : pinned) pidfdSendSignal(fd, SIGKILL);
     // Then what is the client's without having it for a parent (double-forked away, adopted
     // after a launcher quit, left on an AppImage's mount), and what those started: read again
