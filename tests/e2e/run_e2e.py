@@ -613,18 +613,23 @@ def script_launcher(s):
     check(wait_until(lambda: not music_processes(s), 5), f"the script's program still runs: {music_processes(s)}")
 
 
-def music_processes(s):
-    """PIDs running Apple Music's program (zombies excluded)."""
-    program = os.stat(s.music_program())
+def running_pids(program):
+    """PIDs running this program file, by its identity (zombies excluded)."""
+    target = os.stat(program)
     pids = []
-    for name in os.listdir("/proc"):
+    for name in filter(str.isdigit, os.listdir("/proc")):
         try:
             st = os.stat(f"/proc/{name}/exe")
-        except (FileNotFoundError, PermissionError, NotADirectoryError, ProcessLookupError):
+        except (FileNotFoundError, PermissionError, ProcessLookupError):
             continue
-        if (st.st_dev, st.st_ino) == (program.st_dev, program.st_ino) and not process_gone(int(name)):
+        if (st.st_dev, st.st_ino) == (target.st_dev, target.st_ino) and not process_gone(int(name)):
             pids.append(int(name))
     return pids
+
+
+def music_processes(s):
+    """PIDs running Apple Music's program (zombies excluded)."""
+    return running_pids(s.music_program())
 
 
 def installed_later(s):
@@ -1306,19 +1311,6 @@ def installed(s, relative, model=None, text=None):
     return path
 
 
-def running_pids(program):
-    target = os.stat(program)
-    pids = []
-    for name in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            st = os.stat(f"/proc/{name}/exe")
-        except (FileNotFoundError, PermissionError, ProcessLookupError):
-            continue
-        if (st.st_dev, st.st_ino) == (target.st_dev, target.st_ino) and not process_gone(int(name)):
-            pids.append(int(name))
-    return pids
-
-
 def parent_of(pid):
     with open(f"/proc/{pid}/stat") as stat:
         return int(stat.read().rsplit(")", 1)[1].split()[1])
@@ -1467,15 +1459,7 @@ def apple_music_link(s):
 
 
 def any_running(program):
-    target = os.stat(program)
-    for name in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            st = os.stat(f"/proc/{name}/exe")
-        except (FileNotFoundError, PermissionError, ProcessLookupError):
-            continue
-        if (st.st_dev, st.st_ino) == (target.st_dev, target.st_ino) and not process_gone(int(name)):
-            return True
-    return False
+    return bool(running_pids(program))
 
 
 def started_at_login(s):
