@@ -23,13 +23,13 @@ const std::vector<AppleMusicClient>& appleMusicClients() {
     return clients;
 }
 
-namespace {
-
-bool endsWithAppImage(std::string_view path) {
+bool isAppImageFile(std::string_view path) {
     constexpr std::string_view suffix = ".appimage";
     return path.size() > suffix.size() &&
            sameDesktopID(path.substr(path.size() - suffix.size()), suffix);
 }
+
+namespace {
 
 // libappimage's name: appimagekit_, the md5 in lower-case hexadecimal, '-', the rest.
 std::optional<std::string_view> libAppImageDigest(std::string_view desktopID) {
@@ -54,7 +54,7 @@ bool isIntegratedAppImage(const IntegratedEntry& entry) {
     }
     if (first >= words.size()) return false;
     const std::string& program = words[first];
-    return program.starts_with('/') && endsWithAppImage(program) && entry.tryExec == program;
+    return program.starts_with('/') && isAppImageFile(program) && entry.tryExec == program;
 }
 
 bool integratedIDIsAName(const IntegratedEntry& entry) {

@@ -46,6 +46,8 @@ struct IntegratedEntry {
     std::optional<std::string> identifier;  // X-AppImage-Identifier: libappimage's md5
 };
 
+// Whether the path names an AppImage file (`….AppImage`, in any case).
+bool isAppImageFile(std::string_view path);
 // Whether the entry is one an integration tool wrote for an AppImage: its Exec runs (maybe
 // through `env VAR=…`) an absolute path to a .AppImage file, and its TryExec names that file.
 bool isIntegratedAppImage(const IntegratedEntry& entry);

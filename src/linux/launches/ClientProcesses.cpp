@@ -1,5 +1,6 @@
 #include "ClientProcesses.h"
 
+#include "core/AppleMusicClients.h"
 #include "linux/launches/FinalProgram.h"
 #include "linux/systemd/UnitName.h"
 
@@ -14,11 +15,6 @@ namespace {
 // Whether `path` lies inside `folder` (an absolute path without a trailing '/').
 bool inside(std::string_view path, std::string_view folder) {
     return !folder.empty() && path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == '/';
-}
-
-bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
-                                                    [](char a, char b) { return (a | 0x20) == (b | 0x20); });
 }
 
 // Mountinfo writes a space, tab, newline and backslash in a path as \ and three octal digits.
@@ -46,7 +42,7 @@ std::optional<std::string> clientInstallFolder(std::string_view program, const s
     // Folders below those roots that many packages share.
     constexpr std::array<std::string_view, 9> shared{"bin", "sbin", "lib", "lib64", "libexec", "jvm", "node_modules",
                                                      "systemd", "wine"};
-    if (endsWithIgnoringCase(program, ".AppImage")) return std::nullopt;
+    if (isAppImageFile(program)) return std::nullopt;
     for (const auto root : roots) {
         if (!inside(program, root)) continue;
         const auto rest = program.substr(root.size() + 1);
@@ -96,7 +92,7 @@ ClientBounds clientBounds(const ProcessTable& table, pid_t pid, const ProgramFil
     // Only an AppImage, or a program run from a runtime's mount, has a mount of its own: the
     // mount table is not read for any other.
     const auto image = table.image(pid);
-    if (endsWithIgnoringCase(program.path, ".AppImage") || (image && image->find("/.mount_") != std::string::npos))
+    if (isAppImageFile(program.path) || (image && image->find("/.mount_") != std::string::npos))
         bounds.mounts = appImageMounts(table.mountTable(pid), program.path, image);
     bounds.unit = table.unitOf(pid);
     bounds.otherPrograms = std::move(otherPrograms);

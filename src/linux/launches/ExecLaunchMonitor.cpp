@@ -154,7 +154,7 @@ std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntries(std::string bun
                 owners->emplace(next, entry);
             }
         }
-        *others = othersNamed;
+        *others = std::move(othersNamed);
         return targets;
     };
     auto monitor = std::make_unique<ExecLaunchMonitor>(std::move(bundleID), std::move(programs), std::move(units),
