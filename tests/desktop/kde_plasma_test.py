@@ -48,7 +48,17 @@ def scenario(session, app_id):
     kestrune = session.start_kestrune(QT_QPA_PLATFORM="xcb")
     items = wait_for("Kestrune's item", lambda: [i for i in session.watcher_items() or [] if i], 30)
     check(len(items) == 1, f"one item is registered with Plasma's StatusNotifier watcher: {items}")
-    item = wait_for("Kestrune in Plasma's system tray", lambda: tray_item(session), 30, 0.5)
+    def placed():
+        # Plasma lays its panel and tray out in steps after an item arrives: the item's place
+        # is taken once it holds still, on the screen.
+        first = tray_item(session)
+        time.sleep(0.3)
+        again = tray_item(session)
+        if not first or not again or first["extents"] != again["extents"]:
+            return None
+        x, y, width, height = again["extents"]
+        return again if x + width <= session.WIDTH and y + height <= session.HEIGHT else None
+    item = wait_for("Kestrune in Plasma's system tray", placed, 30, 0.2)
     x, y, width, height = item["extents"]
     check(y >= session.HEIGHT - 60, f"the item sits in the panel along the bottom: {item['extents']}")
     # Kestrune may show itself before it has read the installed entries, and Spotify with them.

@@ -44,7 +44,10 @@ class X11Session(DesktopSession):
         stride = struct.unpack(">I", data[48:52])[0]
         ncolors = struct.unpack(">I", data[76:80])[0]
         start = header_size + ncolors * 12
+        screen_width, screen_height = struct.unpack(">II", data[16:24])
+        # Only what lies on the screen: a panel item's box may reach past its edge.
         x, y, width, height = region
+        width, height = min(width, screen_width - x), min(height, screen_height - y)
         rows = []
         for row in range(y, y + height):
             line = data[start + row * stride:start + (row + 1) * stride]
