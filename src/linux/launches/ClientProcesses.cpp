@@ -2,12 +2,12 @@
 
 #include "core/AppleMusicClients.h"
 #include "linux/launches/FinalProgram.h"
+#include "linux/launches/ProcFields.h"
 #include "linux/systemd/UnitName.h"
 
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <sstream>
 
 namespace kestrune {
 namespace {
@@ -67,15 +67,16 @@ std::vector<std::string> appImageMounts(std::string_view mountTable, std::string
                                         const std::optional<std::string>& image) {
     // "36 35 98:0 / /tmp/.mount_CiderAb12 ro,nosuid … - fuse.Cider.AppImage /home/u/Cider.AppImage ro,…"
     std::vector<std::string> mounts;
-    std::istringstream lines{std::string(mountTable)};
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string id, parent, device, root, point, word;
-        if (!(fields >> id >> parent >> device >> root >> point)) continue;
-        while (fields >> word && word != "-") {
+    for (std::string_view lines = mountTable; !lines.empty();) {
+        auto fields = nextLine(lines);
+        for (int skipped = 0; skipped < 4; ++skipped) nextField(fields);  // ID, parent, device, root
+        const auto point = nextField(fields);
+        if (point.empty()) continue;
+        for (auto word = nextField(fields); !word.empty() && word != "-"; word = nextField(fields)) {
         }
-        std::string type, source;
-        if (!(fields >> type >> source)) continue;
+        nextField(fields);  // the file system type
+        const auto source = nextField(fields);
+        if (source.empty()) continue;
         const auto mountPoint = unescapeMountPath(point);
         if (!baseName(mountPoint).starts_with(".mount_")) continue;
         if (unescapeMountPath(source) == program || (image && inside(*image, mountPoint))) mounts.push_back(mountPoint);
@@ -83,7 +84,7 @@ std::vector<std::string> appImageMounts(std::string_view mountTable, std::string
     return mounts;
 }
 
-ClientBounds clientBounds(const ProcessTable& table, pid_t pid, const ProgramFile& program,
+ClientBounds clientBounds(const ProcessTable& table, pid_t pid, const ProgramFile& program, std::optional<std::string> unit,
                           std::set<std::string, std::less<>> otherPrograms,
                           std::function<bool(std::string_view applicationID)> ownApplication) {
     ClientBounds bounds;
@@ -92,9 +93,12 @@ ClientBounds clientBounds(const ProcessTable& table, pid_t pid, const ProgramFil
     // Only an AppImage, or a program run from a runtime's mount, has a mount of its own: the
     // mount table is not read for any other.
     const auto image = table.image(pid);
-    if (isAppImageFile(program.path) || (image && image->find("/.mount_") != std::string::npos))
-        bounds.mounts = appImageMounts(table.mountTable(pid), program.path, image);
-    bounds.unit = table.unitOf(pid);
+    if (isAppImageFile(program.path) || (image && image->find("/.mount_") != std::string::npos)) {
+        bounds.mounts = [file = table.openMountTable(pid), path = program.path, image] {
+            return appImageMounts(file.read(), path, image);
+        };
+    }
+    bounds.unit = std::move(unit);
     bounds.otherPrograms = std::move(otherPrograms);
     bounds.ownApplication = std::move(ownApplication);
     return bounds;
@@ -102,14 +106,16 @@ ClientBounds clientBounds(const ProcessTable& table, pid_t pid, const ProgramFil
 
 ProcessTable::Belonging clientBelonging(const ProcessTable& table, ClientBounds bounds) {
     const auto shared = std::make_shared<const ClientBounds>(std::move(bounds));
+    const auto mounts = std::make_shared<std::optional<std::vector<std::string>>>();
     ProcessTable::Belonging belonging;
-    belonging.tied = [table, shared](pid_t pid) {
+    belonging.tied = [table, shared, mounts](pid_t pid) {
         const auto& client = *shared;
         if (table.matches(pid, client.program) != ProcessTable::Match::none) return true;
         const auto image = table.image(pid);
         if (!image) return false;
         if (client.installFolder && inside(*image, *client.installFolder)) return true;
-        return std::ranges::any_of(client.mounts, [&](const std::string& mount) { return inside(*image, mount); });
+        if (!*mounts) *mounts = client.mounts ? client.mounts() : std::vector<std::string>{};
+        return std::ranges::any_of(**mounts, [&](const std::string& mount) { return inside(*image, mount); });
     };
     belonging.spared = [table, shared](pid_t pid) {
         const auto& client = *shared;

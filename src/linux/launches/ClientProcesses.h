@@ -17,8 +17,9 @@ struct ClientBounds {
     ProgramFile program;  // the file the process was found running (its image or its script)
     // The folder installed for the client alone (see clientInstallFolder), or none.
     std::optional<std::string> installFolder;
-    // The mounts an AppImage's runtime made for it (see appImageMounts).
-    std::vector<std::string> mounts;
+    // The mounts an AppImage's runtime made for it (see appImageMounts), read when first
+    // asked for: only what is tied to the client needs them, once the process is ended.
+    std::function<std::vector<std::string>()> mounts;
     // The unit the process runs in: what it starts stays there, and is not another's.
     std::optional<std::string> unit;
     // Programs of the other installed entries, every URL and file handler among them.
@@ -41,8 +42,9 @@ std::optional<std::string> clientInstallFolder(std::string_view program, const s
 std::vector<std::string> appImageMounts(std::string_view mountTable, std::string_view program,
                                         const std::optional<std::string>& image);
 
-// What is known of the client whose process `pid` (found running `program`) is being ended.
-ClientBounds clientBounds(const ProcessTable& table, pid_t pid, const ProgramFile& program,
+// What is known of the client whose process `pid` (found running `program` in `unit`) is
+// being ended.
+ClientBounds clientBounds(const ProcessTable& table, pid_t pid, const ProgramFile& program, std::optional<std::string> unit,
                           std::set<std::string, std::less<>> otherPrograms,
                           std::function<bool(std::string_view applicationID)> ownApplication);
 

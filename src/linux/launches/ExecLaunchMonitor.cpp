@@ -209,18 +209,19 @@ void ExecLaunchMonitor::observeLaunches(LaunchHandler handler) {
     QMetaObject::invokeMethod(this, &ExecLaunchMonitor::look, Qt::QueuedConnection);
 }
 
-std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid, unsigned long long startTime,
+std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid, const ProcessTable::Identity& identity,
                                                                      std::optional<LeftRunning>* left) const {
-    for (const auto& program : watch_.programs()) {
-        const auto match = table_.matches(pid, program);
-        if (match == ProcessTable::Match::none) continue;
+    const auto& programs = watch_.programs();
+    if (const auto run = table_.whichRuns(pid, programs)) {
+        const auto& [index, match] = *run;
+        const auto& program = programs[index];
         // Pinned after the match, and the same process still when its start time is (below):
         // the pidfd then follows what was matched, even once a launcher has exec'd the program
         // it starts a moment later, and a reused PID is never taken for it.
         const int pidfd = ProcessTable::pin(pid);
         if (pidfd < 0) return std::nullopt;
-        auto facts = table_.facts(pid, match, armedAt_);
-        Found found{pidfd, startTime, program, std::chrono::steady_clock::now(), table_.unitOf(pid), false};
+        auto facts = table_.facts(pid, identity, match, armedAt_);
+        Found found{pidfd, identity.startTime, program, std::chrono::steady_clock::now(), table_.unitOf(pid), false};
         const auto parsed = found.unit ? parseApplicationUnit(*found.unit) : std::nullopt;
         found.applicationUnit = parsed && matchesApplication(bundleID_, parsed->applicationID);
         facts.inAppleMusicUnit = found.applicationUnit;
@@ -230,7 +231,7 @@ std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid,
         const auto now = table_.identity(pid);
         // Only programs that are the application's alone are watched (see forEntry).
         const auto why = attribute(facts, AppleMusicProgram{true, {}});
-        const bool same = now && !now->ending && now->startTime == startTime;
+        const bool same = now && !now->ending && now->startTime == identity.startTime;
         if (!isAppleMusic(why) || !same || (found.applicationUnit && units_.reported && units_.reported(*found.unit))) {
             ::close(pidfd);
             if (left && same && why == Attribution::otherApplicationUnit) *left = leftRunning(program, *found.unit, *parsed);
@@ -257,7 +258,7 @@ std::vector<RunningApplication> ExecLaunchMonitor::runningApplications(std::stri
         for (const pid_t pid : table_.running(program)) {
             const auto identity = table_.identity(pid);
             if (!identity) continue;
-            if (auto found = attributed(pid, identity->startTime)) {
+            if (auto found = attributed(pid, *identity)) {
                 ::close(found->pidfd);
                 apps.push_back({std::string(handlePrefix) + std::to_string(pid), bundleID_});
             }
@@ -280,11 +281,11 @@ void ExecLaunchMonitor::forceTerminate(const RunningApplication& app) {
         found_.erase(it);
     } else if (const auto identity = table_.identity(*pid)) {
         // Not found by a look (a handle from runningApplications): it must be the application now.
-        found = attributed(*pid, identity->startTime);
+        found = attributed(*pid, *identity);
     }
     if (!found) return;
     // What it started and what else is this client's end with it, never another application's.
-    const auto bounds = clientBounds(table_, *pid, found->program, *otherPrograms_,
+    const auto bounds = clientBounds(table_, *pid, found->program, found->unit, *otherPrograms_,
                                      [this](std::string_view id) { return matchesApplication(bundleID_, id); });
     table_.end(found->pidfd, *pid, clientBelonging(table_, bounds));
     ::close(found->pidfd);
@@ -306,7 +307,7 @@ bool ExecLaunchMonitor::examine(pid_t pid, Seen& entry, unsigned long long now, 
     entry.young = !entry.thread && now < entry.startTime + youngTicks;
     if (entry.reported || entry.thread) return false;
     std::optional<LeftRunning> left;
-    if (auto found = attributed(pid, entry.startTime, leftRunningHandler_ ? &left : nullptr)) {
+    if (auto found = attributed(pid, {entry.parent, entry.startTime}, leftRunningHandler_ ? &left : nullptr)) {
         if (units_.claim) units_.claim(found->applicationUnit ? found->unit : std::nullopt);
         if (const auto old = found_.find(pid); old != found_.end()) release(old);
         found_.emplace(pid, *found);
@@ -356,13 +357,18 @@ void ExecLaunchMonitor::look() {
             seen_.erase(known);  // gone, or a thread's ID: nothing to remember
             continue;
         }
-        if (added || identity->startTime != entry.startTime) {
-            entry = Seen{identity->startTime, true, false, generation};
-            // PIDs probed in turn are threads' IDs as well. A thread that execs takes over its
-            // process's ID, so its own is never looked at.
-            entry.thread = !listAll && !ProcessTable::leadsProcess(pid);
+        const bool renewed = added || identity->startTime != entry.startTime;
+        if (renewed) entry = Seen{identity->startTime, identity->parent, true, false, generation};
+        if (!examine(pid, entry, now, fresh)) continue;
+        // PIDs probed in turn are threads' IDs as well, which are never taken for a launch (no
+        // pidfd pins one): one is not looked at again. A thread that execs takes over its
+        // process's ID, so its own is never looked at.
+        if (renewed && !listAll && !ProcessTable::leadsProcess(pid)) {
+            entry.thread = true;
+            entry.young = false;
+            continue;
         }
-        if (examine(pid, entry, now, fresh)) young.push_back(pid);
+        young.push_back(pid);
     }
     young_ = std::move(young);
     if (listAll) {

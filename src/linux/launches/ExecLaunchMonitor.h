@@ -128,6 +128,7 @@ private:
     // may still be exec'ing what it was started for.
     struct Seen {
         unsigned long long startTime = 0;
+        pid_t parent = 0;  // as first read
         bool young = false;
         bool reported = false;
         unsigned generation = 0;  // of the last look that listed it
@@ -154,7 +155,7 @@ private:
     void report(const std::vector<pid_t>& fresh);
     // `left`, when given, is set for a process of the program left running in another
     // application's unit.
-    std::optional<Found> attributed(pid_t pid, unsigned long long startTime,
+    std::optional<Found> attributed(pid_t pid, const ProcessTable::Identity& identity,
                                     std::optional<LeftRunning>* left = nullptr) const;
     LeftRunning leftRunning(const ProgramFile& program, const std::string& unit, const ApplicationUnit& parsed) const;
     void release(std::map<pid_t, Found>::iterator found);

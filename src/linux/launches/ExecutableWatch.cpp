@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -88,6 +89,9 @@ void ExecutableWatch::readEvents() {
     for (;;) {
         const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
         if (n <= 0) break;
+        // Room was left for another event: none was waiting. One that comes meanwhile wakes
+        // the notifier again.
+        const bool drained = static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= buffer.size();
         for (ssize_t offset = 0; offset < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -109,6 +113,7 @@ void ExecutableWatch::readEvents() {
                 if (event->mask & (IN_CREATE | IN_MOVED_TO)) opened.insert(every);
             }
         }
+        if (drained) break;
     }
     // The old file's identity is what a process that opened it runs: report before re-arming.
     const auto programs = programs_;

@@ -1,9 +1,11 @@
 #include "ProcessTable.h"
 
 #include "linux/launches/FinalProgram.h"
+#include "linux/launches/ProcFields.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -15,10 +17,10 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <map>
 #include <set>
 #include <memory>
-#include <sstream>
 
 namespace kestrune {
 namespace {
@@ -47,15 +49,21 @@ std::string readSmall(const std::string& path) {
     return text;
 }
 
-// A /proc file that may be longer than one read gives (mountinfo comes a few lines at a time).
-std::string readSmallWhole(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
+// What is left of an open /proc file, which may be longer than one read gives (mountinfo
+// comes a few lines at a time).
+std::string readAll(int fd) {
     std::string text;
     std::array<char, 4096> buffer;  // filled by read()
     for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0 && text.size() < (1u << 22);) {
         text.append(buffer.data(), static_cast<std::size_t>(n));
     }
+    return text;
+}
+
+std::string readSmallWhole(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    auto text = readAll(fd);
     ::close(fd);
     return text;
 }
@@ -172,7 +180,8 @@ std::optional<ProcessTable::Identity> ProcessTable::identity(pid_t pid) const {
     };
     Identity identity;
     unsigned long flags = 0;  // field 9
-    if (!number(fields[1], identity.parent) || !number(fields[6], flags) || !number(fields[19], identity.startTime)) {
+    if (!number(fields[1], identity.parent) || !number(fields[6], flags) || !number(fields[17], identity.threads) ||
+        !number(fields[19], identity.startTime)) {
         return std::nullopt;
     }
     constexpr unsigned long exiting = 0x4;  // PF_EXITING, set as the process starts to exit
@@ -182,31 +191,44 @@ std::optional<ProcessTable::Identity> ProcessTable::identity(pid_t pid) const {
 }
 
 bool ProcessTable::ownedByUser(pid_t pid) const {
-    std::istringstream status(readSmall(of(pid, "status")));
-    for (std::string line; std::getline(status, line);) {
+    const std::string status = readSmall(of(pid, "status"));
+    for (std::string_view rest = status; !rest.empty();) {
+        auto line = nextLine(rest);
         if (!line.starts_with("Uid:")) continue;
-        std::istringstream ids(line.substr(4));
+        line.remove_prefix(4);
         uid_t real = 0, effective = 0, saved = 0;
-        if (!(ids >> real >> effective >> saved)) return false;
-        return real == user_ && effective == user_ && saved == user_;
+        return parseNumber(nextField(line), real) && parseNumber(nextField(line), effective) &&
+               parseNumber(nextField(line), saved) && real == user_ && effective == user_ && saved == user_;
     }
     return false;
 }
 
 ProcessTable::Match ProcessTable::matches(pid_t pid, const ProgramFile& program) const {
-    if (pid == self_) return Match::none;
+    const auto run = whichRuns(pid, std::span(&program, 1));
+    return run ? run->second : Match::none;
+}
+
+std::optional<std::pair<std::size_t, ProcessTable::Match>> ProcessTable::whichRuns(pid_t pid,
+                                                                                 std::span<const ProgramFile> programs) const {
+    if (pid == self_ || programs.empty()) return std::nullopt;
     // The image by identity: the kernel follows the link to the file it runs, and only the
     // attributes its file system has cached are read.
     const auto exe = of(pid, "exe");
-    if (isFile(exe, program)) return Match::image;
+    struct statx st {};
+    if (::statx(AT_FDCWD, exe.c_str(), AT_STATX_DONT_SYNC, STATX_INO, &st) == 0) {
+        const auto device = makedev(st.stx_dev_major, st.stx_dev_minor);
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            if (programs[i].device == device && programs[i].inode == st.stx_ino) return std::pair(i, Match::image);
+        }
+    }
     const auto image = readLink(exe);
-    if (!image) return Match::none;
+    if (!image) return std::nullopt;
     const auto interpreter = baseName(*image);
-    if (!runsScripts(interpreter)) return Match::none;
+    if (!runsScripts(interpreter)) return std::nullopt;
     const auto args = commandLine(pid);
-    if (args.size() < 2) return Match::none;
+    if (args.size() < 2) return std::nullopt;
     const auto operand = scriptOperand(interpreter, std::vector<std::string>(args.begin() + 1, args.end()));
-    if (!operand) return Match::none;
+    if (!operand) return std::nullopt;
     // A script by name first: only a path the program goes by is looked up, never one that
     // may lead into a stalled file system.
     const std::string& script = args[*operand + 1];
@@ -214,20 +236,22 @@ ProcessTable::Match ProcessTable::matches(pid_t pid, const ProgramFile& program)
     if (file.is_relative()) {
         // Relative to its working folder, by name alone: never looked up in it.
         const auto cwd = readLink(of(pid, "cwd"));
-        if (!cwd) return Match::none;
+        if (!cwd) return std::nullopt;
         file = fs::path(*cwd) / file;
     }
     const auto normal = file.lexically_normal().string();
-    return namedAs(program, normal) && isFile(normal, program) ? Match::script : Match::none;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        if (namedAs(programs[i], normal) && isFile(normal, programs[i])) return std::pair(i, Match::script);
+    }
+    return std::nullopt;
 }
 
-ProcessFacts ProcessTable::facts(pid_t pid, Match match, unsigned long long armedAt) const {
+ProcessFacts ProcessTable::facts(pid_t pid, const Identity& identity, Match match, unsigned long long armedAt) const {
     ProcessFacts facts;
     facts.usersOwn = ownedByUser(pid);
-    facts.kestrune = pid == self_ || descendsFrom(pid, self_);
+    facts.kestrune = pid == self_ || identity.parent == self_ || descendsFrom(identity.parent, self_);
     facts.runsProgram = match != Match::none;
-    const auto found = identity(pid);
-    facts.runningAtArm = !found || found->startTime < armedAt;
+    facts.runningAtArm = identity.startTime < armedAt;
     return facts;
 }
 
@@ -241,10 +265,14 @@ std::vector<pid_t> ProcessTable::running(const ProgramFile& program) const {
 
 bool ProcessTable::descendsFrom(pid_t pid, pid_t ancestor) const {
     if (ancestor <= 1) return false;
+    // No process that started before the ancestor is below it, nor is any process above that
+    // one: the walk ends there rather than at the first process.
+    const auto root = identity(ancestor);
     for (int depth = 0; depth < 64 && pid > 1; ++depth) {
         const auto found = identity(pid);
         if (!found) return false;
         if (found->parent == ancestor) return true;
+        if (root && found->startTime < root->startTime) return false;
         pid = found->parent;
     }
     return false;
@@ -264,12 +292,13 @@ std::vector<std::string> ProcessTable::commandLine(pid_t pid) const {
 
 std::optional<std::string> ProcessTable::unitOf(pid_t pid) const {
     // The unified hierarchy's line, "0::/user.slice/…/app-gnome-com.apple.Music-4242.scope".
-    std::istringstream in(readSmall(of(pid, "cgroup")));
-    for (std::string line; std::getline(in, line);) {
+    const std::string cgroups = readSmall(of(pid, "cgroup"));
+    for (std::string_view rest = cgroups; !rest.empty();) {
+        const auto line = nextLine(rest);
         if (!line.starts_with("0::/")) continue;
         const auto unit = line.substr(line.rfind('/') + 1);
         if (unit.empty()) return std::nullopt;
-        return unit;
+        return std::string(unit);
     }
     return std::nullopt;
 }
@@ -336,19 +365,40 @@ std::vector<ProcessTable::Member> ProcessTable::belongingTo(pid_t root, const Be
 // A SIGSTOP that comes while a process forks takes effect once the fork is done: until the
 // process shows as stopped, a child it is starting may not show yet. Waited for a little
 // while at most, so that a process that cannot stop (stuck on a stalled mount) holds nothing.
-void ProcessTable::untilStopped(const std::vector<pid_t>& pids) const {
-    const auto deadline = ticksNow() + 2;  // 10 to 20 ms
-    for (const pid_t pid : pids) {
-        for (;;) {
-            const auto now = identity(pid);
-            if (!now || now->stopped || now->ending || ticksNow() > deadline) break;
-            // A stop takes a few microseconds to land on another core.
-            ::usleep(20);
-        }
+ProcessTable::StopWait ProcessTable::StopWait::fromNow() {
+    // 1 ms of yielding, and 10 to 20 ms in all.
+    return {std::chrono::steady_clock::now() + std::chrono::milliseconds(1), ticksNow() + 2};
+}
+
+std::optional<ProcessTable::Identity> ProcessTable::untilStopped(pid_t pid, const StopWait& wait) const {
+    // A stop takes a few microseconds to land on another core: waited for by yielding at
+    // first, since a sleep lasts at least the timer's slack (50 microseconds), which would be
+    // most of a launch's end. One that takes longer (a process in a stalled read) is slept for.
+    for (;;) {
+        auto now = identity(pid);
+        if (!now || now->stopped || now->ending || ticksNow() > wait.deadline) return now;
+        if (std::chrono::steady_clock::now() < wait.spinUntil) ::sched_yield();
+        else ::usleep(20);
     }
 }
 
-std::optional<std::vector<pid_t>> ProcessTable::childrenOf(pid_t pid) const {
+void ProcessTable::untilStopped(const std::vector<pid_t>& pids) const {
+    const auto wait = StopWait::fromNow();
+    for (const pid_t pid : pids) untilStopped(pid, wait);
+}
+
+std::optional<std::vector<pid_t>> ProcessTable::childrenOf(pid_t pid, const std::optional<Identity>& stopped) const {
+    const auto listOf = [&](std::string_view task) -> std::optional<std::vector<pid_t>> {
+        const std::string path = of(pid, std::string("task/").append(task).append("/children"));
+        if (::access(path.c_str(), R_OK) != 0) return std::nullopt;  // a kernel without the lists
+        const std::string text = readSmallWhole(path);
+        std::vector<pid_t> children;
+        std::string_view rest = text;
+        for (pid_t child = 0; parseNumber(nextField(rest), child);) children.push_back(child);
+        return children;
+    };
+    // A stopped process of one thread starts no other: its own list is all.
+    if (stopped && stopped->stopped && stopped->threads == 1) return listOf(std::to_string(pid));
     struct Closer {
         void operator()(DIR* dir) const { ::closedir(dir); }
     };
@@ -358,11 +408,10 @@ std::optional<std::vector<pid_t>> ProcessTable::childrenOf(pid_t pid) const {
     bool listed = false;
     while (const dirent* entry = ::readdir(tasks.get())) {
         if (!pidOf(entry->d_name)) continue;
-        const std::string path = of(pid, std::string("task/") + entry->d_name + "/children");
-        if (::access(path.c_str(), R_OK) != 0) return std::nullopt;  // a kernel without the lists
+        auto own = listOf(entry->d_name);
+        if (!own) return std::nullopt;
         listed = true;
-        std::istringstream words(readSmallWhole(path));
-        for (pid_t child = 0; words >> child;) children.push_back(child);
+        children.insert(children.end(), own->begin(), own->end());
     }
     if (!listed) return std::nullopt;
     return children;
@@ -407,8 +456,7 @@ bool ProcessTable::end(int pidfd, pid_t pid, const Belonging& belonging) const {
     for (std::vector<pid_t> parents{pid}; alive && listed && !parents.empty() && done.size() < 4096;) {
         const pid_t parent = parents.back();
         parents.pop_back();
-        untilStopped({parent});
-        const auto children = childrenOf(parent);
+        const auto children = childrenOf(parent, untilStopped(parent, StopWait::fromNow()));
         if (!children) {
             listed = false;
             break;
@@ -473,9 +521,22 @@ bool ProcessTable::kill(pid_t pid, const ProgramFile& program) const {
 
 std::optional<std::string> ProcessTable::image(pid_t pid) const { return readLink(of(pid, "exe")); }
 
-std::string ProcessTable::mountTable(pid_t pid) const {
-    auto table = readSmallWhole(of(pid, "mountinfo"));
-    return table.empty() ? readSmallWhole((procRoot_ / "self/mountinfo").string()) : table;
+ProcessTable::MountTableFile ProcessTable::openMountTable(pid_t pid) const {
+    int fd = ::open(of(pid, "mountinfo").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fd = ::open((procRoot_ / "self/mountinfo").c_str(), O_RDONLY | O_CLOEXEC);
+    MountTableFile file;
+    if (fd >= 0) {
+        file.fd_ = std::shared_ptr<const int>(new int(fd), [](const int* open) {
+            ::close(*open);
+            delete open;
+        });
+    }
+    return file;
+}
+
+std::string ProcessTable::MountTableFile::read() const {
+    if (!fd_ || ::lseek(*fd_, 0, SEEK_SET) != 0) return {};
+    return readAll(*fd_);
 }
 
 }  // namespace kestrune

@@ -4,12 +4,15 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrune {
@@ -43,6 +46,7 @@ public:
         // above all) no longer tells what it was.
         bool ending = false;
         bool stopped = false;  // by a signal, or traced
+        long threads = 0;
     };
 
     // `procRoot` is where /proc is mounted; `user` whose processes count; `self` is never
@@ -66,10 +70,12 @@ public:
     // hard link elsewhere), or as the script a shell or interpreter was given by one of the
     // program's names (whatever its first line says).
     Match matches(pid_t pid, const ProgramFile& program) const;
-    // What the attribution rule needs to know of a process and `program`; `armedAt` is when
-    // the watch was armed, in clock ticks after boot. Whether it is in an application unit is
-    // left to the caller.
-    ProcessFacts facts(pid_t pid, Match match, unsigned long long armedAt) const;
+    // The first of `programs` the process runs, and how; its files are read once for all.
+    std::optional<std::pair<std::size_t, Match>> whichRuns(pid_t pid, std::span<const ProgramFile> programs) const;
+    // What the attribution rule needs to know of a process, as `identity` was read of it, and
+    // of how it runs the program; `armedAt` is when the watch was armed, in clock ticks after
+    // boot. Whether it is in an application unit is left to the caller.
+    ProcessFacts facts(pid_t pid, const Identity& identity, Match match, unsigned long long armedAt) const;
     // The user's processes that run `program` either way.
     std::vector<pid_t> running(const ProgramFile& program) const;
     // Whether `ancestor` is the process's parent, or its parent's, and so on.
@@ -109,15 +115,35 @@ public:
     bool kill(pid_t pid, const ProgramFile& program) const;
     // The path of the process's image, or none.
     std::optional<std::string> image(pid_t pid) const;
+    // A mount table opened now and read later: the open file holds its mount namespace, so it
+    // reads the same once the process has ended.
+    class MountTableFile {
+    public:
+        // The table as it is now; empty when it could not be opened.
+        std::string read() const;
+
+    private:
+        friend class ProcessTable;
+        std::shared_ptr<const int> fd_;
+    };
     // The mount table as the process sees it (that of /proc/self when it is gone).
-    std::string mountTable(pid_t pid) const;
+    MountTableFile openMountTable(pid_t pid) const;
 
 private:
-    // Waits a little while at most for the processes sent SIGSTOP to have stopped.
+    // How long a stop is waited for.
+    struct StopWait {
+        std::chrono::steady_clock::time_point spinUntil;
+        unsigned long long deadline = 0;  // clock ticks after boot
+        static StopWait fromNow();
+    };
+    // Waits a little while at most for the process sent SIGSTOP to have stopped; what it
+    // shows then, or none once it is gone.
+    std::optional<Identity> untilStopped(pid_t pid, const StopWait& wait) const;
+    // The same for each of them, within one wait.
     void untilStopped(const std::vector<pid_t>& pids) const;
     // The process's children as the kernel lists them for each of its threads; none where
-    // it keeps no such list.
-    std::optional<std::vector<pid_t>> childrenOf(pid_t pid) const;
+    // it keeps no such list. `stopped` is what it showed once stopped: one thread, one list.
+    std::optional<std::vector<pid_t>> childrenOf(pid_t pid, const std::optional<Identity>& stopped) const;
     // Pins `pid`, checks it again (its parent or start time as read, its owner, that it is
     // not spared) and stops it, then checks once more; true when it is now in `pinned`.
     bool pinMember(pid_t pid, std::optional<pid_t> parent, std::optional<unsigned long long> startTime,

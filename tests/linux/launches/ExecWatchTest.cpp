@@ -315,11 +315,13 @@ TEST(ProcessTableTest, AttributesEveryProcessByTheOneRule) {
     for (const auto& row : rows) {
         auto match = table.matches(row.pid, *program);
         if (match == ProcessTable::Match::none) match = table.matches(row.pid, *launcher);
-        EXPECT_EQ(attribute(table.facts(row.pid, match, armedAt), AppleMusicProgram{true, {}}), row.expected)
+        const auto identity = table.identity(row.pid);
+        ASSERT_TRUE(identity) << "PID " << row.pid;
+        EXPECT_EQ(attribute(table.facts(row.pid, *identity, match, armedAt), AppleMusicProgram{true, {}}), row.expected)
             << "PID " << row.pid;
     }
-    EXPECT_TRUE(table.facts(107, ProcessTable::Match::image, armedAt).runningAtArm);
-    EXPECT_FALSE(table.facts(100, ProcessTable::Match::image, armedAt).runningAtArm);
+    EXPECT_TRUE(table.facts(107, *table.identity(107), ProcessTable::Match::image, armedAt).runningAtArm);
+    EXPECT_FALSE(table.facts(100, *table.identity(100), ProcessTable::Match::image, armedAt).runningAtArm);
 }
 
 // What ends with a client, from what /proc says: each row a process, whether it ends.
@@ -367,7 +369,7 @@ TEST(ProcessTableTest, EndsWhatBelongsToTheClientAndNothingOfAnotherApplication)
     const ProcessTable table(proc.root, 1000, 120);
     const auto program = ProgramFile::at(music.string());
     ASSERT_TRUE(program);
-    ClientBounds bounds{*program, "/opt/Cider", {"/tmp/.mount_CiderAb12"}, terminal,
+    ClientBounds bounds{*program, "/opt/Cider", [] { return std::vector<std::string>{"/tmp/.mount_CiderAb12"}; }, terminal,
                         {"/usr/bin/chromium", "/usr/bin/xdg-open"}, [](std::string_view id) { return id == "cider"; }};
     std::vector<pid_t> ended;
     for (const auto& member : table.belongingTo(100, clientBelonging(table, bounds))) ended.push_back(member.pid);
@@ -418,6 +420,22 @@ TEST(ProcessTableTest, TakesOnlyAPackagesOwnFolderForTheClients) {
     // A runtime that has exec'd its app from its mount, whatever the mount names as its source.
     EXPECT_EQ(appImageMounts(mounts, "/home/u/Sonata.AppImage", "/tmp/.mount_SonataQq/AppRun"),
               std::vector<std::string>{"/tmp/.mount_SonataQq"});
+}
+
+// The mounts are read only once the client is ended: the table opened before still reads.
+TEST(ProcessTableTest, ReadsAMountTableOpenedBeforeTheProcessEnded) {
+    const pid_t child = spawn("/bin/sleep");
+    ASSERT_GT(child, 0);
+    const ProcessTable table;
+    const auto file = table.openMountTable(child);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    // Its first line, the root's, as this process sees it (others may mount meanwhile).
+    std::ifstream own("/proc/self/mountinfo");
+    std::string root;
+    ASSERT_TRUE(std::getline(own, root));
+    const auto text = file.read();
+    EXPECT_EQ(text.substr(0, text.find('\n')), root);
 }
 
 // The watch ---------------------------------------------------------------------------
