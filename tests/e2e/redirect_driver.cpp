@@ -43,11 +43,24 @@
 namespace kestrune {
 namespace {
 
+// Written out once the event that said it is handled: a write to the test's pipe wakes its
+// reader, which is no part of what the line times.
 void say(const std::string& line) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     std::printf("%.6f %s\n", static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9, line.c_str());
-    std::fflush(stdout);
+    static bool flushing = false;
+    if (!QCoreApplication::instance()) {
+        std::fflush(stdout);
+    } else if (!std::exchange(flushing, true)) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                flushing = false;
+                std::fflush(stdout);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 // Passes everything to the real monitor and reports what it sees and ends.
