@@ -284,6 +284,9 @@ void ExecLaunchMonitor::forceTerminate(const RunningApplication& app) {
         found = attributed(*pid, *identity);
     }
     if (!found) return;
+    // Stopped at once: it starts nothing more while what else is its is worked out, and its
+    // stop has landed by the time it is ended.
+    ProcessTable::stop(found->pidfd);
     // What it started and what else is this client's end with it, never another application's.
     const auto bounds = clientBounds(table_, *pid, found->program, found->unit, *otherPrograms_,
                                      [this](std::string_view id) { return matchesApplication(bundleID_, id); });

@@ -60,14 +60,6 @@ std::string readAll(int fd) {
     return text;
 }
 
-std::string readSmallWhole(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    auto text = readAll(fd);
-    ::close(fd);
-    return text;
-}
-
 // The target of a /proc link as text: the kernel knows it without asking the file's file system.
 std::optional<std::string> readLink(const std::string& path) {
     std::array<char, 4096> buffer;  // filled by readlink()
@@ -116,7 +108,9 @@ std::optional<ProgramFile> ProgramFile::at(const std::string& path, std::vector<
 }
 
 ProcessTable::ProcessTable(fs::path procRoot, uid_t user, pid_t self)
-    : procRoot_(std::move(procRoot)), user_(user), self_(self) {}
+    : procRoot_(std::move(procRoot)), user_(user), self_(self) {
+    if (const auto own = self_ > 0 ? identity(self_) : std::nullopt) selfStart_ = own->startTime;
+}
 
 ProcessTable::ProcessTable() : ProcessTable("/proc", ::getuid(), ::getpid()) {}
 
@@ -267,12 +261,15 @@ bool ProcessTable::descendsFrom(pid_t pid, pid_t ancestor) const {
     if (ancestor <= 1) return false;
     // No process that started before the ancestor is below it, nor is any process above that
     // one: the walk ends there rather than at the first process.
-    const auto root = identity(ancestor);
+    auto rootStart = ancestor == self_ ? selfStart_ : std::nullopt;
+    if (!rootStart) {
+        if (const auto root = identity(ancestor)) rootStart = root->startTime;
+    }
     for (int depth = 0; depth < 64 && pid > 1; ++depth) {
         const auto found = identity(pid);
         if (!found) return false;
         if (found->parent == ancestor) return true;
-        if (root && found->startTime < root->startTime) return false;
+        if (rootStart && found->startTime < *rootStart) return false;
         pid = found->parent;
     }
     return false;
@@ -311,6 +308,8 @@ unsigned long long ProcessTable::ticksNow() {
 }
 
 int ProcessTable::pin(pid_t pid) { return pidfdOpen(pid); }
+
+bool ProcessTable::stop(int pidfd) { return pidfdSendSignal(pidfd, SIGSTOP) == 0; }
 
 std::vector<ProcessTable::Member> ProcessTable::belongingTo(pid_t root, const Belonging& belonging) const {
     struct Read {
@@ -390,8 +389,10 @@ void ProcessTable::untilStopped(const std::vector<pid_t>& pids) const {
 std::optional<std::vector<pid_t>> ProcessTable::childrenOf(pid_t pid, const std::optional<Identity>& stopped) const {
     const auto listOf = [&](std::string_view task) -> std::optional<std::vector<pid_t>> {
         const std::string path = of(pid, std::string("task/").append(task).append("/children"));
-        if (::access(path.c_str(), R_OK) != 0) return std::nullopt;  // a kernel without the lists
-        const std::string text = readSmallWhole(path);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return std::nullopt;  // a kernel without the lists, or the task is gone
+        const std::string text = readAll(fd);
+        ::close(fd);
         std::vector<pid_t> children;
         std::string_view rest = text;
         for (pid_t child = 0; parseNumber(nextField(rest), child);) children.push_back(child);

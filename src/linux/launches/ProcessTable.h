@@ -89,6 +89,8 @@ public:
 
     // A pidfd pinning the process, or -1: what it refers to can never be another process.
     static int pin(pid_t pid);
+    // Stops the pinned process (SIGSTOP); false when it is gone.
+    static bool stop(int pidfd);
     // What ends with a process besides what it started. Either may be empty.
     struct Belonging {
         // The process is the client's though it was not started by it, or no longer has it
@@ -154,6 +156,7 @@ private:
     std::filesystem::path procRoot_;
     uid_t user_;
     pid_t self_;
+    std::optional<unsigned long long> selfStart_;  // as read when the table was made
     // ns_last_pid, opened once: read again from its start it tells the value of now. Shared by copies.
     mutable std::shared_ptr<const int> lastPidFile_;
 };
