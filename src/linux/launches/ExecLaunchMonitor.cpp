@@ -288,9 +288,9 @@ void ExecLaunchMonitor::forceTerminate(const RunningApplication& app) {
     // stop has landed by the time it is ended.
     ProcessTable::stop(found->pidfd);
     // What it started and what else is this client's end with it, never another application's.
-    const auto bounds = clientBounds(table_, *pid, found->program, found->unit, *otherPrograms_,
-                                     [this](std::string_view id) { return matchesApplication(bundleID_, id); });
-    table_.end(found->pidfd, *pid, clientBelonging(table_, bounds));
+    auto bounds = clientBounds(table_, *pid, found->program, found->unit, *otherPrograms_,
+                               [this](std::string_view id) { return matchesApplication(bundleID_, id); });
+    table_.end(found->pidfd, *pid, clientBelonging(table_, std::move(bounds)));
     ::close(found->pidfd);
     // The unit as it was when the process was found: a killed process shows none.
     if (found->applicationUnit) {
