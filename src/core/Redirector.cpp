@@ -76,7 +76,11 @@ void Redirector::redirect(const RunningApplication& app) {
     if (app.webAppWindows) return closeWebApp(*app.webAppWindows);
     platform_.launches.forceTerminate(app);
     clearLeftRunning();
-    openOnceInGuard(*player);
+    // Opened once Apple Music is gone: the player's start does not compete with its end.
+    std::weak_ptr<Redirector*> weak = self_;
+    platform_.launches.whenEnded(app, [weak, player = *player] {
+        if (auto self = weak.lock()) (*self)->openOnceInGuard(player);
+    });
 }
 
 void Redirector::openOnceInGuard(const Player& player) {

@@ -93,6 +93,12 @@ public:
     virtual std::vector<RunningApplication> runningApplications(std::string_view bundleID) = 0;
     // Ends the application at once without asking it.
     virtual void forceTerminate(const RunningApplication& app) = 0;
+    // Runs `ended` on the main thread once the application just ended by forceTerminate is
+    // gone, or after a short while at the latest; at once where that is not told.
+    virtual void whenEnded(const RunningApplication& app, std::function<void()> ended) {
+        (void)app;
+        ended();
+    }
 
 protected:
     // For subclasses whose coverage() may answer otherwise now: observers hear when it does.

@@ -55,6 +55,16 @@ TEST_F(RedirectorTest, OpensSpotifyAndPlaysTwoSecondsAfterTheOpenCompletes) {
     EXPECT_DOUBLE_EQ(fake.play.executions[0].at, 7.0);
 }
 
+TEST_F(RedirectorTest, OpensThePlayerOnlyOnceAppleMusicIsGone) {
+    startWith({spotify});
+    fake.launches.holdEnds = true;
+    const auto app = launchMusic();
+    EXPECT_THAT(fake.launches.terminated, ElementsAre(app.handle));
+    EXPECT_THAT(fake.launcher.openedApplications, IsEmpty());
+    fake.launches.endsSeen();
+    EXPECT_THAT(fake.launcher.openedApplications, ElementsAre(fakes::FakeApplicationCatalogue::entryFor(spotify)));
+}
+
 TEST_F(RedirectorTest, PlaysAtOnceThroughTheQueueWhenSpotifyAlreadyRuns) {
     startWith({spotify});
     fake.launches.startWithoutNotice(std::string(spotify));

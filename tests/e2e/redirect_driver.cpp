@@ -111,6 +111,9 @@ public:
         say("terminate " + app.handle);
         real_.forceTerminate(app);
     }
+    void whenEnded(const RunningApplication& app, std::function<void()> ended) override {
+        real_.whenEnded(app, std::move(ended));
+    }
 
 private:
     LaunchMonitor& real_;

@@ -1,6 +1,7 @@
 #include "FakeLaunchMonitor.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrune::fakes {
 
@@ -52,6 +53,15 @@ std::vector<RunningApplication> FakeLaunchMonitor::runningApplications(std::stri
 void FakeLaunchMonitor::forceTerminate(const RunningApplication& app) {
     terminated.push_back(app.handle);
     quit(app.handle);
+}
+
+void FakeLaunchMonitor::whenEnded(const RunningApplication&, std::function<void()> ended) {
+    if (!holdEnds) return ended();
+    waitingForEnds_.push_back(std::move(ended));
+}
+
+void FakeLaunchMonitor::endsSeen() {
+    for (auto& ended : std::exchange(waitingForEnds_, {})) ended();
 }
 
 }  // namespace kestrune::fakes

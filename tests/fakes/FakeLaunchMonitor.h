@@ -28,6 +28,9 @@ public:
 
     std::vector<std::string> terminated;  // handles, in order
     int lookups = 0;                      // runningApplications calls
+    // While set, what waits for an end waits until endsSeen() (else it runs at once).
+    bool holdEnds = false;
+    void endsSeen();
 
     // LaunchMonitor. Everything is seen until the test says otherwise. Watching begins with a report of everything already running, as the
     // real monitor does once it has the first unit list.
@@ -36,6 +39,7 @@ public:
     void observeLeftRunning(LeftRunningHandler handler) override { leftRunningHandlers_.push_back(std::move(handler)); }
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
+    void whenEnded(const RunningApplication& app, std::function<void()> ended) override;
     std::vector<WatchedEntry> watchedEntries() const override { return entries_; }
 
 private:
@@ -43,6 +47,7 @@ private:
     std::vector<RunningApplication> running_;
     std::vector<LaunchHandler> handlers_;
     std::vector<LeftRunningHandler> leftRunningHandlers_;
+    std::vector<std::function<void()>> waitingForEnds_;
     int nextHandle_ = 1;
     LaunchCoverage coverage_ = LaunchCoverage::everywhere;
 };

@@ -44,6 +44,11 @@ std::vector<RunningApplication> CombinedLaunchMonitor::runningApplications(std::
     return apps;
 }
 
+void CombinedLaunchMonitor::whenEnded(const RunningApplication& app, std::function<void()> ended) {
+    if (app.handle.starts_with(programsPrefix_)) programs_.whenEnded(app, std::move(ended));
+    else units_.whenEnded(app, std::move(ended));
+}
+
 void CombinedLaunchMonitor::forceTerminate(const RunningApplication& app) {
     // Each source is handed only its own handles.
     if (app.handle.starts_with(programsPrefix_)) programs_.forceTerminate(app);

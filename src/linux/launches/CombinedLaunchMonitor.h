@@ -23,6 +23,7 @@ public:
     void observeLeftRunning(LeftRunningHandler handler) override;
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
+    void whenEnded(const RunningApplication& app, std::function<void()> ended) override;
     // The program source's entries, each seen at least in its units while those are watched.
     std::vector<WatchedEntry> watchedEntries() const override;
 

@@ -9,6 +9,7 @@
 #include "linux/systemd/UnitName.h"
 
 #include <QMetaObject>
+#include <QSocketNotifier>
 
 #include <unistd.h>
 
@@ -190,6 +191,7 @@ std::vector<WatchedEntry> ExecLaunchMonitor::watchedEntries() const {
 
 ExecLaunchMonitor::~ExecLaunchMonitor() {
     for (const auto& [pid, found] : found_) ::close(found.pidfd);
+    for (const auto& [pid, ending] : ending_) ::close(ending.pidfd);
 }
 
 void ExecLaunchMonitor::rearm() {
@@ -291,13 +293,43 @@ void ExecLaunchMonitor::forceTerminate(const RunningApplication& app) {
     auto bounds = clientBounds(table_, *pid, found->program, found->unit, *otherPrograms_,
                                [this](std::string_view id) { return matchesApplication(bundleID_, id); });
     table_.end(found->pidfd, *pid, clientBelonging(table_, std::move(bounds)));
-    ::close(found->pidfd);
+    followEnding(*pid, found->pidfd);
     // The unit as it was when the process was found: a killed process shows none.
     if (found->applicationUnit) {
         if (units_.end) units_.end(*found->unit);
     } else if (found->unit && found->unit->ends_with(".service") && endingService_) {
         endingService_(*found->unit);
     }
+}
+
+void ExecLaunchMonitor::followEnding(pid_t pid, int pidfd) {
+    endingOver(pid);  // one ended before under the PID is surely gone
+    auto* watch = new QObject(this);
+    // A pidfd turns readable once its process has exited.
+    auto* exited = new QSocketNotifier(pidfd, QSocketNotifier::Read, watch);
+    connect(exited, &QSocketNotifier::activated, this, [this, pid] { endingOver(pid); });
+    // One that cannot exit (held in a stalled read) is not waited for long.
+    QTimer::singleShot(std::chrono::seconds(1), watch, [this, pid] { endingOver(pid); });
+    ending_[pid] = Ending{pidfd, watch, {}};
+}
+
+void ExecLaunchMonitor::endingOver(pid_t pid) {
+    const auto it = ending_.find(pid);
+    if (it == ending_.end()) return;
+    auto over = std::move(it->second);
+    ending_.erase(it);
+    // Not deleted here: this may run inside the notifier's own signal.
+    over.watch->deleteLater();
+    for (auto* child : over.watch->findChildren<QSocketNotifier*>()) child->setEnabled(false);
+    ::close(over.pidfd);
+    for (auto& then : over.then) then();
+}
+
+void ExecLaunchMonitor::whenEnded(const RunningApplication& app, std::function<void()> ended) {
+    const auto pid = pidOfHandle(app.handle);
+    const auto it = pid ? ending_.find(*pid) : ending_.end();
+    if (it == ending_.end()) return ended();
+    it->second.then.push_back(std::move(ended));
 }
 
 void ExecLaunchMonitor::opened() {

@@ -122,6 +122,8 @@ public:
     void observeLeftRunning(LeftRunningHandler handler) override;
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
+    // Once the process ended last under that handle has exited, or 1 s after its end.
+    void whenEnded(const RunningApplication& app, std::function<void()> ended) override;
 
 private:
     // A process looked at: after its first look only a young one is looked at again, since it
@@ -159,6 +161,10 @@ private:
                                     std::optional<LeftRunning>* left = nullptr) const;
     LeftRunning leftRunning(const ProgramFile& program, const std::string& unit, const ApplicationUnit& parsed) const;
     void release(std::map<pid_t, Found>::iterator found);
+    // Follows the ended process through its pidfd, which it takes, until it has exited.
+    void followEnding(pid_t pid, int pidfd);
+    // Tells those waiting for the process's end, and lets go of it.
+    void endingOver(pid_t pid);
 
     std::string bundleID_;
     ApplicationUnits units_;
@@ -180,6 +186,13 @@ private:
     std::size_t listed_ = 0;        // processes at the last listing of /proc
     bool listAll_ = true;
     std::map<pid_t, Found> found_;
+    // A process ended, until it has exited.
+    struct Ending {
+        int pidfd = -1;
+        QObject* watch = nullptr;  // its notifier and timer, children of it
+        std::vector<std::function<void()>> then;
+    };
+    std::map<pid_t, Ending> ending_;
     std::shared_ptr<std::vector<EntryProgram>> entries_;  // none: not made for entries
     // The other installed entries' programs, as last resolved: never ended with Apple Music.
     std::shared_ptr<std::set<std::string, std::less<>>> otherPrograms_ = std::make_shared<std::set<std::string, std::less<>>>();

@@ -637,6 +637,19 @@ TEST(ExecLaunchMonitorTest, EndsAScriptAndWhatItStarted) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !table.running(*started).empty(); }));
 
     monitor.forceTerminate({handle(launcher), "com.apple.Music"});
+    // What waits for its end is told once it has exited; for a handle nothing was ended
+    // under, at once.
+    bool told = false, exitedWhenTold = false, atOnce = false;
+    monitor.whenEnded({handle(launcher), "com.apple.Music"}, [&] {
+        siginfo_t info{};
+        exitedWhenTold = ::waitid(P_PID, static_cast<id_t>(launcher), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                         info.si_pid == launcher;
+        told = true;
+    });
+    monitor.whenEnded({handle(1), "com.apple.Music"}, [&] { atOnce = true; });
+    EXPECT_TRUE(atOnce);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told; }));
+    EXPECT_TRUE(exitedWhenTold);
     const int status = reap(launcher, false);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_TRUE(QTest::qWaitFor([&] { return table.running(*started).empty(); })) << "what the script started still runs";
