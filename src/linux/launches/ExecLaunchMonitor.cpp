@@ -9,7 +9,6 @@
 #include "linux/systemd/UnitName.h"
 
 #include <QMetaObject>
-#include <QSocketNotifier>
 
 #include <unistd.h>
 
@@ -191,7 +190,10 @@ std::vector<WatchedEntry> ExecLaunchMonitor::watchedEntries() const {
 
 ExecLaunchMonitor::~ExecLaunchMonitor() {
     for (const auto& [pid, found] : found_) ::close(found.pidfd);
-    for (const auto& [pid, ending] : ending_) ::close(ending.pidfd);
+    for (const auto& [pid, ending] : ending_) {
+        ending.exited->setEnabled(false);
+        ::close(ending.pidfd);
+    }
 }
 
 void ExecLaunchMonitor::rearm() {
@@ -304,13 +306,12 @@ void ExecLaunchMonitor::forceTerminate(const RunningApplication& app) {
 
 void ExecLaunchMonitor::followEnding(pid_t pid, int pidfd) {
     endingOver(pid);  // one ended before under the PID is surely gone
-    auto* watch = new QObject(this);
     // A pidfd turns readable once its process has exited.
-    auto* exited = new QSocketNotifier(pidfd, QSocketNotifier::Read, watch);
+    auto* exited = new QSocketNotifier(pidfd, QSocketNotifier::Read, this);
     connect(exited, &QSocketNotifier::activated, this, [this, pid] { endingOver(pid); });
     // One that cannot exit (held in a stalled read) is not waited for long.
-    QTimer::singleShot(std::chrono::seconds(1), watch, [this, pid] { endingOver(pid); });
-    ending_[pid] = Ending{pidfd, watch, {}};
+    QTimer::singleShot(std::chrono::seconds(1), exited, [this, pid] { endingOver(pid); });
+    ending_[pid] = Ending{pidfd, exited, {}};
 }
 
 void ExecLaunchMonitor::endingOver(pid_t pid) {
@@ -319,8 +320,8 @@ void ExecLaunchMonitor::endingOver(pid_t pid) {
     auto over = std::move(it->second);
     ending_.erase(it);
     // Not deleted here: this may run inside the notifier's own signal.
-    over.watch->deleteLater();
-    for (auto* child : over.watch->findChildren<QSocketNotifier*>()) child->setEnabled(false);
+    over.exited->setEnabled(false);
+    over.exited->deleteLater();
     ::close(over.pidfd);
     for (auto& then : over.then) then();
 }

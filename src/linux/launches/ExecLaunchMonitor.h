@@ -5,6 +5,7 @@
 #include "platform/LaunchMonitor.h"
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <chrono>
@@ -189,7 +190,7 @@ private:
     // A process ended, until it has exited.
     struct Ending {
         int pidfd = -1;
-        QObject* watch = nullptr;  // its notifier and timer, children of it
+        QSocketNotifier* exited = nullptr;  // on the pidfd; its timeout goes with it
         std::vector<std::function<void()>> then;
     };
     std::map<pid_t, Ending> ending_;
