@@ -32,6 +32,15 @@ std::string unescapeMountPath(std::string_view field) {
     return path;
 }
 
+constexpr std::size_t nixHashLength = 32;
+
+// "<hash>-<name>": the hash in nix's base-32 digits (no e, o, u, t).
+bool isNixStoreEntry(std::string_view entry) {
+    constexpr std::string_view digits = "0123456789abcdfghijklmnpqrsvwxyz";
+    return entry.size() > nixHashLength + 1 && entry[nixHashLength] == '-' &&
+           entry.substr(0, nixHashLength).find_first_not_of(digits) == std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<std::string> clientInstallFolder(std::string_view program, const std::set<std::string, std::less<>>& otherPrograms) {
@@ -42,25 +51,32 @@ std::optional<std::string> clientInstallFolder(std::string_view program, const s
     // Folders below those roots that many packages share.
     constexpr std::array<std::string_view, 9> shared{"bin", "sbin", "lib", "lib64", "libexec", "jvm", "node_modules",
                                                      "systemd", "wine"};
+    // nix's store holds each package in a folder of its own, "<hash>-<name>".
+    constexpr std::string_view store = "/nix/store";
     if (isAppImageFile(program)) return std::nullopt;
+    std::string_view top = inside(program, store) ? store : std::string_view();
     for (const auto root : roots) {
-        if (!inside(program, root)) continue;
-        const auto rest = program.substr(root.size() + 1);
-        const auto slash = rest.find('/');
-        if (slash == std::string_view::npos || slash == 0) return std::nullopt;  // directly in the root
-        const auto package = rest.substr(0, slash);
-        if (package.starts_with('.') || std::ranges::find(shared, package) != shared.end() ||
-            package.find("-linux-") != std::string_view::npos || package.starts_with("python") ||
-            package.starts_with("electron") || package.starts_with("chromium")) {
-            return std::nullopt;
-        }
-        std::string folder(program.substr(0, root.size() + 1 + slash));
-        for (const auto& other : otherPrograms) {
-            if (inside(other, folder)) return std::nullopt;
-        }
-        return folder;
+        if (top.empty() && inside(program, root)) top = root;
     }
-    return std::nullopt;
+    if (top.empty()) return std::nullopt;
+    const auto rest = program.substr(top.size() + 1);
+    const auto slash = rest.find('/');
+    if (slash == std::string_view::npos || slash == 0) return std::nullopt;  // directly in the root
+    auto package = rest.substr(0, slash);
+    if (top == store) {
+        if (!isNixStoreEntry(package)) return std::nullopt;
+        package.remove_prefix(nixHashLength + 1);
+    }
+    if (package.starts_with('.') || std::ranges::find(shared, package) != shared.end() ||
+        package.find("-linux-") != std::string_view::npos || package.starts_with("python") ||
+        package.starts_with("electron") || package.starts_with("chromium")) {
+        return std::nullopt;
+    }
+    std::string folder(program.substr(0, top.size() + 1 + slash));
+    for (const auto& other : otherPrograms) {
+        if (inside(other, folder)) return std::nullopt;
+    }
+    return folder;
 }
 
 std::vector<std::string> appImageMounts(std::string_view mountTable, std::string_view program,

@@ -30,7 +30,8 @@ struct ClientBounds {
 
 // The folder the client's program was installed in for it alone, by the file system's layout:
 // the package's own folder below /opt or a lib folder (/opt/Cider for /opt/Cider/cider,
-// /usr/lib/cider for /usr/lib/cider/Cider). Never /opt or a lib folder itself, never a folder
+// /usr/lib/cider for /usr/lib/cider/Cider), or its folder in nix's store
+// (/nix/store/<hash>-cider-2.5.0). Never /opt, /nix/store or a lib folder itself, never a folder
 // of executables (/usr/bin, the user's), never a shared one (multiarch, a runtime's), never
 // one holding another entry's program, and none for an AppImage, whose folder holds others:
 // its mount is its own instead.

@@ -388,7 +388,9 @@ TEST(ProcessTableTest, EndsWhatBelongsToTheClientAndNothingOfAnotherApplication)
 }
 
 TEST(ProcessTableTest, TakesOnlyAPackagesOwnFolderForTheClients) {
-    const std::set<std::string, std::less<>> others{"/opt/google/chrome/chrome", "/usr/bin/firefox"};
+    const std::set<std::string, std::less<>> others{
+        "/opt/google/chrome/chrome", "/usr/bin/firefox",
+        "/nix/store/5xkq0wf1yd9hgdy5ah0a9nbzkgdrhqq3-runtime-1.0/bin/other-app"};
     const struct {
         std::string program;
         std::optional<std::string> folder;
@@ -405,6 +407,13 @@ TEST(ProcessTableTest, TakesOnlyAPackagesOwnFolderForTheClients) {
         {"/opt/google/cider", std::nullopt},           // holds another entry's program
         {"/opt/appimages/Cider.AppImage", std::nullopt},  // beside other AppImages
         {"/home/u/Applications/Cider.appimage", std::nullopt},
+        {"/nix/store/0c4n8dqzgxw5l1rrwdm1ka8l1q2m0gx2-cider-2.5.0/bin/.cider-wrapped",
+         "/nix/store/0c4n8dqzgxw5l1rrwdm1ka8l1q2m0gx2-cider-2.5.0"},
+        {"/nix/store/0c4n8dqzgxw5l1rrwdm1ka8l1q2m0gx2-cider", std::nullopt},   // directly in the store
+        {"/nix/store/.links/0c4n8dqzgxw5l1rrwdm1ka8l1q2m0gx2", std::nullopt},  // the store's own
+        {"/nix/store/not-a-store-hash-cider-2.5.0/bin/cider", std::nullopt},
+        {"/nix/store/1b8m0rkm2s0h3gv8v9f2yl1lq9a1y3d4-electron-28.3.3/bin/electron", std::nullopt},  // a runtime
+        {"/nix/store/5xkq0wf1yd9hgdy5ah0a9nbzkgdrhqq3-runtime-1.0/bin/cider", std::nullopt},  // holds another entry's
     };
     for (const auto& row : rows) EXPECT_EQ(clientInstallFolder(row.program, others), row.folder) << row.program;
 
