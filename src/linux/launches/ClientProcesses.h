@@ -17,8 +17,9 @@ struct ClientBounds {
     ProgramFile program;  // the file the process was found running (its image or its script)
     // The folder installed for the client alone (see clientInstallFolder), or none.
     std::optional<std::string> installFolder;
-    // The mounts an AppImage's runtime made for it (see appImageMounts), read when first
-    // asked for: only what is tied to the client needs them, once the process is ended.
+    // The mounts an AppImage's runtime made for it (see appImageMounts), and the folder it
+    // extracted itself into when it runs without one, read when first asked for: only what is
+    // tied to the client needs them, once the process is ended.
     std::function<std::vector<std::string>()> mounts;
     // The unit the process runs in: what it starts stays there, and is not another's.
     std::optional<std::string> unit;

@@ -88,6 +88,13 @@ void ExecutableWatch::rearm() {
         return std::ranges::any_of(programs, [&](const ProgramFile& now) { return same(now, former); });
     });
     if (formers_.size() > maxFormers) formers_.erase(formers_.begin(), formers_.end() - maxFormers);
+    // A program removed from its path (its entry cannot be resolved meanwhile) may come back
+    // there, as a new copy: its folder tells.
+    for (const auto& former : formers_) {
+        if (std::ranges::none_of(programs, [&](const ProgramFile& now) { return now.path == former.path; })) {
+            watchFolderOf(former.path);
+        }
+    }
     // A descriptor still in use came back from inotify_add_watch above; the rest go.
     for (const auto& [wd, index] : fileWatches_) {
         if (!fileWatches.contains(wd) && !folders.contains(wd)) ::inotify_rm_watch(fd_, wd);

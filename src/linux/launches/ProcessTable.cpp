@@ -275,11 +275,14 @@ std::optional<std::size_t> ProcessTable::replacedUnseen(pid_t pid, dev_t device,
         }
         if (*started >= program.knownSince) continue;
         // The same path in another mount namespace (a container, a sandbox) is another file.
-        const auto own = readLink((procRoot_ / "self/ns/mnt").string());
-        if (!own || own != readLink(of(pid, "ns/mnt"))) return std::nullopt;
-        return i;
+        return sharesMountNamespace(pid) ? std::optional(i) : std::nullopt;
     }
     return std::nullopt;
+}
+
+bool ProcessTable::sharesMountNamespace(pid_t pid) const {
+    const auto own = readLink((procRoot_ / "self/ns/mnt").string());
+    return own && own == readLink(of(pid, "ns/mnt"));
 }
 
 std::optional<std::string> ProcessTable::nameOf(pid_t pid) const {

@@ -96,6 +96,8 @@ public:
     // Whether `ancestor` is the process's parent, or its parent's, and so on.
     bool descendsFrom(pid_t pid, pid_t ancestor) const;
     std::vector<std::string> commandLine(pid_t pid) const;
+    // Whether the process sees the files this process sees: a path it names is the same file.
+    bool sharesMountNamespace(pid_t pid) const;
     // The systemd unit the process runs in (the last part of its cgroup), or none.
     std::optional<std::string> unitOf(pid_t pid) const;
     pid_t self() const { return self_; }

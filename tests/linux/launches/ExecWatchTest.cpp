@@ -163,6 +163,13 @@ struct FakeProc {
         writeFile(dir / "cmdline", args);
         fs::create_symlink(exe, dir / "exe");
         fs::create_symlink(cwd, dir / "cwd");
+        // All in the mount namespace of the table's own process.
+        fs::create_directories(dir / "ns");
+        fs::create_symlink("mnt:[4026531832]", dir / "ns/mnt");
+        if (!fs::is_symlink(root / "self/ns/mnt")) {
+            fs::create_directories(root / "self/ns");
+            fs::create_symlink("mnt:[4026531832]", root / "self/ns/mnt");
+        }
         writeFile(dir / "cgroup", "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-" +
                                       std::to_string(pid) + ".scope\n");
     }
