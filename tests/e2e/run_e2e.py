@@ -1698,6 +1698,262 @@ SCENARIOS = {f.__name__: f for f in (cider_deb, cider_flatpak, sidra_snap, elect
                                      web_app_closed_sway)}
 
 
+# Clients whose program is gone from its path, runs through the loader or in a sandbox, or
+# comes from nix's store or an extracted AppImage --------------------------------------------
+
+def under_load(s):
+    """From now on the driver and what this starts share two CPUs with two busy loops, as on
+    a two-core machine whose other core is busy."""
+    cpus = sorted(os.sched_getaffinity(0))[:2]
+    os.sched_setaffinity(0, cpus)
+    os.sched_setaffinity(s.driver.proc.pid, cpus)
+    for _ in cpus:
+        s.children.append(subprocess.Popen([sys.executable, "-c", "while True: pass"]))
+
+
+def count_caught(s, start, launches=20):
+    """Launches a moment apart, each from start(); how many were ended."""
+    caught = 0
+    for _ in range(launches):
+        time.sleep(0.3)
+        proc = start()
+        if wait_until(lambda: process_gone(proc.pid), 3):
+            caught += 1
+        else:
+            proc.kill()
+    return caught
+
+
+def expect_all_caught(s, what, start, launches=20):
+    caught = count_caught(s, start, launches)
+    print(f"{what}: {caught} of {launches} launches caught")
+    check(caught == launches, f"{what}: {caught} of {launches} launches caught:\n" + s.driver.dump())
+
+
+def replace_file(path, model):
+    """What a package upgrade does: the new file renamed over the old one."""
+    shutil.copy2(model, path + ".dpkg-new")
+    os.rename(path + ".dpkg-new", path)
+
+
+def deleted_images(path):
+    """PIDs running a deleted file that had this path, as their /proc/PID/exe reads."""
+    pids = []
+    for name in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.readlink(f"/proc/{name}/exe") == path + " (deleted)" and not process_gone(int(name)):
+                pids.append(int(name))
+        except OSError:
+            pass
+    return pids
+
+
+def replaced_before_start(s):
+    """Cider as a deb and as an AppImage, each running when an upgrade renamed a new program
+    over it, before Kestrune started: both end at start. Another program's deleted image at
+    Cider's path in a mount namespace of its own (a container's), and another program that
+    deleted its own, survive."""
+    cider = installed(s, "Cider/cider", s.args.stand_in)
+    system_entry(s, "cider", f"{cider} %U", APPLE_SCHEMES)
+    appimage = client_program(s, "Applications/Cider-2.5.0.AppImage", s.args.stand_in)
+    desktop_id = integrated_cider_appimage(s, appimage)
+    other = installed(s, "Other/other", s.args.stand_in)
+    system_entry(s, "org.example.Other", f"{other} %U")
+    install_tidal(s)
+    deb = s.start_plain(cider, "300")
+    old_appimage = s.start_plain(appimage, "300")
+    bystander = s.start_plain(other, "--delete-self", "300")
+    s.start_plain("unshare", "--mount", "--propagation", "private", "sh", "-c",
+                  f"mount -t tmpfs t /opt/Cider && cp {s.args.stand_in} {cider} && {{ {cider} 300 & sleep 0.3; rm {cider}; wait; }}")
+    check(wait_until(lambda: deleted_images(cider) and running_pids(cider), 5), "the contained program did not start")
+    contained = deleted_images(cider)
+    replace_file(cider, s.args.stand_in)
+    replace_file(appimage, s.args.stand_in)
+    check(set(deleted_images(cider)) == {deb.pid, *contained}, f"not running deleted files: {deleted_images(cider)}")
+    s.start_driver("--player", "com.tidal.desktop")
+    expect_entries(s, "cider:package:everywhere", f"{desktop_id}:appimage:everywhere")
+    for proc in (deb, old_appimage):
+        s.driver.wait_for(rf"^terminate pid:{proc.pid}$")
+        check(wait_until(lambda: process_gone(proc.pid), 5), f"PID {proc.pid} still runs")
+    expect_survivors_of(s, [bystander.pid, *contained])
+
+
+def deletes_own_program(s):
+    """A client that deletes its own program the moment it starts, 20 times from a new copy:
+    every one is caught. Another program that deletes its own survives."""
+    cider = installed(s, "Cider/cider", s.args.stand_in)
+    system_entry(s, "cider", f"{cider} %U", APPLE_SCHEMES)
+    other = installed(s, "Other/other", s.args.stand_in)
+    system_entry(s, "org.example.Other", f"{other} %U")
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    expect_entries(s, "cider:package:everywhere")
+    bystander = s.start_plain(other, "--delete-self", "300")
+
+    def start():
+        if not os.path.exists(cider):
+            replace_file(cider, s.args.stand_in)
+            time.sleep(0.3)  # the entry's program is there again
+        return s.start_plain(cider, "--delete-self", "300")
+    expect_all_caught(s, "self-deleting client", start)
+    expect_survivors_of(s, [bystander.pid])
+    check(not s.driver.events(rf"^terminate pid:{bystander.pid}$"), "the other program was ended")
+
+
+NIX_HASHES = {"cider": "0c4n8dqzgxw5l1rrwdm1ka8l1q2m0gx2", "sidra": "9k8r0l5ad2v0qk0zgg3g1b3m9pr3bzw0",
+              "other": "5xkq0wf1yd9hgdy5ah0a9nbzkgdrhqq3"}
+
+
+def in_store(s, name, relative, model=None, text=None):
+    """A file of nix's store entry <hash>-<name>-1.0, in a /nix/store of the scenario's own
+    (an empty /nix is made for its mount where the system has none)."""
+    if not os.path.ismount("/nix"):
+        os.makedirs("/nix", exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m", "nix", "/nix"], check=True)
+    path = f"/nix/store/{NIX_HASHES[name]}-{name}-1.0/{relative}"
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    if text is None:
+        shutil.copy2(model or shutil.which("sleep"), path)
+    else:
+        with open(path, "w") as f:
+            f.write(text)
+        os.chmod(path, 0o755)
+    return path
+
+
+def nix_wrappers(s):
+    """Cider wrapped by nix's makeBinaryWrapper (a compiled wrapper that execs the
+    .cider-wrapped beside it) and Sidra by makeWrapper (a script that execs its own), 20
+    launches each with both CPUs busy: every one is caught. Another store entry's program
+    survives."""
+    wrapped = in_store(s, "cider", "bin/.cider-wrapped", s.args.stand_in)
+    wrapper = in_store(s, "cider", "bin/cider", s.args.stand_in)
+    system_entry(s, "cider", f"{wrapper} %U", APPLE_SCHEMES)
+    sidra_wrapped = in_store(s, "sidra", "bin/.sidra-wrapped", s.args.stand_in)
+    sidra = in_store(s, "sidra", "bin/sidra", text=f"#! {shutil.which('bash')} -e\n"
+                     f"export PATH='/nix/store/x-coreutils/bin'${{PATH:+':'}}$PATH\n"
+                     f'exec -a "$0" "{sidra_wrapped}"  "$@" \n')
+    system_entry(s, "sidra", f"{sidra} %U", "MimeType=x-scheme-handler/itms;\n")
+    other = in_store(s, "other", "bin/other", s.args.stand_in)
+    system_entry(s, "org.example.Other", f"{other} %U")
+    install_tidal(s)
+    bystander = s.start_plain(other, "300")
+    s.start_driver("--player", "com.tidal.desktop")
+    expect_entries(s, "cider:package:everywhere", "sidra:package:everywhere")
+    under_load(s)
+    expect_all_caught(s, "makeBinaryWrapper", lambda: s.start_plain(wrapper, "--exec", wrapped, "300"))
+    expect_all_caught(s, "makeWrapper", lambda: s.start_plain(sidra, "300"))
+    expect_survivors_of(s, [bystander.pid])
+
+
+def nix_store_helper(s):
+    """Cider from nix's store has left a helper from its store entry to init by a double
+    fork before Kestrune starts: it ends with Cider. Another store entry's helper, left the
+    same way, survives."""
+    cider = in_store(s, "cider", "bin/cider", s.args.stand_in)
+    helper = in_store(s, "cider", "libexec/cider-helper")
+    system_entry(s, "cider", f"{cider} %U", APPLE_SCHEMES)
+    other = in_store(s, "other", "bin/other", s.args.stand_in)
+    other_helper = in_store(s, "other", "libexec/other-helper")
+    system_entry(s, "org.example.Other", f"{other} %U")
+    install_tidal(s)
+    early = s.start_plain(cider, "--double-fork", helper, "300")
+    bystander = s.start_plain(other, "--double-fork", other_helper, "300")
+    check(wait_until(lambda: running_pids(helper) and running_pids(other_helper), 5), "the helpers did not start")
+    survivors = [bystander.pid, *running_pids(other_helper)]
+    s.start_driver("--player", "com.tidal.desktop")
+    s.driver.wait_for(rf"^terminate pid:{early.pid}$")
+    check(wait_until(lambda: not running_pids(cider) and not running_pids(helper), 5),
+          f"Cider {running_pids(cider)} or its helper {running_pids(helper)} still runs:\n" + s.driver.dump())
+    expect_survivors_of(s, survivors)
+
+
+def extracted_appimage(s, name):
+    """An AppImage and the folder its runtime extracts it into when run with
+    APPIMAGE_EXTRACT_AND_RUN=1, named after the file's MD5 in /tmp; its app and helper there."""
+    import hashlib
+    appimage = client_program(s, f"Applications/{name}.AppImage", s.args.stand_in)
+    with open(appimage, "ab") as f:
+        f.write(f"\n{name} {s.tmp}\n".encode())  # a digest of its own
+    with open(appimage, "rb") as f:
+        folder = "/tmp/appimage_extracted_" + hashlib.md5(f.read()).hexdigest()
+    s.extracted = getattr(s, "extracted", []) + [folder]
+    app = os.path.join(folder, "usr", "bin", name.lower())
+    os.makedirs(os.path.dirname(app))
+    shutil.copy2(s.args.stand_in, app)
+    helper = app + "-helper"
+    shutil.copy2(shutil.which("sleep"), helper)
+    return appimage, app, helper
+
+
+def extract_and_run_helper(s):
+    """Cider's AppImage run with APPIMAGE_EXTRACT_AND_RUN=1 before Kestrune starts: its runtime
+    runs the app from the extracted folder, which has left a helper from there to init. At
+    start all of it ends; another AppImage's helper, from its own extracted folder, survives."""
+    try:
+        appimage, app, helper = extracted_appimage(s, "Cider")
+        other, other_app, other_helper = extracted_appimage(s, "Obsidian")
+        desktop_id = integrated_cider_appimage(s, appimage)
+        install_tidal(s)
+        runtime = s.start_plain(appimage, "--spawn", app, "--double-fork", helper, "300")
+        bystander = s.start_plain(other, "--spawn", other_app, "--double-fork", other_helper, "300")
+        check(wait_until(lambda: running_pids(helper) and running_pids(other_helper), 5), "the helpers did not start")
+        survivors = [bystander.pid, *running_pids(other_app), *running_pids(other_helper)]
+        s.start_driver("--player", "com.tidal.desktop")
+        expect_entries(s, f"{desktop_id}:appimage:everywhere")
+        s.driver.wait_for(rf"^terminate pid:{runtime.pid}$")
+        check(wait_until(lambda: process_gone(runtime.pid) and not running_pids(app) and not running_pids(helper), 5),
+              f"the app {running_pids(app)} or its helper {running_pids(helper)} still runs:\n" + s.driver.dump())
+        expect_survivors_of(s, survivors)
+    finally:
+        for folder in getattr(s, "extracted", []):
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+LOADER = "/lib64/ld-linux-x86-64.so.2"
+
+
+def loader_reexec(s):
+    """A client that re-execs itself through the dynamic loader at once, 20 launches with both
+    CPUs busy: every one is caught. Another program run through the loader survives."""
+    cider = installed(s, "Cider/cider", s.args.stand_in)
+    system_entry(s, "cider", f"{cider} %U", APPLE_SCHEMES)
+    other = installed(s, "Other/other", s.args.stand_in)
+    system_entry(s, "org.example.Other", f"{other} %U")
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    expect_entries(s, "cider:package:everywhere")
+    bystander = s.start_plain(LOADER, other, "300")
+    under_load(s)
+    expect_all_caught(s, "re-exec through the loader", lambda: s.start_plain(cider, "--through-loader", LOADER, "300"))
+    expect_survivors_of(s, [bystander.pid])
+
+
+def firejail_client(s):
+    """Cider started in firejail's sandbox from a terminal: ended, and firejail with it.
+    Another program in a sandbox of its own survives. (Run as root here, which reads the
+    sandbox's images: what the user reads of them is ProcessTableTest's.)"""
+    if not shutil.which("firejail"):
+        raise Failure("firejail is not installed (scripts/install-deps test installs it)")
+    cider = installed(s, "Cider/cider", s.args.stand_in)
+    system_entry(s, "cider", f"{cider} %U", APPLE_SCHEMES)
+    other = installed(s, "Other/other", s.args.stand_in)
+    system_entry(s, "org.example.Other", f"{other} %U")
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    expect_entries(s, "cider:package:everywhere")
+    bystander = s.start_plain("firejail", "--quiet", other, "300")
+    check(wait_until(lambda: running_pids(other), 10), "firejail did not start the other program")
+    sandboxed = s.start_plain("firejail", "--quiet", cider, "300")
+    s.driver.wait_for(r"^terminate pid:\d+$", timeout=10)
+    check(wait_until(lambda: not running_pids(cider) and process_gone(sandboxed.pid), 5),
+          "Cider or its firejail still runs:\n" + s.driver.dump())
+    expect_survivors_of(s, [bystander.pid, *running_pids(other)])
+
+
+SCENARIOS.update({f.__name__: f for f in (replaced_before_start, deletes_own_program, nix_wrappers, nix_store_helper,
+                                          extract_and_run_helper, loader_reexec, firejail_client)})
+
 NAMESPACE = ["unshare", "--mount", "--pid", "--fork", "--mount-proc", "--propagation", "private"]
 
 

@@ -5,8 +5,15 @@
 #include "linux/launches/ProcFields.h"
 #include "linux/systemd/UnitName.h"
 
+#include <glib.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 
 namespace kestrune {
@@ -32,6 +39,62 @@ std::string unescapeMountPath(std::string_view field) {
     return path;
 }
 
+constexpr std::size_t nixHashLength = 32;
+
+// "<hash>-<name>": the hash in nix's base-32 digits (no e, o, u, t).
+bool isNixStoreEntry(std::string_view entry) {
+    constexpr std::string_view digits = "0123456789abcdfghijklmnpqrsvwxyz";
+    return entry.size() > nixHashLength + 1 && entry[nixHashLength] == '-' &&
+           entry.substr(0, nixHashLength).find_first_not_of(digits) == std::string_view::npos;
+}
+
+// An extract-and-run AppImage's folder as its runtime names it: "appimage_extracted_" and the
+// MD5 of the AppImage file, in $TMPDIR or /tmp.
+constexpr std::string_view extractedPrefix = "appimage_extracted_";
+
+bool isExtractedFolderName(std::string_view name) {
+    return name.size() == extractedPrefix.size() + 32 && name.starts_with(extractedPrefix) &&
+           name.substr(extractedPrefix.size()).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// The extracted folder the image lies in, or none.
+std::optional<std::string> extractedFolderOf(std::string_view image) {
+    for (auto at = image.find('/' + std::string(extractedPrefix)); at != std::string_view::npos;
+         at = image.find('/' + std::string(extractedPrefix), at + 1)) {
+        const auto end = image.find('/', at + 1);
+        if (end != std::string_view::npos && isExtractedFolderName(image.substr(at + 1, end - at - 1))) {
+            return std::string(image.substr(0, end));
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether the folder holds any extracted AppImage: only then is an AppImage's digest worth reading.
+bool holdsExtracted(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if ((found = isExtractedFolderName(entry->d_name))) break;
+    }
+    ::closedir(dir);
+    return found;
+}
+
+std::optional<std::string> md5Of(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    GChecksum* sum = g_checksum_new(G_CHECKSUM_MD5);
+    std::array<unsigned char, 64 * 1024> buffer;  // filled by read()
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) g_checksum_update(sum, buffer.data(), n);
+    ::close(fd);
+    std::optional<std::string> digest;
+    if (n == 0) digest = g_checksum_get_string(sum);
+    g_checksum_free(sum);
+    return digest;
+}
+
 }  // namespace
 
 std::optional<std::string> clientInstallFolder(std::string_view program, const std::set<std::string, std::less<>>& otherPrograms) {
@@ -42,25 +105,32 @@ std::optional<std::string> clientInstallFolder(std::string_view program, const s
     // Folders below those roots that many packages share.
     constexpr std::array<std::string_view, 9> shared{"bin", "sbin", "lib", "lib64", "libexec", "jvm", "node_modules",
                                                      "systemd", "wine"};
+    // nix's store holds each package in a folder of its own, "<hash>-<name>".
+    constexpr std::string_view store = "/nix/store";
     if (isAppImageFile(program)) return std::nullopt;
+    std::string_view top = inside(program, store) ? store : std::string_view();
     for (const auto root : roots) {
-        if (!inside(program, root)) continue;
-        const auto rest = program.substr(root.size() + 1);
-        const auto slash = rest.find('/');
-        if (slash == std::string_view::npos || slash == 0) return std::nullopt;  // directly in the root
-        const auto package = rest.substr(0, slash);
-        if (package.starts_with('.') || std::ranges::find(shared, package) != shared.end() ||
-            package.find("-linux-") != std::string_view::npos || package.starts_with("python") ||
-            package.starts_with("electron") || package.starts_with("chromium")) {
-            return std::nullopt;
-        }
-        std::string folder(program.substr(0, root.size() + 1 + slash));
-        for (const auto& other : otherPrograms) {
-            if (inside(other, folder)) return std::nullopt;
-        }
-        return folder;
+        if (top.empty() && inside(program, root)) top = root;
     }
-    return std::nullopt;
+    if (top.empty()) return std::nullopt;
+    const auto rest = program.substr(top.size() + 1);
+    const auto slash = rest.find('/');
+    if (slash == std::string_view::npos || slash == 0) return std::nullopt;  // directly in the root
+    auto package = rest.substr(0, slash);
+    if (top == store) {
+        if (!isNixStoreEntry(package)) return std::nullopt;
+        package.remove_prefix(nixHashLength + 1);
+    }
+    if (package.starts_with('.') || std::ranges::find(shared, package) != shared.end() ||
+        package.find("-linux-") != std::string_view::npos || package.starts_with("python") ||
+        package.starts_with("electron") || package.starts_with("chromium")) {
+        return std::nullopt;
+    }
+    std::string folder(program.substr(0, top.size() + 1 + slash));
+    for (const auto& other : otherPrograms) {
+        if (inside(other, folder)) return std::nullopt;
+    }
+    return folder;
 }
 
 std::vector<std::string> appImageMounts(std::string_view mountTable, std::string_view program,
@@ -93,9 +163,20 @@ ClientBounds clientBounds(const ProcessTable& table, pid_t pid, const ProgramFil
     // Only an AppImage, or a program run from a runtime's mount, has a mount of its own: the
     // mount table is not read for any other.
     const auto image = table.image(pid);
-    if (isAppImageFile(program.path) || (image && image->find("/.mount_") != std::string::npos)) {
-        bounds.mounts = [file = table.openMountTable(pid), path = program.path, image] {
-            return appImageMounts(file.read(), path, image);
+    const auto extracted = image ? extractedFolderOf(*image) : std::nullopt;
+    if (isAppImageFile(program.path) || extracted || (image && image->find("/.mount_") != std::string::npos)) {
+        bounds.mounts = [file = table.openMountTable(pid), path = program.path, image, extracted] {
+            auto mounts = appImageMounts(file.read(), path, image);
+            // Run with APPIMAGE_EXTRACT_AND_RUN=1 (or without FUSE), the runtime extracts the
+            // AppImage into a folder it names after the file's digest, and runs it from there.
+            if (extracted) mounts.push_back(*extracted);
+            // The session's temporary folder, as the runtime was given it too.
+            const char* temp = std::getenv("TMPDIR");
+            const std::string folder = temp && temp[0] == '/' ? temp : "/tmp";
+            if (isAppImageFile(path) && holdsExtracted(folder)) {
+                if (const auto digest = md5Of(path)) mounts.push_back(folder + "/" + std::string(extractedPrefix) + *digest);
+            }
+            return mounts;
         };
     }
     bounds.unit = std::move(unit);
@@ -113,9 +194,11 @@ ProcessTable::Belonging clientBelonging(const ProcessTable& table, ClientBounds 
         if (table.matches(pid, client.program) != ProcessTable::Match::none) return true;
         const auto image = table.image(pid);
         if (!image) return false;
-        if (client.installFolder && inside(*image, *client.installFolder)) return true;
+        // A path in another mount namespace (a container's) names another file.
+        if (client.installFolder && inside(*image, *client.installFolder)) return table.sharesMountNamespace(pid);
         if (!*mounts) *mounts = client.mounts ? client.mounts() : std::vector<std::string>{};
-        return std::ranges::any_of(**mounts, [&](const std::string& mount) { return inside(*image, mount); });
+        return std::ranges::any_of(**mounts, [&](const std::string& mount) { return inside(*image, mount); }) &&
+               table.sharesMountNamespace(pid);
     };
     belonging.spared = [table, shared](pid_t pid) {
         const auto& client = *shared;

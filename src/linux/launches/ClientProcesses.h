@@ -17,8 +17,9 @@ struct ClientBounds {
     ProgramFile program;  // the file the process was found running (its image or its script)
     // The folder installed for the client alone (see clientInstallFolder), or none.
     std::optional<std::string> installFolder;
-    // The mounts an AppImage's runtime made for it (see appImageMounts), read when first
-    // asked for: only what is tied to the client needs them, once the process is ended.
+    // The mounts an AppImage's runtime made for it (see appImageMounts), and the folder it
+    // extracted itself into when it runs without one, read when first asked for: only what is
+    // tied to the client needs them, once the process is ended.
     std::function<std::vector<std::string>()> mounts;
     // The unit the process runs in: what it starts stays there, and is not another's.
     std::optional<std::string> unit;
@@ -30,7 +31,8 @@ struct ClientBounds {
 
 // The folder the client's program was installed in for it alone, by the file system's layout:
 // the package's own folder below /opt or a lib folder (/opt/Cider for /opt/Cider/cider,
-// /usr/lib/cider for /usr/lib/cider/Cider). Never /opt or a lib folder itself, never a folder
+// /usr/lib/cider for /usr/lib/cider/Cider), or its folder in nix's store
+// (/nix/store/<hash>-cider-2.5.0). Never /opt, /nix/store or a lib folder itself, never a folder
 // of executables (/usr/bin, the user's), never a shared one (multiarch, a runtime's), never
 // one holding another entry's program, and none for an AppImage, whose folder holds others:
 // its mount is its own instead.

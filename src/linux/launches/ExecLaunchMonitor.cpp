@@ -215,7 +215,7 @@ void ExecLaunchMonitor::observeLaunches(LaunchHandler handler) {
 
 std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid, const ProcessTable::Identity& identity,
                                                                      std::optional<LeftRunning>* left) const {
-    const auto& programs = watch_.programs();
+    const auto programs = watch_.knownFiles();
     if (const auto run = table_.whichRuns(pid, programs)) {
         const auto& [index, match] = *run;
         const auto& program = programs[index];
@@ -258,7 +258,7 @@ LeftRunning ExecLaunchMonitor::leftRunning(const ProgramFile& program, const std
 std::vector<RunningApplication> ExecLaunchMonitor::runningApplications(std::string_view bundleID) {
     std::vector<RunningApplication> apps;
     if (bundleID != bundleID_) return apps;
-    for (const auto& program : watch_.programs()) {
+    for (const auto& program : watch_.knownFiles()) {
         for (const pid_t pid : table_.running(program)) {
             const auto identity = table_.identity(pid);
             if (!identity) continue;

@@ -17,6 +17,9 @@
 namespace kestrune {
 namespace {
 
+// Former files kept at most: a few upgrades of each of a few programs.
+constexpr std::size_t maxFormers = 16;
+
 // IN_ATTRIB also reports a link count dropping, which is what replacing a file by rename does
 // to the old one while it still runs.
 constexpr std::uint32_t fileMask = IN_OPEN | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
@@ -66,8 +69,31 @@ void ExecutableWatch::rearm() {
             }
         }
         if (!program) continue;  // its folder tells when it appears
+        program->knownSince = knownSince_.try_emplace(program->path, ProcessTable::ticksNow()).first->second;
         fileWatches[wd] = programs.size();
         programs.push_back(*program);
+    }
+    // A file watched until now that its path no longer holds (replaced or removed) may still
+    // run: it stays known as a former file. One that is only no longer watched (another entry
+    // runs it now, or none does) is not.
+    const auto same = [](const ProgramFile& a, const ProgramFile& b) { return a.device == b.device && a.inode == b.inode; };
+    for (const auto& old : programs_) {
+        struct stat st {};
+        const bool moved = ::stat(old.path.c_str(), &st) != 0 || st.st_dev != old.device || st.st_ino != old.inode;
+        if (!moved || std::ranges::any_of(formers_, [&](const ProgramFile& f) { return same(f, old); })) continue;
+        formers_.push_back(old);
+        formers_.back().former = true;
+    }
+    std::erase_if(formers_, [&](const ProgramFile& former) {
+        return std::ranges::any_of(programs, [&](const ProgramFile& now) { return same(now, former); });
+    });
+    if (formers_.size() > maxFormers) formers_.erase(formers_.begin(), formers_.end() - maxFormers);
+    // A program removed from its path (its entry cannot be resolved meanwhile) may come back
+    // there, as a new copy: its folder tells.
+    for (const auto& former : formers_) {
+        if (std::ranges::none_of(programs, [&](const ProgramFile& now) { return now.path == former.path; })) {
+            watchFolderOf(former.path);
+        }
     }
     // A descriptor still in use came back from inotify_add_watch above; the rest go.
     for (const auto& [wd, index] : fileWatches_) {
@@ -79,6 +105,12 @@ void ExecutableWatch::rearm() {
     programs_ = std::move(programs);
     fileWatches_ = std::move(fileWatches);
     folders_ = std::move(folders);
+}
+
+std::vector<ProgramFile> ExecutableWatch::knownFiles() const {
+    auto files = programs_;
+    files.insert(files.end(), formers_.begin(), formers_.end());
+    return files;
 }
 
 void ExecutableWatch::readEvents() {

@@ -41,6 +41,9 @@ public:
     void rearm();
     // The files watched at this moment.
     std::vector<ProgramFile> programs() const { return programs_; }
+    // Those, then the files they replaced since the watch began (former), which processes
+    // started before may still run.
+    std::vector<ProgramFile> knownFiles() const;
 
 private:
     void readEvents();
@@ -50,6 +53,8 @@ private:
     int fd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::vector<ProgramFile> programs_;
+    std::vector<ProgramFile> formers_;  // newest last
+    std::map<std::string, unsigned long long, std::less<>> knownSince_;  // path -> when first armed with a file
     std::map<int, std::size_t> fileWatches_;          // watch descriptor -> index in programs_
     std::map<int, std::vector<std::string>> folders_;  // watch descriptor -> watched names in it
 };

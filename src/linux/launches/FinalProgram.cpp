@@ -44,8 +44,8 @@ struct Syntax {
     std::string_view family;
     std::string_view withArgument;
     std::string_view runsCode;
-    std::array<std::string_view, 6> longWithArgument{};
-    std::array<std::string_view, 2> longRunsCode{};
+    std::array<std::string_view, 7> longWithArgument{};
+    std::array<std::string_view, 6> longRunsCode{};
 };
 
 constexpr std::array syntaxes{
@@ -60,11 +60,24 @@ constexpr std::array syntaxes{
     Syntax{"luajit", "lbj", "e"},
 };
 constexpr Syntax shellSyntax{"sh", "oO", "cs", {"--rcfile", "--init-file"}};
+// The dynamic loader run as a program (`ld-linux-x86-64.so.2 [options] PROGRAM`) runs its
+// first operand; some of its options only inspect it. It has no short options.
+constexpr Syntax loaderSyntax{"ld.so", "", "",
+                              {"--library-path", "--inhibit-rpath", "--audit", "--preload", "--argv0",
+                               "--glibc-hwcaps-prepend", "--glibc-hwcaps-mask"},
+                              {"--list", "--verify", "--help", "--version", "--list-tunables", "--list-diagnostics"}};
 // Interpreters whose options are not known here: any option makes the script unknown.
 constexpr Syntax unknownSyntax{"", "", ""};
 
+// ld-linux.so.2, ld-linux-x86-64.so.2, ld-linux-aarch64.so.1, ld64.so.2, ld-musl-x86_64.so.1, ld.so.
+bool isLoaderName(std::string_view name) {
+    return name == "ld.so" || ((name.starts_with("ld-linux") || name.starts_with("ld64.so") || name.starts_with("ld-musl-")) &&
+                               name.find(".so") != std::string_view::npos);
+}
+
 const Syntax& syntaxOf(std::string_view interpreter) {
     if (isShellName(interpreter)) return shellSyntax;
+    if (isLoaderName(interpreter)) return loaderSyntax;
     if (interpreter == "nodejs") return syntaxes[4];
     for (const auto& syntax : syntaxes) {
         if (!interpreter.starts_with(syntax.family)) continue;
@@ -257,7 +270,9 @@ std::string_view baseName(std::string_view path) {
 
 bool isLauncherName(std::string_view fileName) { return kindOf(fileName) != Kind::program; }
 
-bool runsScripts(std::string_view fileName) { return isShellName(fileName) || isInterpreterName(fileName); }
+bool runsScripts(std::string_view fileName) {
+    return isShellName(fileName) || isInterpreterName(fileName) || isLoaderName(fileName);
+}
 
 std::optional<std::size_t> scriptOperand(std::string_view interpreter, const std::vector<std::string>& args) {
     const Syntax& syntax = syntaxOf(interpreter);
@@ -265,14 +280,21 @@ std::optional<std::size_t> scriptOperand(std::string_view interpreter, const std
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "-") return std::nullopt;  // standard input
-        if (arg == "--") return i + 1 < args.size() ? std::optional(i + 1) : std::nullopt;
+        if (arg == "--" && &syntax != &loaderSyntax) return i + 1 < args.size() ? std::optional(i + 1) : std::nullopt;
         const bool option = arg.size() > 1 && (arg.front() == '-' || (shell && arg.front() == '+'));
-        if (!option) return i;
-        if (&syntax == &unknownSyntax) return std::nullopt;
+        if (!option) {
+            // The loader takes a name without a '/' for a library to search for, not a file here.
+            if (&syntax == &loaderSyntax && arg.find('/') == std::string_view::npos) return std::nullopt;
+            return i;
+        }
+        if (&syntax == &unknownSyntax || (&syntax == &loaderSyntax && !arg.starts_with("--"))) return std::nullopt;
         if (arg.starts_with("--")) {
             const auto name = arg.substr(0, arg.find('='));
             if (listed(syntax.longRunsCode, name)) return std::nullopt;
-            if (listed(syntax.longWithArgument, name) && name.size() == arg.size()) ++i;
+            const bool withArgument = listed(syntax.longWithArgument, name);
+            // The loader takes any other word for the program's name, which fails to load.
+            if (&syntax == &loaderSyntax && !withArgument && name != "--inhibit-cache") return std::nullopt;
+            if (withArgument && name.size() == arg.size()) ++i;
             continue;
         }
         for (std::size_t j = 1; j < arg.size(); ++j) {

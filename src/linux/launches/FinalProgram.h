@@ -40,7 +40,8 @@ std::string_view baseName(std::string_view path);
 // flatpak, snap, sudo, …): such a file is never watched, whatever named it.
 bool isLauncherName(std::string_view fileName);
 
-// Whether a program of this name runs scripts it is given: a shell or an interpreter.
+// Whether a program of this name runs scripts it is given: a shell, an interpreter, or the
+// dynamic loader, which runs the program it is given as if it had been exec'd.
 bool runsScripts(std::string_view fileName);
 
 // Where the script is in the command line of a shell or interpreter called `interpreter`

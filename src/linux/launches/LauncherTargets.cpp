@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 
 namespace kestrune {
@@ -56,10 +57,14 @@ std::vector<std::string> LauncherTargets::of(const std::string& program, const P
         if (auto execd = programExecdBy(*text, lookup); execd && *execd != program) targets.push_back(std::move(*execd));
     }
     // Beside the launcher itself, and a file of its own: a symlink there could lead anywhere.
-    const std::string beside = program + "-bin";
-    struct stat st {};
-    if (::lstat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(beside.c_str(), X_OK) == 0) {
-        targets.push_back(beside);
+    // "<name>-bin" by many packagers' habit, ".<name>-wrapped" by nix's compiled wrapper.
+    const auto slash = program.rfind('/');
+    for (auto beside : {program + "-bin", program.substr(0, slash + 1) + "." + program.substr(slash + 1) + "-wrapped"}) {
+        struct stat st {};
+        if (std::find(targets.begin(), targets.end(), beside) == targets.end() && ::lstat(beside.c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode) && ::access(beside.c_str(), X_OK) == 0) {
+            targets.push_back(std::move(beside));
+        }
     }
     return targets;
 }

@@ -12,8 +12,8 @@
 namespace kestrune {
 
 // What a process started as a program becomes a moment later, when that program is only a
-// launcher: the program a shell script ends by exec'ing, and the "<name>-bin" beside a
-// compiled launcher. A look that comes after the exec finds only that program, so it is
+// launcher: the program a shell script ends by exec'ing, and the "<name>-bin" or nix's
+// ".<name>-wrapped" beside a compiled launcher. A look that comes after the exec finds only that program, so it is
 // watched too, under the same rule of ownership as the launcher.
 class LauncherTargets {
 public:

@@ -61,15 +61,20 @@ std::string readAll(int fd) {
 }
 
 // The target of a /proc link as text: the kernel knows it without asking the file's file system.
-std::optional<std::string> readLink(const std::string& path) {
+// `deleted`, when given, tells whether the kernel marked the file as removed from its path.
+std::optional<std::string> readLink(const std::string& path, bool* deleted = nullptr) {
     std::array<char, 4096> buffer;  // filled by readlink()
     const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
     if (n <= 0 || static_cast<std::size_t>(n) == buffer.size()) return std::nullopt;
     std::string target(buffer.data(), static_cast<std::size_t>(n));
-    constexpr std::string_view deleted = " (deleted)";
-    if (target.ends_with(deleted)) target.resize(target.size() - deleted.size());
+    constexpr std::string_view marked = " (deleted)";
+    const bool removed = target.ends_with(marked);
+    if (removed) target.resize(target.size() - marked.size());
+    if (deleted) *deleted = removed;
     return target;
 }
+
+bool sameTime(const statx_timestamp& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 // Whether the path names the program's file, from the attributes its file system has cached.
 bool isFile(const std::string& path, const ProgramFile& program) {
@@ -104,7 +109,7 @@ std::string ProcessTable::of(pid_t pid, std::string_view file) const {
 std::optional<ProgramFile> ProgramFile::at(const std::string& path, std::vector<std::string> links) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return ProgramFile{path, st.st_dev, st.st_ino, std::move(links)};
+    return ProgramFile{path, st.st_dev, st.st_ino, std::move(links), st.st_size, st.st_mtim};
 }
 
 ProcessTable::ProcessTable(fs::path procRoot, uid_t user, pid_t self)
@@ -209,14 +214,29 @@ std::optional<std::pair<std::size_t, ProcessTable::Match>> ProcessTable::whichRu
     // attributes its file system has cached are read.
     const auto exe = of(pid, "exe");
     struct statx st {};
-    if (::statx(AT_FDCWD, exe.c_str(), AT_STATX_DONT_SYNC, STATX_INO, &st) == 0) {
-        const auto device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    const bool attributes =
+        ::statx(AT_FDCWD, exe.c_str(), AT_STATX_DONT_SYNC, STATX_INO | STATX_NLINK | STATX_SIZE | STATX_MTIME, &st) == 0;
+    const auto device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    if (attributes) {
         for (std::size_t i = 0; i < programs.size(); ++i) {
-            if (programs[i].device == device && programs[i].inode == st.stx_ino) return std::pair(i, Match::image);
+            const auto& program = programs[i];
+            if (program.device != device || program.inode != st.stx_ino) continue;
+            if (!program.former ||
+                (static_cast<off_t>(st.stx_size) == program.size && sameTime(st.stx_mtime, program.modified))) {
+                return std::pair(i, Match::image);
+            }
         }
     }
-    const auto image = readLink(exe);
-    if (!image) return std::nullopt;
+    bool deleted = false;
+    const auto image = readLink(exe, &deleted);
+    if (!image) {
+        if (attributes) return std::nullopt;
+        const auto sandboxProgram = sandboxed(pid, programs);
+        return sandboxProgram ? std::optional(std::pair(*sandboxProgram, Match::image)) : std::nullopt;
+    }
+    if (deleted && attributes && st.stx_nlink == 0) {
+        if (const auto replaced = replacedUnseen(pid, device, *image, programs)) return std::pair(*replaced, Match::image);
+    }
     const auto interpreter = baseName(*image);
     if (!runsScripts(interpreter)) return std::nullopt;
     const auto args = commandLine(pid);
@@ -236,6 +256,114 @@ std::optional<std::pair<std::size_t, ProcessTable::Match>> ProcessTable::whichRu
     const auto normal = file.lexically_normal().string();
     for (std::size_t i = 0; i < programs.size(); ++i) {
         if (namedAs(programs[i], normal) && isFile(normal, programs[i])) return std::pair(i, Match::script);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> ProcessTable::replacedUnseen(pid_t pid, dev_t device, std::string_view path,
+                                                       std::span<const ProgramFile> programs) const {
+    std::optional<unsigned long long> started;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        const auto& program = programs[i];
+        if (program.former || program.knownSince == 0 || program.device != device || !namedAs(program, path)) continue;
+        // Started after the watch knew the path: whatever it runs was seen there, and is a
+        // former file if it was the program's.
+        if (!started) {
+            const auto found = identity(pid);
+            if (!found) return std::nullopt;
+            started = found->startTime;
+        }
+        if (*started >= program.knownSince) continue;
+        // The same path in another mount namespace (a container, a sandbox) is another file.
+        return sharesMountNamespace(pid) ? std::optional(i) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool ProcessTable::sharesMountNamespace(pid_t pid) const {
+    const auto own = readLink((procRoot_ / "self/ns/mnt").string());
+    return own && own == readLink(of(pid, "ns/mnt"));
+}
+
+std::optional<std::string> ProcessTable::nameOf(pid_t pid) const {
+    const std::string stat = readSmall(of(pid, "stat"));
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+    return stat.substr(open + 1, close - open - 1);
+}
+
+std::optional<std::size_t> ProcessTable::sandboxed(pid_t pid, std::span<const ProgramFile> programs) const {
+    // firejail PROGRAM runs as the user's set-user-ID-root `firejail`, whose child leads the
+    // sandbox (PID 1 of a PID namespace of its own) and starts PROGRAM there with the words
+    // it was given; from outside the sandbox the user reads neither's image. Only a first
+    // program started that way is taken, and only when firejail's own command line names it
+    // by a path that is the program's file here, with no option that shows the sandbox other
+    // files at that path.
+    const auto me = identity(pid);
+    if (!me || nameOf(me->parent) != "firejail") return std::nullopt;
+    const auto sandbox = identity(me->parent);
+    if (!sandbox || nameOf(sandbox->parent) != "firejail" || !ownedByUser(me->parent)) return std::nullopt;
+    const auto uids = [&](pid_t of) -> std::optional<std::array<uid_t, 3>> {
+        const std::string status = readSmall(this->of(of, "status"));
+        for (std::string_view rest = status; !rest.empty();) {
+            auto line = nextLine(rest);
+            if (!line.starts_with("Uid:")) continue;
+            line.remove_prefix(4);
+            std::array<uid_t, 3> ids{};
+            for (auto& id : ids) {
+                if (!parseNumber(nextField(line), id)) return std::nullopt;
+            }
+            return ids;
+        }
+        return std::nullopt;
+    };
+    // Only the set-user-ID program itself runs with a saved user of root for the user.
+    const auto launcher = uids(sandbox->parent);
+    if (!launcher || (*launcher)[0] != user_ || (*launcher)[2] != 0) return std::nullopt;
+    // How many PID namespaces the process is in, and its PID in the innermost one.
+    const auto namespaced = [&](pid_t of) -> std::optional<std::pair<std::size_t, std::string>> {
+        const std::string status = readSmall(this->of(of, "status"));
+        const auto at = status.find("\nNSpid:");
+        if (at == std::string::npos) return std::nullopt;
+        std::string_view line = std::string_view(status).substr(at + 8);
+        line = line.substr(0, line.find('\n'));
+        std::size_t levels = 0;
+        std::string_view last;
+        for (auto field = nextField(line); !field.empty(); field = nextField(line), ++levels) last = field;
+        return std::pair(levels, std::string(last));
+    };
+    const auto leader = namespaced(me->parent);
+    const auto inside = namespaced(pid);
+    if (!leader || !inside || leader->first < 2 || leader->second != "1" || inside->first != leader->first) {
+        return std::nullopt;
+    }
+    const auto asked = commandLine(sandbox->parent);
+    const auto started = commandLine(pid);
+    if (asked.empty() || baseName(asked.front()) != "firejail" || started.empty()) return std::nullopt;
+    std::size_t operand = 1;
+    for (; operand < asked.size() && asked[operand].starts_with("-"); ++operand) {
+        const std::string_view option = asked[operand];
+        if (option == "--") {
+            ++operand;
+            break;
+        }
+        // Another root, an overlay, another home folder, an AppImage's mount, or no sandbox of its own.
+        constexpr std::array<std::string_view, 5> refused{"--chroot", "--overlay", "--private=", "--appimage", "--join"};
+        if (std::ranges::any_of(refused, [&](std::string_view word) { return option.starts_with(word); }) ||
+            !option.starts_with("--")) {
+            return std::nullopt;
+        }
+    }
+    if (operand >= asked.size() || !asked[operand].starts_with('/')) return std::nullopt;
+    const std::string& path = asked[operand];
+    // The program as started: the same words, and the kernel's name for what it exec'd.
+    if (!std::equal(asked.begin() + static_cast<std::ptrdiff_t>(operand), asked.end(), started.begin(), started.end()) ||
+        nameOf(pid) != std::string(baseName(path).substr(0, 15))) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        if (!programs[i].former && namedAs(programs[i], path) && isFile(path, programs[i])) return i;
     }
     return std::nullopt;
 }

@@ -24,6 +24,17 @@ struct ProgramFile {
     dev_t device = 0;
     ino_t inode = 0;
     std::vector<std::string> links;  // symlinks that lead to it, as a script's command line may name it
+    // Its size and last change: with device and inode they tell this file from another given
+    // the inode once this one is freed.
+    off_t size = 0;
+    timespec modified{};
+    // The file no longer at its path (an upgrade renamed another over it, or it was removed),
+    // still run by what started before: matched by all of the above.
+    bool former = false;
+    // Clock ticks after boot since which the watch has known what file the path holds (0: not
+    // a watch's). A process that started before then and runs a deleted file of the path may
+    // run the one an upgrade replaced while nobody watched.
+    unsigned long long knownSince = 0;
 
     FileId id() const { return {static_cast<std::uint64_t>(device), static_cast<std::uint64_t>(inode)}; }
 
@@ -67,8 +78,12 @@ public:
     // started belongs to its owner.
     bool ownedByUser(pid_t pid) const;
     // How the process runs `program`: as its image, by its identity whatever path ran it (a
-    // hard link elsewhere), or as the script a shell or interpreter was given by one of the
-    // program's names (whatever its first line says).
+    // hard link elsewhere), or as the script a shell, interpreter or the dynamic loader was
+    // given by one of the program's names (whatever its first line says). A deleted image is
+    // the program's when it is a former file of it, or a deleted file of its path, on its file
+    // system and in this mount namespace, run since before the watch knew the path. A process
+    // whose image cannot be read (in firejail's sandbox) runs it when it is beyond doubt the
+    // program firejail was asked to run (see sandboxed).
     Match matches(pid_t pid, const ProgramFile& program) const;
     // The first of `programs` the process runs, and how; its files are read once for all.
     std::optional<std::pair<std::size_t, Match>> whichRuns(pid_t pid, std::span<const ProgramFile> programs) const;
@@ -81,6 +96,8 @@ public:
     // Whether `ancestor` is the process's parent, or its parent's, and so on.
     bool descendsFrom(pid_t pid, pid_t ancestor) const;
     std::vector<std::string> commandLine(pid_t pid) const;
+    // Whether the process sees the files this process sees: a path it names is the same file.
+    bool sharesMountNamespace(pid_t pid) const;
     // The systemd unit the process runs in (the last part of its cgroup), or none.
     std::optional<std::string> unitOf(pid_t pid) const;
     pid_t self() const { return self_; }
@@ -150,6 +167,15 @@ private:
     // not spared) and stops it, then checks once more; true when it is now in `pinned`.
     bool pinMember(pid_t pid, std::optional<pid_t> parent, std::optional<unsigned long long> startTime,
                    const Belonging& belonging, std::vector<int>& pinned) const;
+    // The deleted file the process runs (its statx'd attributes given) as the watched path's
+    // file that an upgrade replaced before the watch knew it.
+    std::optional<std::size_t> replacedUnseen(pid_t pid, dev_t device, std::string_view path,
+                                              std::span<const ProgramFile> programs) const;
+    // A process whose image the user cannot read, as firejail's sandbox makes it: the program
+    // the sandbox was started for, when it is one of `programs`.
+    std::optional<std::size_t> sandboxed(pid_t pid, std::span<const ProgramFile> programs) const;
+    // The process's name (its stat's second field), or none.
+    std::optional<std::string> nameOf(pid_t pid) const;
     // The path of one of the process's files (a string: a std::filesystem::path splits itself up).
     std::string of(pid_t pid, std::string_view file) const;
 

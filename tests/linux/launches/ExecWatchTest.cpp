@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,6 +163,13 @@ struct FakeProc {
         writeFile(dir / "cmdline", args);
         fs::create_symlink(exe, dir / "exe");
         fs::create_symlink(cwd, dir / "cwd");
+        // All in the mount namespace of the table's own process.
+        fs::create_directories(dir / "ns");
+        fs::create_symlink("mnt:[4026531832]", dir / "ns/mnt");
+        if (!fs::is_symlink(root / "self/ns/mnt")) {
+            fs::create_directories(root / "self/ns");
+            fs::create_symlink("mnt:[4026531832]", root / "self/ns/mnt");
+        }
         writeFile(dir / "cgroup", "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-" +
                                       std::to_string(pid) + ".scope\n");
     }
@@ -207,6 +216,64 @@ TEST(ProcessTableTest, ListsOnlyTheUsersOwnProcessesRunningTheFile) {
     EXPECT_EQ(table.unitOf(999), std::nullopt);
     EXPECT_FALSE(ProgramFile::at((dir.path() / "gone").string()));
     EXPECT_FALSE(ProgramFile::at(dir.path().string()));
+}
+
+// What the user reads of `firejail /opt/Cider/cider 30` (firejail 0.9.72): neither the
+// sandbox's images nor their maps, but their names, owners, command lines and PID namespaces.
+struct Sandboxed {
+    fs::path root;
+    void add(pid_t pid, const std::string& name, pid_t parent, const std::string& uids, const std::string& nspid,
+             const std::vector<std::string>& cmdline) const {
+        const auto dir = root / std::to_string(pid);
+        fs::create_directories(dir);
+        writeFile(dir / "stat", std::to_string(pid) + " (" + name + ") S " + std::to_string(parent) +
+                                    " 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 900 0 0\n");
+        writeFile(dir / "status", "Name:\t" + name + "\nUid:\t" + uids + "\nNStgid:\t" + nspid + "\nNSpid:\t" + nspid + "\n");
+        std::string args;
+        for (const auto& arg : cmdline) args += arg + '\0';
+        writeFile(dir / "cmdline", args);
+        writeFile(dir / "cgroup", "0::/\n");
+    }
+};
+
+TEST(ProcessTableTest, TakesTheProgramFirejailRunsOnlyBeyondDoubt) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "cider");
+    const auto other = installProgram(dir.path() / "other");
+    const auto program = ProgramFile::at(music.string());
+    ASSERT_TRUE(program);
+    const std::string user = "1000\t1000\t1000\t1000", setuid = "1000\t1000\t0\t1000";
+    const struct {
+        const char* what;
+        std::vector<std::string> asked;  // firejail's command line
+        std::vector<std::string> started;
+        std::string name = "cider";
+        std::string launcherUids = "1000\t1000\t0\t1000";
+        std::string nspid = "7";  // of the program; the sandbox's leader is "1"
+        bool taken = false;
+    } cases[] = {
+        {"firejail PROGRAM", {"firejail", "--quiet", music, "30"}, {music, "30"}, "cider", setuid, "7", true},
+        {"after --", {"firejail", "--", music}, {music}, "cider", setuid, "7", true},
+        {"another program", {"firejail", other}, {other}, "other", setuid},
+        {"names it but runs something else", {"firejail", music, "30"}, {"/bin/sh", "-c", "x"}, "sh", setuid},
+        {"other words", {"firejail", music, "30"}, {music, "31"}, "cider", setuid},
+        {"by name only", {"firejail", "cider"}, {"cider"}, "cider", setuid},
+        {"another root", {"firejail", "--chroot=/srv/root", music}, {music}, "cider", setuid},
+        {"another home", {"firejail", "--private=/tmp/h", music}, {music}, "cider", setuid},
+        {"an overlay", {"firejail", "--overlay-tmpfs", music}, {music}, "cider", setuid},
+        {"a launcher not set-user-ID", {"firejail", music}, {music}, "cider", user},
+        {"not in the sandbox's namespace", {"firejail", music}, {music}, "cider", setuid, ""},
+    };
+    for (const auto& row : cases) {
+        TempDir procDir;
+        const Sandboxed proc{procDir.path()};
+        proc.add(3637, "firejail", 3636, row.launcherUids, "3637", row.asked);
+        proc.add(3639, "firejail", 3637, user, "3639\t1", row.asked);
+        proc.add(3646, row.name, 3639, user, row.nspid.empty() ? "3646" : "3646\t" + row.nspid, row.started);
+        const ProcessTable table(procDir.path(), 1000, 0);
+        EXPECT_EQ(table.matches(3646, *program) != ProcessTable::Match::none, row.taken) << row.what;
+        EXPECT_EQ(table.matches(3639, *program), ProcessTable::Match::none) << row.what;  // the sandbox itself
+    }
 }
 
 TEST(ProcessTableTest, KillsARealProcessThroughItsPidfdAndNothingElse) {
@@ -388,7 +455,9 @@ TEST(ProcessTableTest, EndsWhatBelongsToTheClientAndNothingOfAnotherApplication)
 }
 
 TEST(ProcessTableTest, TakesOnlyAPackagesOwnFolderForTheClients) {
-    const std::set<std::string, std::less<>> others{"/opt/google/chrome/chrome", "/usr/bin/firefox"};
+    const std::set<std::string, std::less<>> others{
+        "/opt/google/chrome/chrome", "/usr/bin/firefox",
+        "/nix/store/5xkq0wf1yd9hgdy5ah0a9nbzkgdrhqq3-runtime-1.0/bin/other-app"};
     const struct {
         std::string program;
         std::optional<std::string> folder;
@@ -405,6 +474,13 @@ TEST(ProcessTableTest, TakesOnlyAPackagesOwnFolderForTheClients) {
         {"/opt/google/cider", std::nullopt},           // holds another entry's program
         {"/opt/appimages/Cider.AppImage", std::nullopt},  // beside other AppImages
         {"/home/u/Applications/Cider.appimage", std::nullopt},
+        {"/nix/store/0c4n8dqzgxw5l1rrwdm1ka8l1q2m0gx2-cider-2.5.0/bin/.cider-wrapped",
+         "/nix/store/0c4n8dqzgxw5l1rrwdm1ka8l1q2m0gx2-cider-2.5.0"},
+        {"/nix/store/0c4n8dqzgxw5l1rrwdm1ka8l1q2m0gx2-cider", std::nullopt},   // directly in the store
+        {"/nix/store/.links/0c4n8dqzgxw5l1rrwdm1ka8l1q2m0gx2", std::nullopt},  // the store's own
+        {"/nix/store/not-a-store-hash-cider-2.5.0/bin/cider", std::nullopt},
+        {"/nix/store/1b8m0rkm2s0h3gv8v9f2yl1lq9a1y3d4-electron-28.3.3/bin/electron", std::nullopt},  // a runtime
+        {"/nix/store/5xkq0wf1yd9hgdy5ah0a9nbzkgdrhqq3-runtime-1.0/bin/cider", std::nullopt},  // holds another entry's
     };
     for (const auto& row : rows) EXPECT_EQ(clientInstallFolder(row.program, others), row.folder) << row.program;
 
@@ -877,6 +953,97 @@ TEST(ExecLaunchMonitorTest, FollowsASymlinkRepointedByAnUpgrade) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return launches.count(launched) == 1; }));
     reap(launched);
     (void)newer;
+}
+
+// A client keeps running the file it started from once an upgrade renames another over it,
+// or once it deleted its own program: that file stays the program's, whether the watch knew
+// it (a former file) or the upgrade came before the watch began. Another file at the same
+// path, in another mount namespace, never is.
+TEST(ExecLaunchMonitorTest, KnowsTheProgramsDeletedFiles) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    const auto entryFile = dir.path() / "com.apple.Music.desktop";
+    writeFile(entryFile, "[Desktop Entry]\nType=Application\nName=x\nExec=" + music.string() + "\n");
+    const auto replace = [&] {
+        installProgram(dir.path() / "music.new");
+        fs::rename(dir.path() / "music.new", music);
+    };
+    const pid_t beforeWatch = spawn(music);
+    ASSERT_GT(beforeWatch, 0);
+    QTest::qWait(50);  // it has exec'd
+    replace();
+    // Another program's deleted image at the same path, in a mount namespace of its own.
+    const auto elsewhere = ::fork();
+    if (elsewhere == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("t", dir.path().c_str(), "tmpfs", 0, nullptr) != 0) {
+            ::_exit(77);
+        }
+        installProgram(music);
+        const pid_t inside = spawn(music);
+        QTest::qWait(50);
+        fs::remove(music);
+        ::waitpid(inside, nullptr, 0);
+        ::_exit(0);
+    }
+    auto monitor = ExecLaunchMonitor::forEntry(
+        "com.apple.Music", [&] { return std::optional(entryFile.string()); }, [] { return std::vector<std::string>{}; },
+        {}, notStartedByUs());
+    const auto found = [&](pid_t pid) {
+        const auto apps = monitor->runningApplications("com.apple.Music");
+        return std::any_of(apps.begin(), apps.end(), [&](const auto& app) { return app.handle == handle(pid); });
+    };
+    EXPECT_TRUE(found(beforeWatch)) << "replaced before the watch began";
+    // The process the other namespace started: a child of the child.
+    QTest::qWait(100);
+    std::vector<pid_t> others;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::error_code error;
+        const auto name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const auto image = fs::read_symlink(entry.path() / "exe", error).string();
+        if (!error && image == music.string() + " (deleted)" && std::stoi(name) != beforeWatch) others.push_back(std::stoi(name));
+    }
+    if (others.empty()) {
+        ADD_FAILURE() << "the other namespace's program did not start (unshare needs root)";
+    }
+    for (const pid_t other : others) EXPECT_FALSE(found(other)) << "another namespace's file";
+
+    const pid_t watched = spawn(music);
+    QTest::qWait(50);
+    replace();
+    QTest::qWait(100);  // the watch re-arms
+    EXPECT_TRUE(found(watched)) << "replaced while watched";
+    const pid_t deleting = spawn(music);
+    QTest::qWait(50);
+    fs::remove(music);
+    QTest::qWait(100);
+    EXPECT_TRUE(found(deleting)) << "its program deleted";
+    EXPECT_TRUE(found(watched));
+    reap(deleting);
+    reap(watched);
+    reap(beforeWatch);
+    ::kill(elsewhere, SIGKILL);
+    for (const pid_t other : others) ::kill(other, SIGKILL);
+    reap(elsewhere, false);
+}
+
+// A client that re-execs itself through the dynamic loader runs the loader as its image, and
+// its program as the loader's operand; `--list` only reads it.
+TEST(ProcessTableTest, TakesTheProgramTheLoaderRuns) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    const auto program = ProgramFile::at(music.string());
+    ASSERT_TRUE(program);
+    const fs::path loader = fs::canonical("/lib64/ld-linux-x86-64.so.2");
+    const pid_t run = spawn(loader, {music.string(), "30"});
+    const pid_t listed = spawn(loader, {"--list", music.string()});
+    QTest::qWait(50);
+    const ProcessTable table = notStartedByUs();
+    EXPECT_EQ(table.matches(run, *program), ProcessTable::Match::script);
+    EXPECT_EQ(table.matches(listed, *program), ProcessTable::Match::none);
+    reap(run);
+    reap(listed);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ using Argv = std::vector<std::string>;
 using Found = std::optional<std::string>;
 
 constexpr const char* music = "/opt/Music/music";
+constexpr const char* nixWrapped = "/nix/store/0c4n8dqzgxw5l1rrwdm1ka8l1q2m0gx2-cider-2.5.0/bin/.cider-wrapped";
 constexpr const char* flatpakMusic = "/var/lib/flatpak/app/com.apple.Music/x86_64/stable/1a2b/files/bin/music";
 
 // A small installation: what PATH and symlinks make of each name.
@@ -36,6 +37,7 @@ ProgramLookup fakeLookup() {
         {"sudo", "/usr/bin/sudo"},
         {"xdg-open", "/usr/bin/xdg-open"},
         {"/opt/Music/launch.sh", "/opt/Music/launch.sh"},
+        {nixWrapped, nixWrapped},
     };
     static const std::map<std::string, std::string, std::less<>> files{
         {"/opt/Music/launch.sh", "/opt/Music/launch.sh"},
@@ -146,6 +148,11 @@ TEST(FinalProgramTest, FindsTheProgramALauncherScriptExecs) {
         {"#! /usr/bin/env bash\n# start it\ncd /opt/Music || exit 1\n\n  exec -a Music music --x  \n# done\n", music},
         {"#!/bin/sh\nexec env PATH=/bin:/usr/bin music\n", music},
         {"#!/bin/sh\nexec nice -n 5 /usr/bin/music\n", music},
+        // nix's makeWrapper: its own bash, the environment set, then the wrapped program.
+        {"#! /nix/store/9k8r0l5ad2v0qk0zgg3g1b3m9pr3bzw0-bash-5.2-p15/bin/bash -e\n"
+         "export PATH='/nix/store/x-coreutils/bin'${PATH:+':'}$PATH\n"
+         "exec -a \"$0\" \"/nix/store/0c4n8dqzgxw5l1rrwdm1ka8l1q2m0gx2-cider-2.5.0/bin/.cider-wrapped\"  \"$@\" \n",
+         nixWrapped},
         // The shell stays, and is the process found: nothing more to watch.
         {"#!/bin/sh\n/opt/Music/music \"$@\"\n", std::nullopt},
         {"#!/bin/sh\nexec \"$HERE/music\" \"$@\"\n", std::nullopt},
@@ -160,6 +167,36 @@ TEST(FinalProgramTest, FindsTheProgramALauncherScriptExecs) {
     };
     const auto lookup = fakeLookup();
     for (const auto& [script, expected] : cases) EXPECT_EQ(programExecdBy(script, lookup), expected) << script;
+}
+
+// Where the program an interpreter runs is in its command line; the dynamic loader run as a
+// program is an interpreter of its first operand, unless an option has it only look at it.
+TEST(FinalProgramTest, FindsWhatAnInterpreterOrTheLoaderRuns) {
+    const struct {
+        const char* interpreter;
+        Argv args;
+        std::optional<std::size_t> operand;
+    } cases[] = {
+        {"python3.11", {"-W", "ignore", "-X", "dev", "main.py"}, 4},
+        {"python3", {"-c", "print()"}, std::nullopt},
+        {"ld-linux-x86-64.so.2", {"/opt/Cider/cider", "--no-sandbox"}, 0},
+        {"ld-linux-x86-64.so.2", {"--library-path", "/opt/Cider/lib", "--argv0", "cider", "/opt/Cider/cider"}, 4},
+        {"ld-linux-aarch64.so.1", {"--inhibit-cache", "--preload=/x.so", "/opt/Cider/cider"}, 2},
+        {"ld64.so.2", {"/opt/Cider/cider"}, 0},
+        {"ld-musl-x86_64.so.1", {"/opt/Cider/cider"}, 0},
+        {"ld-linux-x86-64.so.2", {"--list", "/opt/Cider/cider"}, std::nullopt},  // only lists its libraries
+        {"ld-linux-x86-64.so.2", {"--verify", "/opt/Cider/cider"}, std::nullopt},
+        {"ld-linux-x86-64.so.2", {"--unknown", "/opt/Cider/cider"}, std::nullopt},  // fails to load "--unknown"
+        {"ld-linux-x86-64.so.2", {"-x", "/opt/Cider/cider"}, std::nullopt},
+        {"ld-linux-x86-64.so.2", {"--", "/opt/Cider/cider"}, std::nullopt},
+        {"ld-linux-x86-64.so.2", {"cider"}, std::nullopt},  // searched for as a library
+    };
+    for (const auto& [interpreter, args, operand] : cases) {
+        EXPECT_TRUE(runsScripts(interpreter)) << interpreter;
+        EXPECT_EQ(scriptOperand(interpreter, args), operand) << interpreter << " " << args.front();
+    }
+    EXPECT_FALSE(runsScripts("ldconfig"));
+    EXPECT_FALSE(runsScripts("ld.gold"));
 }
 
 TEST(FinalProgramTest, SplitsOneSimpleCommandAndBlanksWhatTheShellWouldExpand) {
