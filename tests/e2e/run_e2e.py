@@ -147,6 +147,7 @@ class Session:
                         DBUS_SESSION_BUS_ADDRESS=f"unix:path={self.runtime}/bus",
                         PATH=os.path.join(self.tmp, "bin") + os.pathsep + os.environ.get("PATH", os.defpath))
         self.children = []
+        self.made_nix = False
         self.manager = None
         self.driver = None
 
@@ -261,6 +262,10 @@ class Session:
             if child.poll() is None:
                 child.kill()
         shutil.rmtree(self.tmp, ignore_errors=True)
+        # The mount is the namespace's own; the folder under it is the host's, left as found.
+        if self.made_nix:
+            subprocess.run(["umount", "--lazy", "/nix"], check=False)
+            os.rmdir("/nix")
 
 
 def music_handles(n, proc):
@@ -1808,7 +1813,9 @@ def in_store(s, name, relative, model=None, text=None):
     """A file of nix's store entry <hash>-<name>-1.0, in a /nix/store of the scenario's own
     (an empty /nix is made for its mount where the system has none)."""
     if not os.path.ismount("/nix"):
-        os.makedirs("/nix", exist_ok=True)
+        if not os.path.exists("/nix"):
+            os.mkdir("/nix")
+            s.made_nix = True
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m", "nix", "/nix"], check=True)
     path = f"/nix/store/{NIX_HASHES[name]}-{name}-1.0/{relative}"
     os.makedirs(os.path.dirname(path), exist_ok=True)
