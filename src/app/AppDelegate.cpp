@@ -29,8 +29,7 @@ AppDelegate::AppDelegate(const Platform& platform, WelcomeFactory welcome)
       watchedEntries_(platform.launches.observeWatchedEntries([this] {
           updateIcon();
           publishStatus();
-      })),
-      leftRunning_(redirector_.observeLeftRunning([this] { updateIcon(); })) {
+      })) {
     // At once: the status may be read, and an action asked for, before launching has finished.
     preferences_.registerDefaults();
 }
@@ -131,7 +130,6 @@ void AppDelegate::updateIcon() {
         if (const auto notice = webAppNotice(platform_.launches.watchedEntries(), false))
             text.append("\n").append(localized(platform_.bundle, *notice));
     }
-    if (const auto& left = redirector_.leftRunning()) text.append("\n").append(leftRunningNotice(platform_.bundle, *left));
     statusItem_->setLook(menu.dimmed(), QString::fromUtf8(StatusMenu::toolTipTitle.data(), qsizetype(StatusMenu::toolTipTitle.size())),
                          QString::fromStdString(text));
 }

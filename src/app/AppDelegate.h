@@ -101,7 +101,6 @@ private:
     // Apple Music applications there are.
     Subscription coverage_;
     Subscription watchedEntries_;
-    Subscription leftRunning_;  // the tooltip says which client was left running
     Subscription defaults_;
     Subscription catalogue_;
 };

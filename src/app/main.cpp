@@ -161,12 +161,13 @@ int main(int argc, char** argv) {
     SteadyClock clock;
     SystemdUnits units(bus);
     DesktopEntryIndex applications;
-    // A unit's application, known by its ID or, for a renamed flatpak, by its entry; a web app
-    // of Apple Music also by the windows that are closed to end it.
-    SystemdLaunchMonitor unitLaunches(
-        units, [&applications](std::string_view id) { return applications.catalogueIDOf(id); },
-        [&applications](std::string_view id) { return applications.webAppWindows(id); });
-    DesktopLaunches launches(units, unitLaunches, applications);
+    // A unit's application, known by its ID or, for a renamed flatpak or an integrated
+    // AppImage, by its entry, the same for both sources; a web app of Apple Music also by the
+    // windows that are closed to end it.
+    const DesktopLaunches::Identify identify = [&applications](std::string_view id) { return applications.catalogueIDOf(id); };
+    SystemdLaunchMonitor unitLaunches(units, identify,
+                                      [&applications](std::string_view id) { return applications.webAppWindows(id); });
+    DesktopLaunches launches(units, unitLaunches, applications, identify);
     MprisPlayCommand play(bus);
     DesktopLauncher launcher(units, play);
     FileUserDefaults defaults;

@@ -21,19 +21,6 @@ std::optional<EnglishText> webAppNotice(const std::vector<WatchedEntry>& entries
     return webApp ? std::optional(webAppNotClosableNotice) : std::nullopt;
 }
 
-std::string leftRunningNotice(const Bundle& bundle, const LeftRunning& left) {
-    std::string text = localized(bundle, leftRunningFormat);
-    // Each value goes after the one before it, so a name holding "%@" is left as it is.
-    std::size_t at = 0;
-    for (const std::string* value : {&left.client, &left.applicationName}) {
-        at = text.find("%@", at);
-        if (at == std::string::npos) break;
-        text.replace(at, 2, *value);
-        at += value->size();
-    }
-    return text;
-}
-
 std::string localized(const Bundle& bundle, EnglishText text) {
     if (auto translated = bundle.translation(text.english())) return std::move(*translated);
     return std::string(text.english());

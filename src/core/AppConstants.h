@@ -31,13 +31,6 @@ inline constexpr EnglishText webAppNotClosableNotice =
 // `entries` and this desktop lets no program close another's windows (GNOME on Wayland).
 std::optional<EnglishText> webAppNotice(const std::vector<WatchedEntry>& entries, bool canCloseWindows);
 
-// The client, then the other application that started it (see LeftRunning): the second %@
-// follows the first in every language.
-inline constexpr EnglishText leftRunningFormat = Kestrune::tr("%@ was left running: %@ started it.");
-
-// Said in the tray tooltip when a client was left running in another application's unit.
-std::string leftRunningNotice(const Bundle& bundle, const LeftRunning& left);
-
 // The running version, or "?" when the build has none.
 std::string appVersion(const Bundle& bundle);
 

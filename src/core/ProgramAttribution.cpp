@@ -8,18 +8,6 @@
 namespace kestrune {
 namespace {
 
-bool carriesAll(const std::vector<std::string>& arguments, const std::vector<std::string>& wanted) {
-    return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& w) {
-        return std::find(arguments.begin(), arguments.end(), w) != arguments.end();
-    });
-}
-
-bool carriesAny(const std::vector<std::string>& arguments, const std::vector<std::string>& wanted) {
-    return std::any_of(wanted.begin(), wanted.end(), [&](const std::string& w) {
-        return std::find(arguments.begin(), arguments.end(), w) != arguments.end();
-    });
-}
-
 std::string_view fileName(std::string_view path) {
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -134,28 +122,18 @@ bool mayRun(const OpaqueCommand& command, const NamedProgram& program, const Ide
 }
 
 bool isAppleMusic(Attribution attribution) {
-    return attribution == Attribution::inAppleMusicUnit || attribution == Attribution::programAlone ||
-           attribution == Attribution::entryArguments;
+    return attribution == Attribution::inAppleMusicUnit || attribution == Attribution::ownProgram ||
+           attribution == Attribution::ownProgramInOtherUnit;
 }
 
-Attribution attribute(const ProcessFacts& process, const AppleMusicProgram& program) {
+Attribution attribute(const ProcessFacts& process) {
     if (!process.usersOwn) return Attribution::otherUser;
     if (process.kestrune) return Attribution::kestrune;
     if (process.inAppleMusicUnit) return Attribution::inAppleMusicUnit;
-    if (process.inOtherApplicationUnit) return Attribution::otherApplicationUnit;
     if (!process.runsProgram) return Attribution::otherProgram;
-    if (program.alone) return Attribution::programAlone;
-    if (process.runningAtArm) return Attribution::runningAtArm;
-    // A shared program: only a new process started with the entry's own arguments, which its
-    // parent (a browser's main process starting a renderer) and siblings do not carry.
-    if (program.entryArguments.empty() || !carriesAll(process.arguments, program.entryArguments) ||
-        !process.parentArguments || carriesAny(*process.parentArguments, program.entryArguments)) {
-        return Attribution::sharedProgram;
-    }
-    for (const auto& sibling : process.siblingArguments) {
-        if (carriesAny(sibling, program.entryArguments)) return Attribution::sharedProgram;
-    }
-    return Attribution::entryArguments;
+    // What the process runs decides, not where: a terminal, a dock or a launcher keeps its
+    // own unit, and only this process (with what it starts) is Apple Music's.
+    return process.inOtherApplicationUnit ? Attribution::ownProgramInOtherUnit : Attribution::ownProgram;
 }
 
 Ownership programOwnership(const NamedProgram& program, const ProgramUses& uses, const IdentifyFile& identify) {

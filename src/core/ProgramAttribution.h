@@ -12,17 +12,15 @@ namespace kestrune {
 
 // Why a process is, or is not, taken for Apple Music.
 enum class Attribution {
-    // Apple Music beyond doubt: it may be ended.
+    // Apple Music beyond doubt: it may be ended, with what it started.
     inAppleMusicUnit,
-    programAlone,
-    entryArguments,
+    ownProgram,             // runs Apple Music's own program, in no application's unit
+    ownProgramInOtherUnit,  // the same in another application's unit (a terminal's, a dock's):
+                            // the process is Apple Music, the unit stays that application's
     // Never ended.
     otherUser,
     kestrune,
-    otherApplicationUnit,
     otherProgram,
-    runningAtArm,
-    sharedProgram,
 };
 
 // Only these allow ending the process.
@@ -33,28 +31,16 @@ struct ProcessFacts {
     bool usersOwn = false;          // real, effective and saved user are all the user's
     bool kestrune = false;          // Kestrune itself, or started by it (the player and its descendants)
     bool inAppleMusicUnit = false;  // inside an application unit of Apple Music
-    bool inOtherApplicationUnit = false;  // inside another application's unit: never ended, whatever it runs
-    bool runsProgram = false;       // its image, or the script it runs, is Apple Music's program
-    bool runningAtArm = false;      // it already ran when the watch was armed or re-armed
-    std::vector<std::string> arguments;
-    std::optional<std::vector<std::string>> parentArguments;  // none when the parent cannot be read
-    std::vector<std::vector<std::string>> siblingArguments;   // the parent's other children
-};
-
-// The program Apple Music's entry finally runs.
-struct AppleMusicProgram {
-    bool alone = false;  // see programOwnership
-    // Arguments only Apple Music's entry gives a shared program (a web app's URL, a profile);
-    // empty when it gives none, and then no process of a shared program is Apple Music.
-    std::vector<std::string> entryArguments;
+    bool inOtherApplicationUnit = false;  // inside another application's unit
+    // Its image, or the script it runs, is Apple Music's own program: a file no other
+    // installed entry runs or may run (see programOwnership), matched by identity.
+    bool runsProgram = false;
 };
 
 // The one rule by which a process is taken for Apple Music: it runs in Apple Music's unit,
-// or, in no other application's unit, runs a program that belongs to Apple Music alone, or is a new process of a shared
-// program whose command line carries the entry's own arguments while its parent's and its
-// siblings' do not. Never the user's other processes, never another user's, never Kestrune
-// or what it started.
-Attribution attribute(const ProcessFacts& process, const AppleMusicProgram& program);
+// or runs Apple Music's own program, in whatever unit. Never another user's process, never
+// Kestrune or what it started, and in another application's unit nothing but that program.
+Attribution attribute(const ProcessFacts& process);
 
 // A file as the kernel knows it, the same under every name (a hard link is the same file).
 struct FileId {

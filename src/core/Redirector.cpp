@@ -36,26 +36,6 @@ Redirector::Redirector(const Platform& platform)
 void Redirector::start() {
     // The monitor also reports what already runs, so an Apple Music open at start is handled too.
     platform_.launches.observeLaunches([this](const RunningApplication& app) { applicationDidLaunch(app); });
-    platform_.launches.observeLeftRunning([this](const LeftRunning& left) { leftRunningFound(left); });
-}
-
-void Redirector::leftRunningFound(const LeftRunning& left) {
-    // Not a launch: nothing is ended and no player opens, but the user is told why. With
-    // redirection off nothing would have been ended anyway: there is nothing to tell.
-    if (!preferences_.isActive()) return;
-    platform_.log.write(left.client + " was left running: it runs in " + left.unit + " of another application, " +
-                        left.applicationName + " (" + left.applicationID + "), which is never ended; no player is opened");
-    leftRunning_ = left;
-    leftRunningChanged_.notify();
-}
-
-// The notice says what happened, not what runs: it stays until a later launch is ended and
-// the player opened in its place, which is what the tooltip then tells. Whether the process
-// left running has ended since is not followed.
-void Redirector::clearLeftRunning() {
-    if (!leftRunning_) return;
-    leftRunning_.reset();
-    leftRunningChanged_.notify();
 }
 
 void Redirector::resetWarning() { warnedNoPlayer_ = false; }
@@ -75,7 +55,6 @@ void Redirector::redirect(const RunningApplication& app) {
     // The unit of a web app may hold the user's browser: only the web app's windows go.
     if (app.webAppWindows) return closeWebApp(*app.webAppWindows);
     platform_.launches.forceTerminate(app);
-    clearLeftRunning();
     // Opened once Apple Music is gone: the player's start does not compete with its end.
     std::weak_ptr<Redirector*> weak = self_;
     platform_.launches.whenEnded(app, [weak, player = *player] {
@@ -114,7 +93,6 @@ void Redirector::webAppAnswered(const WindowCloseReport& report) {
     if (report.noneFound()) log.write("no window of the Apple Music web app appeared; nothing was closed");
     // The player replaces Apple Music only where Apple Music went away.
     if (report.closed.empty()) return;
-    clearLeftRunning();
     // The windows took their time: the choice may have changed meanwhile.
     if (!preferences_.isActive()) return;
     if (const auto player = preferences_.selectedPlayer()) openOnceInGuard(*player);

@@ -24,16 +24,8 @@ public:
     void resetWarning();
     void applicationDidLaunch(const RunningApplication& app);
 
-    // The last client left running in another application's unit, said in the tooltip until
-    // a later launch is redirected (see leftRunning()).
-    const std::optional<LeftRunning>& leftRunning() const { return leftRunning_; }
-    // `handler` runs each time leftRunning() changes.
-    Subscription observeLeftRunning(std::function<void()> handler) { return leftRunningChanged_.subscribe(std::move(handler)); }
-
 private:
     void redirect(const RunningApplication& app);
-    void leftRunningFound(const LeftRunning& left);
-    void clearLeftRunning();
     void openOnceInGuard(const Player& player);
     void closeWebApp(const WindowIdentity& windows);
     void webAppAnswered(const WindowCloseReport& report);
@@ -47,8 +39,6 @@ private:
     std::optional<Clock::TimePoint> lastRedirect_;  // none: the distant past
     bool warnedNoPlayer_ = false;
     bool noPlayerAlertOpen_ = false;
-    std::optional<LeftRunning> leftRunning_;
-    Notifier leftRunningChanged_;
     // Blocks scheduled for later hold this weakly, so none runs after the redirector is gone.
     std::shared_ptr<Redirector*> self_;
 };

@@ -49,22 +49,10 @@ struct WatchedEntry {
     friend bool operator==(const WatchedEntry&, const WatchedEntry&) = default;
 };
 
-// A process of the application watched that was left running: it runs the application's own
-// program, but in another application's unit, and nothing of another application is ended.
-struct LeftRunning {
-    std::string client;           // the application as the user knows it ("Cider")
-    std::string applicationID;    // the other application's, from its unit ("org.kde.konsole")
-    std::string applicationName;  // that application as the user knows it ("Konsole"), else its ID
-    std::string unit;             // "app-org.kde.konsole-4.scope"
-
-    friend bool operator==(const LeftRunning&, const LeftRunning&) = default;
-};
-
 // Which applications run and which start, and ending them.
 class LaunchMonitor {
 public:
     using LaunchHandler = std::function<void(const RunningApplication&)>;
-    using LeftRunningHandler = std::function<void(const LeftRunning&)>;
 
     virtual ~LaunchMonitor() = default;
 
@@ -86,9 +74,6 @@ public:
     // `handler` runs on the main thread for every application that launches from now on,
     // and for those already running when watching begins.
     virtual void observeLaunches(LaunchHandler handler) = 0;
-    // `handler` runs on the main thread once for each process left running (see LeftRunning);
-    // a monitor that never leaves one does not keep it.
-    virtual void observeLeftRunning(LeftRunningHandler handler) { (void)handler; }
     // The running instances of one application, answered without asking anyone.
     virtual std::vector<RunningApplication> runningApplications(std::string_view bundleID) = 0;
     // Ends the application at once without asking it.

@@ -109,30 +109,6 @@ TEST(TranslationsTest, TheTooltipSaysWhenAnInstalledWebAppCannotBeClosedHere) {
     EXPECT_FALSE(delegate.statusItem()->toolTip().contains('\n'));
 }
 
-TEST(TranslationsTest, TheTooltipSaysWhichClientWasLeftRunningUntilTheNextRedirect) {
-    const struct {
-        const char* locale;
-        QString line;
-    } cases[] = {
-        {"en_US", "Cider was left running: Konsole started it."},
-        {"de_DE", "Cider wurde nicht beendet: Konsole hat es gestartet."},
-        {"fr_FR", "Cider n’a pas été fermé : Konsole l’a lancé."},
-    };
-    for (const auto& [locale, line] : cases) {
-        fakes::FakePlatform fake;
-        QtBundle bundle{QLocale(QString::fromLatin1(locale))};
-        fake.defaults.setBool(Keys::onboarded, true);
-        fake.applications.install("com.spotify.client");
-        AppDelegate delegate(fake.platform(bundle), {});
-        delegate.applicationDidFinishLaunching();
-        const QString before = delegate.statusItem()->toolTip();
-        fake.launches.leaveRunning({"Cider", "org.kde.konsole", "Konsole", "app-org.kde.konsole-4.scope"});
-        EXPECT_EQ(delegate.statusItem()->toolTip(), before + "\n" + line) << locale;
-        fake.launches.launch(std::string("com.apple.Music"));
-        EXPECT_EQ(delegate.statusItem()->toolTip(), before) << locale << ": the redirect clears it";
-    }
-}
-
 TEST(TranslationsTest, TheTooltipSaysWhenNotEveryLaunchCanBeSeen) {
     const struct {
         const char* locale;

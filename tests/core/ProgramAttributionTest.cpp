@@ -9,69 +9,53 @@
 namespace kestrune {
 namespace {
 
-using Args = std::vector<std::string>;
 using enum Attribution;
 
-ProcessFacts process(Args arguments = {"music"}) {
+// A process of the user's that runs Apple Music's own program, in no unit.
+ProcessFacts process() {
     ProcessFacts facts;
     facts.usersOwn = true;
     facts.runsProgram = true;
-    facts.arguments = std::move(arguments);
-    facts.parentArguments = Args{"bash"};
     return facts;
 }
 
 template <typename Change>
-ProcessFacts with(Change change, ProcessFacts facts = process()) {
+ProcessFacts with(Change change) {
+    auto facts = process();
     change(facts);
     return facts;
 }
 
 TEST(ProgramAttributionTest, EndsOnlyWhatIsAppleMusicBeyondDoubt) {
-    const AppleMusicProgram alone{true, {}};
-    const AppleMusicProgram browser{false, {"--app=https://music.apple.com"}};
-    const AppleMusicProgram sharedWithoutArguments{false, {}};
-    const Args webApp{"chromium", "--app=https://music.apple.com"};
     const struct {
         const char* what;
         ProcessFacts facts;
-        AppleMusicProgram program;
         Attribution expected;
     } cases[] = {
-        {"its own program", process(), alone, programAlone},
-        {"its own program, already running at arm", with([](auto& f) { f.runningAtArm = true; }), alone, programAlone},
+        {"its own program", process(), ownProgram},
         {"in its unit, whatever it runs", with([](auto& f) { f.inAppleMusicUnit = true; f.runsProgram = false; }),
-         sharedWithoutArguments, inAppleMusicUnit},
-        {"another user's", with([](auto& f) { f.usersOwn = false; }), alone, otherUser},
-        {"another user's, in its unit", with([](auto& f) { f.usersOwn = false; f.inAppleMusicUnit = true; }), alone,
-         otherUser},
-        {"Kestrune or what it started", with([](auto& f) { f.kestrune = true; }), alone, kestrune},
-        {"Kestrune's player in a unit", with([](auto& f) { f.kestrune = true; f.inAppleMusicUnit = true; }), alone,
-         kestrune},
-        {"another program", with([](auto& f) { f.runsProgram = false; }), alone, otherProgram},
-        // Another application's unit: a terminal's, or another entry's that runs the same binary.
+         inAppleMusicUnit},
+        {"another program", with([](auto& f) { f.runsProgram = false; }), otherProgram},
+        // Another application's unit: a terminal's, a dock's, a launcher's. What the process
+        // runs decides; nothing else there is Apple Music.
         {"its own program, in another application's unit", with([](auto& f) { f.inOtherApplicationUnit = true; }),
-         alone, otherApplicationUnit},
-        {"the web app, in another application's unit", with([](auto& f) { f.inOtherApplicationUnit = true; }, process(webApp)),
-         browser, otherApplicationUnit},
-        // A shared program: only a new process with the entry's own arguments, alone among its kin.
-        {"the web app started afresh", process(webApp), browser, entryArguments},
-        {"the user's browser", process({"chromium"}), browser, sharedProgram},
-        {"a shared program, no arguments of its own", process(webApp), sharedWithoutArguments, sharedProgram},
-        {"the web app, running at arm", with([](auto& f) { f.runningAtArm = true; }, process(webApp)), browser,
-         runningAtArm},
-        {"a renderer of the web app", with([&](auto& f) { f.parentArguments = webApp; }, process(webApp)), browser,
-         sharedProgram},
-        {"parent unknown", with([](auto& f) { f.parentArguments.reset(); }, process(webApp)), browser, sharedProgram},
-        {"a sibling carries them", with([&](auto& f) { f.siblingArguments = {{"chromium"}, webApp}; }, process(webApp)),
-         browser, sharedProgram},
-        {"only some of them", process(webApp),
-         AppleMusicProgram{false, {"--app=https://music.apple.com", "--profile-directory=Music"}}, sharedProgram},
+         ownProgramInOtherUnit},
+        {"another program, in another application's unit",
+         with([](auto& f) { f.inOtherApplicationUnit = true; f.runsProgram = false; }), otherProgram},
+        // Never, whatever it runs and wherever.
+        {"another user's", with([](auto& f) { f.usersOwn = false; }), otherUser},  // set-user-ID too
+        {"another user's, in its unit", with([](auto& f) { f.usersOwn = false; f.inAppleMusicUnit = true; }), otherUser},
+        {"another user's, in another application's unit",
+         with([](auto& f) { f.usersOwn = false; f.inOtherApplicationUnit = true; }), otherUser},
+        {"Kestrune or what it started", with([](auto& f) { f.kestrune = true; }), kestrune},
+        {"Kestrune's player in a unit", with([](auto& f) { f.kestrune = true; f.inAppleMusicUnit = true; }), kestrune},
+        {"Kestrune's child, in another application's unit",
+         with([](auto& f) { f.kestrune = true; f.inOtherApplicationUnit = true; }), kestrune},
     };
-    for (const auto& [what, facts, program, expected] : cases) {
-        const auto got = attribute(facts, program);
+    for (const auto& [what, facts, expected] : cases) {
+        const auto got = attribute(facts);
         EXPECT_EQ(got, expected) << what;
-        EXPECT_EQ(isAppleMusic(got), expected == programAlone || expected == inAppleMusicUnit || expected == entryArguments)
+        EXPECT_EQ(isAppleMusic(got), expected == ownProgram || expected == inAppleMusicUnit || expected == ownProgramInOtherUnit)
             << what;
     }
 }

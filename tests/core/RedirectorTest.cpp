@@ -152,45 +152,14 @@ TEST_F(RedirectorTest, HandlesEveryAppleMusicAlreadyRunningAtStart) {
         << "launches are still watched after the report of those running";
 }
 
-// Cider run from Konsole, in Konsole's unit: told in the log and the tooltip, never ended, no
-// player; the notice stays through what ends nothing and goes with the next redirect.
-TEST_F(RedirectorTest, AClientLeftRunningIsToldUntilTheNextRedirect) {
-    startWith({spotify});
-    int changes = 0;
-    const Subscription heard = redirector->observeLeftRunning([&] { ++changes; });
-    const LeftRunning konsole{"Cider", "org.kde.konsole", "Konsole", "app-org.kde.konsole-4.scope"};
-    fake.launches.leaveRunning(konsole);
-
-    EXPECT_THAT(fake.log.lines, ElementsAre("Cider was left running: it runs in app-org.kde.konsole-4.scope of another "
-                                            "application, Konsole (org.kde.konsole), which is never ended; no player is opened"));
-    ASSERT_EQ(redirector->leftRunning(), konsole);
-    EXPECT_EQ(leftRunningNotice(fake.bundle, *redirector->leftRunning()), "Cider was left running: Konsole started it.");
-    EXPECT_EQ(changes, 1);
-    EXPECT_THAT(fake.launches.terminated, IsEmpty());
-    EXPECT_THAT(fake.launcher.openedApplications, IsEmpty());
-
-    // A web app whose window stayed ended nothing: the notice stays.
-    fake.launches.launch(std::string(music), WindowIdentity{{"crx_x"}, {}});
-    fake.windows.answer({.noWayOnThisDesktop = false, .closed = {}, .stayed = {"Apple Music"}});
-    EXPECT_EQ(redirector->leftRunning(), konsole);
-
-    launchMusic();
-    EXPECT_EQ(fake.launcher.openedApplications.size(), 1u);
-    EXPECT_EQ(redirector->leftRunning(), std::nullopt);
-    EXPECT_EQ(changes, 2);
-}
-
 TEST_F(RedirectorTest, LeavesAppleMusicAloneWhenRedirectionIsOff) {
     startWith({spotify});
     preferences.setActive(false);
     launchMusic();
-    // Nothing would have been ended: a client left in another application's unit is no news.
-    fake.launches.leaveRunning({"Cider", "org.kde.konsole", "Konsole", "app-org.kde.konsole-4.scope"});
     EXPECT_THAT(fake.launches.terminated, IsEmpty());
     EXPECT_THAT(fake.launcher.openedApplications, IsEmpty());
     EXPECT_THAT(fake.alerts.shown, IsEmpty());
     EXPECT_THAT(fake.log.lines, IsEmpty());
-    EXPECT_EQ(redirector->leftRunning(), std::nullopt);
 }
 
 TEST_F(RedirectorTest, PlayersWithoutAutoPlayAndTheWebPlayerGetNoPlayCommand) {

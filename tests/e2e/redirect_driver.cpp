@@ -95,13 +95,6 @@ public:
             handler(app);
         });
     }
-    // "left-running <unit> <application ID>: <client>, <application name>" (names may hold blanks)
-    void observeLeftRunning(LeftRunningHandler handler) override {
-        real_.observeLeftRunning([handler = std::move(handler)](const LeftRunning& left) {
-            say("left-running " + left.unit + " " + left.applicationID + ": " + left.client + ", " + left.applicationName);
-            handler(left);
-        });
-    }
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override {
         auto apps = real_.runningApplications(bundleID);
         say("instances " + std::string(bundleID) + " " + std::to_string(apps.size()));
@@ -298,13 +291,13 @@ int main(int argc, char** argv) {
     DesktopEntryIndex applications;
     // A unit's application, known by its ID or, for a renamed flatpak, by its entry; a web app
     // of Apple Music also by its windows.
-    SystemdLaunchMonitor systemdLaunches(
-        units, [&applications](std::string_view id) { return applications.catalogueIDOf(id); },
-        [&applications](std::string_view id) { return applications.webAppWindows(id); });
+    const DesktopLaunches::Identify identify = [&applications](std::string_view id) { return applications.catalogueIDOf(id); };
+    SystemdLaunchMonitor systemdLaunches(units, identify,
+                                         [&applications](std::string_view id) { return applications.webAppWindows(id); });
     MprisPlayCommand mpris(bus);
     if (parser.isSet("play-timeout-ms")) mpris.setCallTimeout(std::chrono::milliseconds(parser.value("play-timeout-ms").toInt()));
     DesktopLauncher desktopLauncher(units, mpris);
-    DesktopLaunches desktopLaunches(units, systemdLaunches, applications);
+    DesktopLaunches desktopLaunches(units, systemdLaunches, applications, identify);
     LoggingLaunchMonitor launches(desktopLaunches.monitor());
     LoggingLauncher launcher(desktopLauncher);
     LoggingPlayCommand play(mpris);

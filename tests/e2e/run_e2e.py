@@ -1166,11 +1166,39 @@ def expect_entries(s, *words):
           f"expected '{line}':\n" + s.driver.dump())
 
 
+def in_terminal_unit(s, unit, terminal, editor, program, helper):
+    """A terminal (or a dock) in an application unit of its own, as Konsole, foot and Plank
+    run, with a shell in it that runs an editor and then Cider with its helper. The terminal,
+    the shell and the editor, once they have started (Cider may be ended at once)."""
+    script = f"{editor} notes.txt & sleep 0.2; {program} --spawn {helper} 300; wait"
+    if unit.endswith(".service"):
+        subprocess.run(["systemd-run", "--user", "--quiet", f"--unit={unit}", terminal, "--spawn", "sh", "-c", script],
+                       env=s.env, check=True)
+        main = lambda: subprocess.run(["systemctl", "--user", "show", "-p", "MainPID", "--value", unit], env=s.env,
+                                      capture_output=True, text=True).stdout.strip()
+        check(wait_until(lambda: main() not in ("", "0"), 5), f"{unit} did not start")
+        top = int(main())
+    else:
+        top = in_unit(s, unit, terminal, "--spawn", "sh", "-c", script).pid
+    editors = lambda: [pid for pid in running_pids(editor) if children(top) and parent_of(pid) == children(top)[0]]
+    check(wait_until(editors, 5), f"the shell in {unit} did not start the editor")
+    return top, children(top)[0], editors()[0]
+
+
+def expect_nothing_left_running(s):
+    lines = [text for _, text in s.driver.lines] + s.driver.stderr
+    check(not [line for line in lines if "left running" in line or "left-running" in line],
+          "something was said to be left running:\n" + s.driver.dump())
+
+
 def cider_deb(s):
     """Cider as its deb installs it: caught started from the menu (in its unit) and from a
-    terminal (through its program, which is its own). Started from a terminal that runs in
-    its own unit, it is that application's: left running, said once, and no player opens."""
-    program = client_program(s, "opt/Cider/cider")
+    terminal (through its program, which is its own). Typed in a terminal whose shells run in
+    the terminal's own unit (Konsole, foot), or clicked in a dock in its autostart service
+    (Plank), it is Apple Music all the same: Cider and its helper end and the player opens,
+    while the terminal, its shell and the editor beside Cider stay, and so does their unit."""
+    program = client_program(s, "opt/Cider/cider", s.args.stand_in)
+    helper = client_program(s, "opt/Cider/cider-helper")
     system_entry(s, "cider", f"{program} %U", APPLE_SCHEMES)
     with open(os.path.join(s.tmp, "sysdata", "applications", "xterm.desktop"), "w") as f:
         f.write(f"[Desktop Entry]\nType=Application\nName=XTerm\nExec={stand_in(s, 'xterm')}\n")
@@ -1184,15 +1212,47 @@ def cider_deb(s):
     terminal = s.start_plain(program, "300")
     s.driver.wait_for(rf"^terminate pid:{terminal.pid}$")
     check(wait_until(lambda: process_gone(terminal.pid), 5), "Cider started from a terminal still runs")
-    time.sleep(3.5)  # past the guard of the last open: a player opened now would show
-    opens = len(s.driver.events("^open "))
-    xterm = "app-gnome-xterm-32.scope"
-    spared = in_unit(s, xterm, program, "300")
-    s.driver.wait_for(rf"^left-running {re.escape(xterm)} xterm: Cider, XTerm$")
-    s.driver.wait_for(rf"^log Cider was left running: it runs in {re.escape(xterm)} of another application, XTerm \(xterm\)")
-    expect_survivors_of(s, [spared.pid], 1.5)
-    check(len(s.driver.events("^left-running ")) == 1, "told more than once:\n" + s.driver.dump())
-    check(len(s.driver.events("^open ")) == opens, "a player opened for Cider left running:\n" + s.driver.dump())
+    for unit, name in (("app-gnome-xterm-32.scope", "xterm"),
+                       ("app-org.kde.konsole-8f14e45fceea167a5a36dedd4bea2543.scope", "konsole"),
+                       ("app-plank@autostart.service", "plank")):
+        time.sleep(3.5)  # past the guard of the last open: the player opens again
+        opens = len(s.driver.events("^open /"))
+        ended = len(s.driver.events("^terminate pid:"))
+        top, shell, editor = in_terminal_unit(s, unit, stand_in(s, name), stand_in(s, "vim"), program, helper)
+        s.driver.wait_for("^terminate pid:", count=ended + 1)
+        cider = int(s.driver.events("^terminate pid:")[ended][1].split(":")[1])
+        check(wait_until(lambda: process_gone(cider) and not running_pids(program) and not running_pids(helper), 5),
+              f"Cider or its helper still runs in {unit}:\n" + s.driver.dump())
+        s.driver.wait_for("^open /", count=opens + 1)
+        expect_survivors_of(s, [top, shell, editor])
+        check(s.unit_active(unit), f"{unit} was ended")
+        check(unit not in s.failed_units(), f"{unit} was left failed")
+    check(not s.driver.events(r"^terminate app-(gnome-xterm|org\.kde\.konsole|plank)"), "a terminal's unit was ended")
+    expect_nothing_left_running(s)
+
+
+def appimage_in_its_scope(s):
+    """Cider's AppImage integrated by AppImageLauncher, its entry named after the AppImage's
+    Name=, started from the menu into the scope GNOME makes for that entry: both sources take
+    the scope for Apple Music's, so it ends whole, the player opens, and nothing says Cider
+    was left running."""
+    appimage = client_program(s, "Applications/Cider-2.5.0.AppImage", s.args.stand_in)
+    app = mounted_app(s, "Cider", appimage)
+    desktop_id = integrated_cider_appimage(s, appimage)
+    install_tidal(s)
+    s.env["QT_LOGGING_RULES"] = "kestrune.launches.debug=true"
+    s.start_driver("--player", "com.tidal.desktop")
+    expect_entries(s, f"{desktop_id}:appimage:everywhere")
+    unit = f"app-gnome-{unit_escaped(desktop_id)}-77.scope"
+    proc = in_unit(s, unit, appimage, "--spawn", app, "300")
+    expect_unit_ended(s, unit, [proc.pid])
+    check(wait_until(lambda: not any_running(app), 5), "the AppImage's app still runs")
+    s.driver.wait_for("^open /")
+    time.sleep(1.0)
+    check(len(s.driver.events(r"^launch .* com\.apple\.Music$")) == 1, "the launch was reported twice:\n" + s.driver.dump())
+    check(not [line for line in s.driver.stderr if "another application" in line],
+          "the AppImage's scope was taken for another application's:\n" + s.driver.dump())
+    expect_nothing_left_running(s)
 
 
 def cider_flatpak(s):
@@ -1687,7 +1747,7 @@ def web_app_closed_sway(s):
     web_app_in_window_system(s, "SwaySession", "wayland")
 
 
-SCENARIOS = {f.__name__: f for f in (cider_deb, cider_flatpak, sidra_snap, electron_from_terminal, cider_appimage,
+SCENARIOS = {f.__name__: f for f in (cider_deb, appimage_in_its_scope, cider_flatpak, sidra_snap, electron_from_terminal, cider_appimage,
                                      crash_reporter_adopted, double_forked_helper, browser_for_sign_in, child_in_other_unit,
                                      apple_music_link, started_at_login, two_clients, clients_running_at_start,
                                      kill_and_open, player_already_running, player_never_appears, access_denied,

@@ -19,10 +19,6 @@ RunningApplication FakeLaunchMonitor::launch(const std::optional<std::string>& b
     return app;
 }
 
-void FakeLaunchMonitor::leaveRunning(const LeftRunning& left) {
-    for (const auto& handler : std::vector(leftRunningHandlers_)) handler(left);
-}
-
 void FakeLaunchMonitor::quit(const std::string& handle) {
     std::erase_if(running_, [&](const RunningApplication& app) { return app.handle == handle; });
 }

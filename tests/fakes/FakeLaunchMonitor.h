@@ -17,7 +17,6 @@ public:
                               std::optional<WindowIdentity> webApp = std::nullopt);  // notifies observers
     RunningApplication startWithoutNotice(const std::optional<std::string>& bundleID,
                                           std::optional<WindowIdentity> webApp = std::nullopt);
-    void leaveRunning(const LeftRunning& left);  // tells the observers
     void quit(const std::string& handle);
     bool isRunning(const std::string& bundleID) const;
     void setCoverage(LaunchCoverage coverage);  // tells the observers when it changes
@@ -36,7 +35,6 @@ public:
     // real monitor does once it has the first unit list.
     LaunchCoverage coverage() const override { return coverage_; }
     void observeLaunches(LaunchHandler handler) override;
-    void observeLeftRunning(LeftRunningHandler handler) override { leftRunningHandlers_.push_back(std::move(handler)); }
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
     void whenEnded(const RunningApplication& app, std::function<void()> ended) override;
@@ -46,7 +44,6 @@ private:
     std::vector<WatchedEntry> entries_;
     std::vector<RunningApplication> running_;
     std::vector<LaunchHandler> handlers_;
-    std::vector<LeftRunningHandler> leftRunningHandlers_;
     std::vector<std::function<void()>> waitingForEnds_;
     int nextHandle_ = 1;
     LaunchCoverage coverage_ = LaunchCoverage::everywhere;

@@ -16,10 +16,6 @@
         <translation>Die Apple-Music-Web-App kann in dieser Arbeitsumgebung nicht geschlossen werden.</translation>
     </message>
     <message>
-        <source>%@ was left running: %@ started it.</source>
-        <translation>%@ wurde nicht beendet: %@ hat es gestartet.</translation>
-    </message>
-    <message>
         <source>Apple Music Applications</source>
         <translation>Apple-Music-Anwendungen</translation>
     </message>

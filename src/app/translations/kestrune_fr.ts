@@ -16,10 +16,6 @@
         <translation>L’application web Apple Music ne peut pas être fermée sur ce bureau.</translation>
     </message>
     <message>
-        <source>%@ was left running: %@ started it.</source>
-        <translation>%@ n’a pas été fermé : %@ l’a lancé.</translation>
-    </message>
-    <message>
         <source>Apple Music Applications</source>
         <translation>Applications Apple Music</translation>
     </message>

@@ -2,6 +2,7 @@
 
 #include "core/AppleMusicClients.h"
 #include "linux/launches/FinalProgram.h"
+#include "linux/launches/LaunchesLog.h"
 #include "linux/launches/ProcFields.h"
 #include "linux/systemd/UnitName.h"
 
@@ -15,6 +16,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 namespace kestrune {
 namespace {
@@ -188,8 +190,14 @@ ClientBounds clientBounds(const ProcessTable& table, pid_t pid, const ProgramFil
 ProcessTable::Belonging clientBelonging(const ProcessTable& table, ClientBounds bounds) {
     const auto shared = std::make_shared<const ClientBounds>(std::move(bounds));
     const auto mounts = std::make_shared<std::optional<std::vector<std::string>>>();
-    ProcessTable::Belonging belonging;
-    belonging.tied = [table, shared, mounts](pid_t pid) {
+    // Each decision is said once for the client, though the rules are asked again and again.
+    const auto told = std::make_shared<std::set<pid_t>>();
+    const auto tell = [told](pid_t pid, const std::optional<std::string>& unit, const char* what) {
+        if (told->insert(pid).second) qCDebug(launchesLog, "pid %d in %s %s", pid, unit.value_or("no unit").c_str(), what);
+    };
+    // Its own program, a file of its install folder or of its AppImage's mount: the client's
+    // beyond doubt, wherever it runs.
+    const auto own = [table, shared, mounts](pid_t pid) {
         const auto& client = *shared;
         if (table.matches(pid, client.program) != ProcessTable::Match::none) return true;
         const auto image = table.image(pid);
@@ -200,25 +208,45 @@ ProcessTable::Belonging clientBelonging(const ProcessTable& table, ClientBounds 
         return std::ranges::any_of(**mounts, [&](const std::string& mount) { return inside(*image, mount); }) &&
                table.sharesMountNamespace(pid);
     };
-    belonging.spared = [table, shared](pid_t pid) {
+    ProcessTable::Belonging belonging;
+    belonging.tied = [table, own, tell](pid_t pid) {
+        if (!own(pid)) return false;
+        tell(pid, table.unitOf(pid), "runs the client's program or one of its files: ends with it");
+        return true;
+    };
+    belonging.spared = [table, shared, own, tell](pid_t pid) {
         const auto& client = *shared;
-        // Moved into another application's unit (a browser the desktop opened for it): its
-        // own unit, or Apple Music's, is the client's.
+        // Another entry's program, as its image or as the script its interpreter runs.
+        const auto image = table.image(pid);
+        if (image && client.otherPrograms.contains(*image)) {
+            tell(pid, table.unitOf(pid), "runs another entry's program: spared with what it started");
+            return true;
+        }
+        if (image && runsScripts(baseName(*image))) {
+            const auto args = table.commandLine(pid);
+            const auto operand = args.size() < 2 ? std::nullopt
+                                                 : scriptOperand(baseName(*image), std::vector<std::string>(args.begin() + 1, args.end()));
+            if (operand && client.otherPrograms.contains(args[*operand + 1])) {
+                tell(pid, table.unitOf(pid), "runs another entry's script: spared with what it started");
+                return true;
+            }
+        }
+        // Moved into another application's unit (a browser the desktop opened for it): that
+        // unit's, unless it is the client's own beyond doubt. The client's unit, Apple Music's,
+        // and that of what started it (the client's helper run in a terminal's) are the client's.
         const auto unit = table.unitOf(pid);
         if (unit && unit != client.unit) {
             const auto parsed = parseApplicationUnit(*unit);
-            if (parsed && !(client.ownApplication && client.ownApplication(parsed->applicationID))) return true;
+            const auto moved = [&] {
+                const auto identity = table.identity(pid);
+                return !identity || table.unitOf(identity->parent) != unit;
+            };
+            if (parsed && !(client.ownApplication && client.ownApplication(parsed->applicationID)) && moved() && !own(pid)) {
+                tell(pid, unit, "is in another application's unit: spared with what it started");
+                return true;
+            }
         }
-        // Another entry's program, as its image or as the script its interpreter runs.
-        const auto image = table.image(pid);
-        if (!image) return false;
-        if (client.otherPrograms.contains(*image)) return true;
-        const auto interpreter = baseName(*image);
-        if (!runsScripts(interpreter)) return false;
-        const auto args = table.commandLine(pid);
-        if (args.size() < 2) return false;
-        const auto operand = scriptOperand(interpreter, std::vector<std::string>(args.begin() + 1, args.end()));
-        return operand && client.otherPrograms.contains(args[*operand + 1]);
+        return false;
     };
     return belonging;
 }

@@ -51,8 +51,9 @@ ClientBounds clientBounds(const ProcessTable& table, pid_t pid, const ProgramFil
                           std::function<bool(std::string_view applicationID)> ownApplication);
 
 // What ends with the client: beside what it started, processes of its own program, of its
-// install folder or its AppImage's mount, though another process is their parent now; never a
-// process in another application's unit, nor one that runs another entry's program.
+// install folder or its AppImage's mount, though another process is their parent now, in
+// whatever unit they run; never a process that runs another entry's program, nor another one
+// in another application's unit, nor what those started.
 ProcessTable::Belonging clientBelonging(const ProcessTable& table, ClientBounds bounds);
 
 }  // namespace kestrune

@@ -33,11 +33,6 @@ void CombinedLaunchMonitor::observeLaunches(LaunchHandler handler) {
     programs_.observeLaunches(std::move(handler));
 }
 
-void CombinedLaunchMonitor::observeLeftRunning(LeftRunningHandler handler) {
-    units_.observeLeftRunning(handler);
-    programs_.observeLeftRunning(std::move(handler));
-}
-
 std::vector<RunningApplication> CombinedLaunchMonitor::runningApplications(std::string_view bundleID) {
     auto apps = units_.runningApplications(bundleID);
     for (auto& app : programs_.runningApplications(bundleID)) apps.push_back(std::move(app));

@@ -20,7 +20,6 @@ public:
     LaunchCoverage coverage() const override;
 
     void observeLaunches(LaunchHandler handler) override;
-    void observeLeftRunning(LeftRunningHandler handler) override;
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
     void whenEnded(const RunningApplication& app, std::function<void()> ended) override;

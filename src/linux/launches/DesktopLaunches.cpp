@@ -9,9 +9,15 @@ namespace {
 
 const std::string music(Players::appleMusicID);
 
+// Whether a unit's application ID is Apple Music's, as the unit source tells.
+std::function<bool(std::string_view)> appleMusicByID(DesktopLaunches::Identify identify) {
+    return [identify = std::move(identify)](std::string_view id) { return identify && identify(id) == music; };
+}
+
 }  // namespace
 
-DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunches, DesktopEntryIndex& applications)
+DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunches, DesktopEntryIndex& applications,
+                                 Identify identify)
     : programs_(ExecLaunchMonitor::forEntries(
           music, [&applications] { return applications.desktopEntries(music); },
           [&applications] { return applications.desktopFiles(); },
@@ -20,8 +26,10 @@ DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunche
           // left of the unit and clears its failed state.
           ExecLaunchMonitor::ApplicationUnits{
               [&units](const std::string& unit) { return units.reported(unit); },
-              [&units](const std::optional<std::string>& unit) { unit ? units.claim(*unit) : units.expectLateUnit(music); },
-              [&units](const std::string& unit) { units.kill(unit); }})),
+              [&units, isMusic = appleMusicByID(identify)](const std::optional<std::string>& unit) {
+                  unit ? units.claim(*unit) : units.expectLateUnit(isMusic);
+              },
+              [&units](const std::string& unit) { units.kill(unit); }, appleMusicByID(identify)})),
       combined_(unitLaunches, *programs_, std::string(ExecLaunchMonitor::handlePrefix)),
       // Apple Music installed, changed or removed, or any other entry: watch the program its
       // entry runs now, if it is still Apple Music's alone. The catalogue tells once it has
@@ -30,8 +38,6 @@ DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunche
     // A service the program watch ends would otherwise stay failed, the manager degraded.
     programs_->onEndingService([&units](const std::string& unit) { units.resetOnceDead(unit); });
     programs_->describeEntries([&applications](const std::string& file) { return applications.describe(file); });
-    programs_->nameApplications(
-        [&applications](const std::string& id) { return applications.nameOf(id).value_or(id); });
 }
 
 DesktopLaunches::~DesktopLaunches() = default;

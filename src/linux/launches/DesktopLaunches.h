@@ -3,8 +3,11 @@
 #include "linux/launches/CombinedLaunchMonitor.h"
 #include "linux/launches/ExecLaunchMonitor.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrune {
@@ -18,9 +21,13 @@ class SystemdUnits;
 // Music's alone.
 class DesktopLaunches {
 public:
+    // The catalogue ID of an application's desktop ID, or none for one Kestrune does not know:
+    // what `unitLaunches` is told too, so that both sources take the same units for Apple Music's.
+    using Identify = std::function<std::optional<std::string>(std::string_view desktopID)>;
+
     // `units` is what `unitLaunches` reads; all three must outlive this. Every entry of
     // `applications` is read to tell whether another one runs a client's program.
-    DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunches, DesktopEntryIndex& applications);
+    DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunches, DesktopEntryIndex& applications, Identify identify);
     ~DesktopLaunches();
     DesktopLaunches(const DesktopLaunches&) = delete;
     DesktopLaunches& operator=(const DesktopLaunches&) = delete;

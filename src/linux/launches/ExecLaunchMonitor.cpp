@@ -1,11 +1,11 @@
 #include "ExecLaunchMonitor.h"
 
-#include "core/ApplicationIds.h"
 #include "core/ProgramAttribution.h"
 #include "linux/applications/DesktopEntryFile.h"
 #include "linux/launches/ClientProcesses.h"
 #include "linux/launches/EntryProgram.h"
 #include "linux/launches/LauncherTargets.h"
+#include "linux/launches/LaunchesLog.h"
 #include "linux/systemd/UnitName.h"
 
 #include <QMetaObject>
@@ -48,6 +48,19 @@ std::string ownBinary() {
     return error ? std::string() : path.string();
 }
 
+// What the rule's answer means, as the log says it.
+const char* attributionReason(Attribution why) {
+    switch (why) {
+        case Attribution::inAppleMusicUnit: return "Apple Music, in its own unit";
+        case Attribution::ownProgram: return "Apple Music";
+        case Attribution::ownProgramInOtherUnit: return "Apple Music; the unit is another application's and stays";
+        case Attribution::otherUser: return "not the user's alone (another user's, or set-user-ID): spared";
+        case Attribution::kestrune: return "Kestrune, or started by it: spared";
+        case Attribution::otherProgram: return "not its program: spared";
+    }
+    return "";
+}
+
 }  // namespace
 
 ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, ApplicationUnits units,
@@ -70,8 +83,7 @@ ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Reso
                   Qt::QueuedConnection);
               return programs();
           },
-          [this](const ProgramFile&) { opened(); }, this),
-      armedAt_(ProcessTable::ticksNow()) {
+          [this](const ProgramFile&) { opened(); }, this) {
     again_.setSingleShot(true);
     again_.setTimerType(Qt::PreciseTimer);
     connect(&again_, &QTimer::timeout, this, &ExecLaunchMonitor::lookAgain);
@@ -198,14 +210,11 @@ ExecLaunchMonitor::~ExecLaunchMonitor() {
 
 void ExecLaunchMonitor::rearm() {
     watch_.rearm();
-    armedAt_ = ProcessTable::ticksNow();
     // Another program may be watched now: every process is looked at afresh, at the next exec.
     std::erase_if(seen_, [](const auto& entry) { return !entry.second.reported; });
     listAll_ = true;
     coverageMayHaveChanged();
 }
-
-void ExecLaunchMonitor::observeLeftRunning(LeftRunningHandler handler) { leftRunningHandler_ = std::move(handler); }
 
 void ExecLaunchMonitor::observeLaunches(LaunchHandler handler) {
     handler_ = std::move(handler);
@@ -214,8 +223,8 @@ void ExecLaunchMonitor::observeLaunches(LaunchHandler handler) {
 }
 
 std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid, const ProcessTable::Identity& identity,
-                                                                     std::optional<LeftRunning>* left) const {
-    const auto programs = watch_.knownFiles();
+                                                                     bool* told) const {
+    const auto& programs = watch_.knownFiles();
     if (const auto run = table_.whichRuns(pid, programs)) {
         const auto& [index, match] = *run;
         const auto& program = programs[index];
@@ -224,21 +233,29 @@ std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid,
         // it starts a moment later, and a reused PID is never taken for it.
         const int pidfd = ProcessTable::pin(pid);
         if (pidfd < 0) return std::nullopt;
-        auto facts = table_.facts(pid, identity, match, armedAt_);
-        Found found{pidfd, identity.startTime, program, std::chrono::steady_clock::now(), table_.unitOf(pid), false};
+        auto facts = table_.facts(pid, identity, match);
+        Found found{pidfd, identity.startTime, program, std::chrono::steady_clock::now(), table_.unitOf(pid), false, false};
         const auto parsed = found.unit ? parseApplicationUnit(*found.unit) : std::nullopt;
-        found.applicationUnit = parsed && matchesApplication(bundleID_, parsed->applicationID);
+        found.applicationUnit = parsed && units_.ownApplication && units_.ownApplication(parsed->applicationID);
+        found.otherApplicationUnit = parsed && !found.applicationUnit;
         facts.inAppleMusicUnit = found.applicationUnit;
-        facts.inOtherApplicationUnit = parsed && !found.applicationUnit;
+        facts.inOtherApplicationUnit = found.otherApplicationUnit;
         // Read after its unit: a process that has begun to exit shows no unit any more, and a
         // launch the unit source has already ended is not a second launch.
         const auto now = table_.identity(pid);
-        // Only programs that are the application's alone are watched (see forEntry).
-        const auto why = attribute(facts, AppleMusicProgram{true, {}});
+        // Only programs that are the application's alone are watched (see forEntry): one run
+        // in another application's unit (a terminal's, a dock's) is the application all the
+        // same, and only it and what it starts end, never that unit.
+        const auto why = attribute(facts);
         const bool same = now && !now->ending && now->startTime == identity.startTime;
-        if (!isAppleMusic(why) || !same || (found.applicationUnit && units_.reported && units_.reported(*found.unit))) {
+        const bool leftToUnit = found.applicationUnit && units_.reported && units_.reported(*found.unit);
+        if (told && !*told && same) {
+            *told = true;
+            qCDebug(launchesLog, "%s: %s%s", described(pid, found.unit, program).c_str(), attributionReason(why),
+                    isAppleMusic(why) && leftToUnit ? ", reported by its unit" : "");
+        }
+        if (!isAppleMusic(why) || !same || leftToUnit) {
             ::close(pidfd);
-            if (left && same && why == Attribution::otherApplicationUnit) *left = leftRunning(program, *found.unit, *parsed);
             return std::nullopt;
         }
         return found;
@@ -246,13 +263,11 @@ std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid,
     return std::nullopt;
 }
 
-LeftRunning ExecLaunchMonitor::leftRunning(const ProgramFile& program, const std::string& unit,
-                                           const ApplicationUnit& parsed) const {
-    LeftRunning left{std::string(bundleID_), parsed.applicationID, parsed.applicationID, unit};
+std::string ExecLaunchMonitor::described(pid_t pid, const std::optional<std::string>& unit, const ProgramFile& program) const {
+    std::string client = "Apple Music";
     if (const auto owner = entryOfProgram_->find(program.path); owner != entryOfProgram_->end())
-        left.client = describe_ ? describe_(owner->second).name : desktopIDOfFile(owner->second);
-    if (nameApplication_) left.applicationName = nameApplication_(parsed.applicationID);
-    return left;
+        client = describe_ ? describe_(owner->second).name : desktopIDOfFile(owner->second);
+    return "pid " + std::to_string(pid) + " in " + unit.value_or("no unit") + " runs " + client + "'s program " + program.path;
 }
 
 std::vector<RunningApplication> ExecLaunchMonitor::runningApplications(std::string_view bundleID) {
@@ -292,14 +307,19 @@ void ExecLaunchMonitor::forceTerminate(const RunningApplication& app) {
     // stop has landed by the time it is ended.
     ProcessTable::stop(found->pidfd);
     // What it started and what else is this client's end with it, never another application's.
-    auto bounds = clientBounds(table_, *pid, found->program, found->unit, *otherPrograms_,
-                               [this](std::string_view id) { return matchesApplication(bundleID_, id); });
-    table_.end(found->pidfd, *pid, clientBelonging(table_, std::move(bounds)));
+    auto bounds = clientBounds(table_, *pid, found->program, found->unit, *otherPrograms_, units_.ownApplication);
+    const bool sent = table_.end(found->pidfd, *pid, clientBelonging(table_, std::move(bounds)));
+    qCInfo(launchesLog, "%s: Apple Music, %s", described(*pid, found->unit, found->program).c_str(),
+           !sent                          ? "already gone"
+           : found->applicationUnit       ? "ended with what it started and its unit"
+           : found->otherApplicationUnit  ? "ended with what it started; the unit is another application's and stays"
+                                          : "ended with what it started");
     followEnding(*pid, found->pidfd);
-    // The unit as it was when the process was found: a killed process shows none.
+    // The unit as it was when the process was found: a killed process shows none. Another
+    // application's unit is never ended, nor its failed state touched.
     if (found->applicationUnit) {
         if (units_.end) units_.end(*found->unit);
-    } else if (found->unit && found->unit->ends_with(".service") && endingService_) {
+    } else if (!found->otherApplicationUnit && found->unit && found->unit->ends_with(".service") && endingService_) {
         endingService_(*found->unit);
     }
 }
@@ -342,19 +362,12 @@ void ExecLaunchMonitor::opened() {
 bool ExecLaunchMonitor::examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<pid_t>& fresh) {
     entry.young = !entry.thread && now < entry.startTime + youngTicks;
     if (entry.reported || entry.thread) return false;
-    std::optional<LeftRunning> left;
-    if (auto found = attributed(pid, {entry.parent, entry.startTime}, leftRunningHandler_ ? &left : nullptr)) {
+    if (auto found = attributed(pid, {entry.parent, entry.startTime}, &entry.told)) {
         if (units_.claim) units_.claim(found->applicationUnit ? found->unit : std::nullopt);
         if (const auto old = found_.find(pid); old != found_.end()) release(old);
         found_.emplace(pid, *found);
         entry.reported = true;
         fresh.push_back(pid);
-        return false;
-    }
-    if (left) {
-        // Told once: it is never looked at again, like a process reported as a launch.
-        entry.reported = true;
-        leftRunningToTell_.push_back(std::move(*left));
         return false;
     }
     return entry.young;
@@ -394,7 +407,7 @@ void ExecLaunchMonitor::look() {
             continue;
         }
         const bool renewed = added || identity->startTime != entry.startTime;
-        if (renewed) entry = Seen{identity->startTime, identity->parent, true, false, generation};
+        if (renewed) entry = Seen{identity->startTime, identity->parent, true, false, generation, false, false};
         if (!examine(pid, entry, now, fresh)) continue;
         // PIDs probed in turn are threads' IDs as well, which are never taken for a launch (no
         // pidfd pins one): one is not looked at again. A thread that execs takes over its
@@ -442,9 +455,6 @@ void ExecLaunchMonitor::report(const std::vector<pid_t>& fresh) {
     if (young_.empty()) round_ = lookAgainAfter.size();
     if (round_ < lookAgainAfter.size()) again_.start(lookAgainAfter[round_++]);
     for (const pid_t pid : fresh) handler_({std::string(handlePrefix) + std::to_string(pid), bundleID_});
-    for (const auto& left : std::exchange(leftRunningToTell_, {})) {
-        if (leftRunningHandler_) leftRunningHandler_(left);
-    }
 }
 
 }  // namespace kestrune

@@ -47,6 +47,9 @@ public:
         std::function<void(const std::optional<std::string>& unit)> claim;
         // A process of the unit was ended here: the rest of the unit is to end as well.
         std::function<void(const std::string& unit)> end;
+        // Whether an application ID (a unit's) is the application's, as that source tells
+        // its units: what runs in such a unit is the application's; none when empty.
+        std::function<bool(std::string_view applicationID)> ownApplication;
     };
     // Told the unit of a process ended here when it is a service (not the application's own),
     // which the kill leaves failed.
@@ -110,17 +113,10 @@ public:
     void describeEntries(std::function<WatchedEntry(const std::string& desktopFile)> describe) {
         describe_ = std::move(describe);
     }
-    // How another application is named to the user by the ID its unit gives; else by that ID.
-    void nameApplications(std::function<std::string(const std::string& applicationID)> name) {
-        nameApplication_ = std::move(name);
-    }
     // Every installed entry, `everywhere` when its program is watched, else `nowhere`.
     std::vector<WatchedEntry> watchedEntries() const override;
 
     void observeLaunches(LaunchHandler handler) override;
-    // A process of a watched program in another application's unit, told at the look that
-    // finds it (the same PID with another start time is another process).
-    void observeLeftRunning(LeftRunningHandler handler) override;
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
     // Once the process ended last under that handle has exited, or 1 s after its end.
@@ -136,6 +132,7 @@ private:
         bool reported = false;
         unsigned generation = 0;  // of the last look that listed it
         bool thread = false;      // another thread of a process: never looked at
+        bool told = false;        // what the rule made of it is in the log
     };
     // A process taken for the application, pinned until it is ended or gone.
     struct Found {
@@ -145,6 +142,7 @@ private:
         std::chrono::steady_clock::time_point at;
         std::optional<std::string> unit;  // the systemd unit it runs in
         bool applicationUnit = false;     // that unit is one of the application's own
+        bool otherApplicationUnit = false;  // that unit is another application's: it stays
     };
 
     void opened();
@@ -156,11 +154,12 @@ private:
     // Reports the process when it is the application; whether it is still to be looked at again.
     bool examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<pid_t>& fresh);
     void report(const std::vector<pid_t>& fresh);
-    // `left`, when given, is set for a process of the program left running in another
-    // application's unit.
-    std::optional<Found> attributed(pid_t pid, const ProcessTable::Identity& identity,
-                                    std::optional<LeftRunning>* left = nullptr) const;
-    LeftRunning leftRunning(const ProgramFile& program, const std::string& unit, const ApplicationUnit& parsed) const;
+    // The process when it runs a watched program and the rule takes it for the application.
+    // What the rule made of it goes to the log when `told` is given and not yet set, which
+    // it then is.
+    std::optional<Found> attributed(pid_t pid, const ProcessTable::Identity& identity, bool* told = nullptr) const;
+    // How the process is named in the log: its PID, its unit and the program it runs.
+    std::string described(pid_t pid, const std::optional<std::string>& unit, const ProgramFile& program) const;
     void release(std::map<pid_t, Found>::iterator found);
     // Follows the ended process through its pidfd, which it takes, until it has exited.
     void followEnding(pid_t pid, int pidfd);
@@ -174,12 +173,8 @@ private:
     LaunchHandler handler_;
     UnitHandler endingService_;
     std::function<WatchedEntry(const std::string&)> describe_;
-    std::function<std::string(const std::string&)> nameApplication_;
-    LeftRunningHandler leftRunningHandler_;
-    std::vector<LeftRunning> leftRunningToTell_;  // by the next report()
     QTimer again_;
     std::size_t round_ = std::numeric_limits<std::size_t>::max();  // no looking again until an exec
-    unsigned long long armedAt_ = 0;                                // clock ticks after boot
     std::unordered_map<pid_t, Seen> seen_;
     std::vector<pid_t> young_;  // looked at again after an exec
     unsigned generation_ = 0;

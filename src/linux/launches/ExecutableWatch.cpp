@@ -103,14 +103,11 @@ void ExecutableWatch::rearm() {
         if (!fileWatches.contains(wd) && !folders.contains(wd)) ::inotify_rm_watch(fd_, wd);
     }
     programs_ = std::move(programs);
+    // Asked at every look at a process: kept as one list rather than put together each time.
+    known_ = programs_;
+    known_.insert(known_.end(), formers_.begin(), formers_.end());
     fileWatches_ = std::move(fileWatches);
     folders_ = std::move(folders);
-}
-
-std::vector<ProgramFile> ExecutableWatch::knownFiles() const {
-    auto files = programs_;
-    files.insert(files.end(), formers_.begin(), formers_.end());
-    return files;
 }
 
 void ExecutableWatch::readEvents() {

@@ -43,7 +43,7 @@ public:
     std::vector<ProgramFile> programs() const { return programs_; }
     // Those, then the files they replaced since the watch began (former), which processes
     // started before may still run.
-    std::vector<ProgramFile> knownFiles() const;
+    const std::vector<ProgramFile>& knownFiles() const { return known_; }
 
 private:
     void readEvents();
@@ -54,6 +54,7 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     std::vector<ProgramFile> programs_;
     std::vector<ProgramFile> formers_;  // newest last
+    std::vector<ProgramFile> known_;    // programs_, then formers_
     std::map<std::string, unsigned long long, std::less<>> knownSince_;  // path -> when first armed with a file
     std::map<int, std::size_t> fileWatches_;          // watch descriptor -> index in programs_
     std::map<int, std::vector<std::string>> folders_;  // watch descriptor -> watched names in it

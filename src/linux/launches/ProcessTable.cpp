@@ -368,12 +368,11 @@ std::optional<std::size_t> ProcessTable::sandboxed(pid_t pid, std::span<const Pr
     return std::nullopt;
 }
 
-ProcessFacts ProcessTable::facts(pid_t pid, const Identity& identity, Match match, unsigned long long armedAt) const {
+ProcessFacts ProcessTable::facts(pid_t pid, const Identity& identity, Match match) const {
     ProcessFacts facts;
     facts.usersOwn = ownedByUser(pid);
     facts.kestrune = pid == self_ || identity.parent == self_ || descendsFrom(identity.parent, self_);
     facts.runsProgram = match != Match::none;
-    facts.runningAtArm = identity.startTime < armedAt;
     return facts;
 }
 

@@ -88,9 +88,8 @@ public:
     // The first of `programs` the process runs, and how; its files are read once for all.
     std::optional<std::pair<std::size_t, Match>> whichRuns(pid_t pid, std::span<const ProgramFile> programs) const;
     // What the attribution rule needs to know of a process, as `identity` was read of it, and
-    // of how it runs the program; `armedAt` is when the watch was armed, in clock ticks after
-    // boot. Whether it is in an application unit is left to the caller.
-    ProcessFacts facts(pid_t pid, const Identity& identity, Match match, unsigned long long armedAt) const;
+    // of how it runs the program. Whether it is in an application unit is left to the caller.
+    ProcessFacts facts(pid_t pid, const Identity& identity, Match match) const;
     // The user's processes that run `program` either way.
     std::vector<pid_t> running(const ProgramFile& program) const;
     // Whether `ancestor` is the process's parent, or its parent's, and so on.

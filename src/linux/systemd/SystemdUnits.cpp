@@ -1,7 +1,6 @@
 #include "SystemdUnits.h"
 
 #include "SystemdManagerProxy.h"
-#include "core/ApplicationIds.h"
 #include "linux/dbus/SystemdTypes.h"
 #include "linux/dbus/WhenAnswered.h"
 
@@ -205,7 +204,8 @@ void SystemdUnits::report(const std::string& unitName, const ApplicationUnit& un
     const Running running{unitName, unit};
     running_.emplace(unitName, running);
     if (!handler_) return;
-    if (!manager_ || std::chrono::steady_clock::now() >= lateUntil_ || !matchesApplication(lateApplication_, unit.applicationID)) {
+    if (!manager_ || std::chrono::steady_clock::now() >= lateUntil_ || !lateApplication_ ||
+        !lateApplication_(unit.applicationID)) {
         return handler_(running);
     }
     // Maybe the unit a desktop made for a launch already ended: then it holds no process, and
@@ -223,9 +223,9 @@ void SystemdUnits::report(const std::string& unitName, const ApplicationUnit& un
         });
 }
 
-void SystemdUnits::expectLateUnit(const std::string& applicationID) {
+void SystemdUnits::expectLateUnit(std::function<bool(std::string_view applicationID)> isApplication) {
     if (!watching()) return;
-    lateApplication_ = applicationID;
+    lateApplication_ = std::move(isApplication);
     lateUntil_ = std::chrono::steady_clock::now() + lateUnitWindow;
 }
 

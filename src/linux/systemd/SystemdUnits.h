@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class SystemdManagerProxy;
@@ -59,8 +60,9 @@ public:
     void claim(const std::string& unitName);
     // A launch of the application was reported by other means, and ended, before it ran in a
     // unit of its own: a desktop may still put the ended process into a new one. For a few
-    // seconds a unit of the application that starts is reported only when a process runs in it.
-    void expectLateUnit(const std::string& applicationID);
+    // seconds a unit of the application (an ID for which `isApplication` holds) that starts
+    // is reported only when a process runs in it.
+    void expectLateUnit(std::function<bool(std::string_view applicationID)> isApplication);
 
     // Ends every process of the unit at once (SIGKILL); once the unit is dead its failed
     // state is cleared, so the killed launch leaves nothing behind.
@@ -101,7 +103,7 @@ private:
     std::map<std::string, Running, std::less<>> running_;
     std::set<std::string, std::less<>> killed_;  // killed units not yet seen dead
     // Units of this application start with a process in them to count (see expectLateUnit).
-    std::string lateApplication_;
+    std::function<bool(std::string_view)> lateApplication_;
     std::chrono::steady_clock::time_point lateUntil_;
     bool warned_ = false;
     bool finding_ = false;  // the first look for the manager is unanswered

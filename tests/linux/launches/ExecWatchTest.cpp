@@ -6,6 +6,7 @@
 #include "core/ProgramAttribution.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -346,7 +347,6 @@ TEST(ProcessTableTest, AttributesEveryProcessByTheOneRule) {
     fs::create_hard_link(music, hardLink);
     const std::string mine = "1000\t1000\t1000\t1000";
     const pid_t self = 103;
-    const unsigned long long armedAt = 1000;
     using enum Attribution;
     const struct Row {
         pid_t pid;
@@ -357,21 +357,20 @@ TEST(ProcessTableTest, AttributesEveryProcessByTheOneRule) {
         unsigned long long started;
         Attribution expected;
     } rows[] = {
-        {100, mine, music, {"music"}, 1, 2000, programAlone},
+        {100, mine, music, {"music"}, 1, 2000, ownProgram},
         {101, "1001\t1001\t1001\t1001", music, {"music"}, 1, 2000, otherUser},
         {102, "1000\t0\t0\t0", music, {"music"}, 1, 2000, otherUser},  // set-user-ID
         {self, mine, music, {"music"}, 1, 2000, kestrune},
         {104, mine, music, {"music"}, self, 2000, kestrune},            // the player Kestrune opened
         {105, mine, music, {"music"}, 104, 2000, kestrune},             // and what that started
         {106, mine, other, {"other"}, 1, 2000, otherProgram},
-        {107, mine, music, {"music"}, 1, 500, programAlone},            // ran at arm: its own program all the same
-        {110, mine, bash, {"bash", script.string()}, 1, 2000, programAlone},
-        {111, mine, bash, {"bash", "-e", "main.py"}, 1, 2000, programAlone},  // relative to its working folder
-        {112, mine, python, {"python3", "-W", "ignore", "-X", "dev", script.string()}, 1, 2000, programAlone},
+        {110, mine, bash, {"bash", script.string()}, 1, 2000, ownProgram},
+        {111, mine, bash, {"bash", "-e", "main.py"}, 1, 2000, ownProgram},  // relative to its working folder
+        {112, mine, python, {"python3", "-W", "ignore", "-X", "dev", script.string()}, 1, 2000, ownProgram},
         {113, mine, python, {"python3", "-c", "import x", script.string()}, 1, 2000, otherProgram},
         {114, mine, python, {"python3", "-W", script.string(), "other.py"}, 1, 2000, otherProgram},
         {115, mine, vim, {"vim", script.string()}, 1, 2000, otherProgram},  // an editor holding it
-        {116, mine, hardLink, {"player"}, 1, 2000, programAlone},            // the same file by another name
+        {116, mine, hardLink, {"player"}, 1, 2000, ownProgram},            // the same file by another name
     };
     FakeProc proc{dir.path() / "proc"};
     for (const auto& row : rows) proc.add(row.pid, row.uids, row.exe, row.cmdline, dir.path(), row.parent, row.started);
@@ -384,11 +383,8 @@ TEST(ProcessTableTest, AttributesEveryProcessByTheOneRule) {
         if (match == ProcessTable::Match::none) match = table.matches(row.pid, *launcher);
         const auto identity = table.identity(row.pid);
         ASSERT_TRUE(identity) << "PID " << row.pid;
-        EXPECT_EQ(attribute(table.facts(row.pid, *identity, match, armedAt), AppleMusicProgram{true, {}}), row.expected)
-            << "PID " << row.pid;
+        EXPECT_EQ(attribute(table.facts(row.pid, *identity, match)), row.expected) << "PID " << row.pid;
     }
-    EXPECT_TRUE(table.facts(107, *table.identity(107), ProcessTable::Match::image, armedAt).runningAtArm);
-    EXPECT_FALSE(table.facts(100, *table.identity(100), ProcessTable::Match::image, armedAt).runningAtArm);
 }
 
 // What ends with a client, from what /proc says: each row a process, whether it ends.
@@ -407,7 +403,7 @@ TEST(ProcessTableTest, EndsWhatBelongsToTheClientAndNothingOfAnotherApplication)
         bool ends;
         std::string uids = "1000\t1000\t1000\t1000";
     } rows[] = {
-        {100, 1, music, {"music"}, terminal, false},  // the client itself, ended through its pidfd
+        {100, 130, music, {"music"}, terminal, false},  // the client itself, ended through its pidfd
         {101, 100, "/opt/Cider/cider-helper", {"helper"}, terminal, true},
         {102, 101, "/usr/bin/python3", {"python3", "/home/u/plugin.py"}, terminal, true},  // however deep
         {103, 100, "/usr/bin/chromium", {"chromium", "https://cider.sh"}, terminal, false},  // another entry's program
@@ -422,11 +418,18 @@ TEST(ProcessTableTest, EndsWhatBelongsToTheClientAndNothingOfAnotherApplication)
         {112, 111, "/usr/bin/cat", {"cat"}, "session-2.scope", true},          // and what that started
         {113, 1, "/tmp/.mount_CiderAb12/usr/bin/cider", {"cider"}, "session-2.scope", true},  // its AppImage's mount
         {114, 1, "/tmp/.mount_ObsidXy/usr/bin/obsidian", {"obsidian"}, "session-2.scope", false},
-        {115, 1, "/opt/Cider/cider-helper", {"helper"}, "app-gnome-org.example.Other-3.scope", false},
+        // The client's own beyond doubt, wherever it runs.
+        {115, 1, "/opt/Cider/cider-helper", {"helper"}, "app-gnome-org.example.Other-3.scope", true},
+        {117, 1, music, {"music", "--type=utility"}, "app-gnome-org.example.Other-3.scope", true},
+        {118, 117, "/usr/bin/cat", {"cat"}, "app-gnome-org.example.Other-3.scope", true},
         {116, 100, "/opt/Cider/cider-helper", {"helper"}, terminal, false, "1001\t1001\t1001\t1001"},
         {120, 1, "/usr/bin/kestrune", {"kestrune"}, "session-2.scope", false},  // Kestrune
         {121, 120, music, {"music"}, "session-2.scope", false},                 // and the player it opened
         {122, 1, "/usr/bin/sleep", {"sleep"}, "session-2.scope", false},
+        // The terminal the client was typed in, its shell and the shell's other child.
+        {130, 131, "/usr/bin/bash", {"bash"}, terminal, false},
+        {131, 1, "/usr/bin/xterm", {"xterm"}, terminal, false},
+        {132, 130, "/usr/bin/vim", {"vim", "notes.txt"}, terminal, false},
     };
     FakeProc proc{dir.path() / "proc"};
     for (const auto& row : rows) {
@@ -633,19 +636,25 @@ TEST(ExecLaunchMonitorTest, ReportsALaunchOnceWhicheverSourceSeesItFirst) {
     const std::string mine = std::to_string(::getuid()) + "\t" + std::to_string(::getuid()) + "\t" + std::to_string(::getuid());
     // A process not reported here is left to its own unit's source, or to die; one in Apple
     // Music's unit or dying may still end with a reported one, as it runs the client's program.
+    // One in another application's unit is Apple Music all the same: it alone ends.
     const struct Row {
         std::string cgroup;
         bool ending;
         bool reported;
-        bool spared;
     } rows[] = {
-        {"app.slice/app-gnome-com.apple.Music-1.scope", false, false, false},  // the unit source has reported it
-        {"app.slice/app-gnome-com.apple.Music-2.scope", false, true, false},   // not yet: reported here, and claimed
-        {"app.slice/app-com.apple.Music@3.service", false, true, false},       // the same, as a service
-        {"app.slice/app-gnome-xterm-4.scope", false, false, true},             // in another application's unit: never ended
-        {"app.slice/app-gnome-org.example.Player-7.scope", false, false, true},
-        {"app.slice/music-by-hand.service", false, true, false},               // a plain service, left failed
-        {"", true, false, false},                                              // killed by its unit: no unit shown
+        {"app.slice/app-gnome-com.apple.Music-1.scope", false, false},  // the unit source has reported it
+        {"app.slice/app-gnome-com.apple.Music-2.scope", false, true},   // not yet: reported here, and claimed
+        {"app.slice/app-com.apple.Music@3.service", false, true},       // the same, as a service
+        // Apple Music's by the entries, as the unit source asks them (an integrated AppImage),
+        // and not by them though the fixed table knows the ID (not installed as Apple Music).
+        {"app.slice/app-gnome-appimagekit_5f1c\\x2dCider-8.scope", false, true},
+        {"app.slice/app-gnome-cider-9.scope", false, true},
+        // Another application's unit: a terminal's, a dock's autostart service.
+        {"app.slice/app-gnome-xterm-4.scope", false, true},
+        {"app.slice/app-org.kde.konsole-8f14e45fceea167a5a36dedd4bea2543.scope", false, true},
+        {"app.slice/app-plank@autostart.service", false, true},
+        {"app.slice/music-by-hand.service", false, true},               // a plain service, left failed
+        {"", true, false},                                              // killed by its unit: no unit shown
     };
     std::vector<pid_t> pids;
     for (const auto& row : rows) {
@@ -658,43 +667,117 @@ TEST(ExecLaunchMonitorTest, ReportsALaunchOnceWhicheverSourceSeesItFirst) {
     ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(music); },
                               {[](const std::string& unit) { return unit == "app-gnome-com.apple.Music-1.scope"; },
                                [&](const std::optional<std::string>& unit) { claimed.push_back(unit.value_or("none")); },
-                               [&](const std::string& unit) { ended.push_back(unit); }},
+                               [&](const std::string& unit) { ended.push_back(unit); },
+                               [](std::string_view id) { return id == "com.apple.Music" || id == "appimagekit_5f1c-Cider"; }},
                               ProcessTable(proc.root, ::getuid(), 0));
     monitor.onEndingService([&](const std::string& unit) { services.push_back(unit); });
-    monitor.nameApplications([](const std::string& id) { return id == "xterm" ? std::string("XTerm") : id; });
-    std::vector<LeftRunning> left;
-    monitor.observeLeftRunning([&](const LeftRunning& told) { left.push_back(told); });
     Launches launches;
     monitor.observeLaunches([&](const RunningApplication& app) {
         launches.handles.push_back(app.handle);
         monitor.forceTerminate(app);
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return launches.handles.size() == 3; }));
+    const auto reported = static_cast<std::size_t>(std::ranges::count(rows, true, &Row::reported));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launches.handles.size() == reported; }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
-    // Looked at again after a re-arm and an exec of the program: each told once all the same.
+    // Looked at again after a re-arm and an exec of the program: each reported once all the same.
     monitor.rearm();
     const pid_t again = spawn(music);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
     reap(again, true);
-    std::ranges::sort(left, {}, &LeftRunning::unit);
-    EXPECT_EQ(left, (std::vector<LeftRunning>{
-                        {"com.apple.Music", "org.example.Player", "org.example.Player", "app-gnome-org.example.Player-7.scope"},
-                        {"com.apple.Music", "xterm", "XTerm", "app-gnome-xterm-4.scope"}}));
     for (std::size_t i = 0; i < pids.size(); ++i) {
         EXPECT_EQ(launches.count(pids[i]), rows[i].reported ? 1u : 0u) << rows[i].cgroup;
-        int running = 0;
-        if (rows[i].spared) {
-            EXPECT_EQ(::waitpid(pids[i], &running, WNOHANG), 0) << rows[i].cgroup << " was ended";
-        }
         const int status = reap(pids[i], !rows[i].reported);
         EXPECT_EQ(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, true) << rows[i].cgroup;
     }
-    // Only Apple Music's own units are claimed and ended whole; another application's never.
+    // Only Apple Music's own units are claimed and ended whole, and only a plain service's
+    // failed state is cleared; another application's unit is never touched.
     std::sort(claimed.begin(), claimed.end());
     std::sort(ended.begin(), ended.end());
-    EXPECT_EQ(claimed, (std::vector<std::string>{"app-com.apple.Music@3.service", "app-gnome-com.apple.Music-2.scope", "none"}));
-    EXPECT_EQ(ended, (std::vector<std::string>{"app-com.apple.Music@3.service", "app-gnome-com.apple.Music-2.scope"}));
+    const std::vector<std::string> own{"app-com.apple.Music@3.service", "app-gnome-appimagekit_5f1c\\x2dCider-8.scope",
+                                       "app-gnome-com.apple.Music-2.scope"};
+    auto expectedClaims = own;
+    expectedClaims.insert(expectedClaims.end(), 5, "none");
+    EXPECT_EQ(claimed, expectedClaims);
+    EXPECT_EQ(ended, own);
     EXPECT_EQ(services, std::vector<std::string>{"music-by-hand.service"});
+}
+
+// Cider typed in a terminal whose shells run in the terminal's own unit: Cider is Apple
+// Music, and ends with what it started there; the shell, its other child, and a browser
+// Cider opened that the desktop moved into a unit of its own, all stay. Each decision is in
+// the log, with the process, its unit and why.
+TEST(ExecLaunchMonitorTest, EndsItsProgramInAnotherApplicationsUnitAndNothingElseThere) {
+    TempDir dir;
+    const auto music = installProgram(dir.path() / "music");
+    const auto other = installProgram(dir.path() / "other");
+    FakeProc proc{dir.path() / "proc"};
+    const std::string mine = std::to_string(::getuid()) + "\t" + std::to_string(::getuid()) + "\t" + std::to_string(::getuid());
+    const std::string konsole = "app-org.kde.konsole-8f14e45fceea167a5a36dedd4bea2543.scope";
+    const std::string browserUnit = "app-gnome-org.chromium.Chromium-5.scope";
+    struct Row {
+        const char* what;
+        std::string exe;
+        std::size_t parent;  // the row of its parent, or none
+        std::string unit;
+        bool ends;
+    };
+    const std::size_t none = 99;
+    const Row rows[] = {
+        {"the shell", "/usr/bin/bash", none, konsole, false},
+        {"Cider", music.string(), 0, konsole, true},
+        {"what Cider started", (dir.path() / "cider-helper").string(), 1, konsole, true},
+        {"the shell's other child", "/usr/bin/vim", 0, konsole, false},
+        {"the browser Cider opened", "/usr/bin/chromium", 1, browserUnit, false},
+        {"what the browser started", "/usr/lib/chromium/renderer", 4, browserUnit, false},
+    };
+    std::vector<pid_t> pids;
+    for (std::size_t i = 0; i < std::size(rows); ++i) pids.push_back(spawn(other));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        proc.add(pids[i], mine, row.exe, {row.exe}, "/", row.parent == none ? 1 : pids[row.parent]);
+        writeFile(proc.root / std::to_string(pids[i]) / "cgroup", "0::/user.slice/user@1000.service/app.slice/" + row.unit + "\n");
+    }
+    static QStringList logged;
+    logged.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrune.launches.debug=true"));
+    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
+        if (QLatin1String(context.category) == QLatin1String("kestrune.launches")) logged.push_back(message);
+    });
+    std::vector<std::string> ended, services;
+    ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(music); },
+                              {{}, {}, [&](const std::string& unit) { ended.push_back(unit); },
+                               [](std::string_view id) { return id == "com.apple.Music"; }},
+                              ProcessTable(proc.root, ::getuid(), 0));
+    monitor.onEndingService([&](const std::string& unit) { services.push_back(unit); });
+    Launches launches;
+    monitor.observeLaunches([&](const RunningApplication& app) {
+        launches.handles.push_back(app.handle);
+        monitor.forceTerminate(app);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launches.handles.size() == 1; }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules({});
+    EXPECT_EQ(launches.handles, std::vector<std::string>{handle(pids[1])});
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        int status = 0;
+        if (!rows[i].ends) {
+            EXPECT_EQ(::waitpid(pids[i], &status, WNOHANG), 0) << rows[i].what << " was ended";
+        }
+        status = reap(pids[i], !rows[i].ends);
+        if (rows[i].ends) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << rows[i].what << " still ran";
+        }
+    }
+    EXPECT_TRUE(ended.empty() && services.empty()) << "another application's unit was ended";
+    const auto said = [&](const std::string& text) {
+        return std::ranges::any_of(logged, [&](const QString& line) { return line.toStdString().find(text) != std::string::npos; });
+    };
+    const auto cider = "pid " + std::to_string(pids[1]) + " in " + konsole + " runs Apple Music's program " + music.string();
+    EXPECT_TRUE(said(cider + ": Apple Music; the unit is another application's and stays")) << logged.join('\n').toStdString();
+    EXPECT_TRUE(said(cider + ": Apple Music, ended with what it started;")) << logged.join('\n').toStdString();
+    EXPECT_TRUE(said("pid " + std::to_string(pids[4]) + " in " + browserUnit + " is in another application's unit: spared"))
+        << logged.join('\n').toStdString();
 }
 
 TEST(ExecLaunchMonitorTest, EndsAScriptAndWhatItStarted) {

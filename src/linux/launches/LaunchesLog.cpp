@@ -1,0 +1,3 @@
+#include "LaunchesLog.h"
+
+Q_LOGGING_CATEGORY(launchesLog, "kestrune.launches", QtInfoMsg)
