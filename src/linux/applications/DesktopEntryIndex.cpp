@@ -1,5 +1,6 @@
 #include "DesktopEntryIndex.h"
 
+#include "linux/applications/EntryCommand.h"
 #include "linux/applications/DesktopEntryFile.h"
 #include "linux/applications/FolderWatch.h"
 
@@ -76,13 +77,9 @@ bool mayBeWebApp(const std::string& foldedID) {
 
 // The web app an Exec line runs: its words, or for `sh -c SCRIPT` the words of SCRIPT.
 std::optional<WindowIdentity> webAppOfExec(const std::string& desktopID, const std::string& exec) {
-    auto words = execWords(exec);
-    if (!words || words->empty()) return std::nullopt;
-    const std::string program = fs::path((*words)[0]).filename().string();
-    if ((program == "sh" || program == "bash" || program == "dash") && words->size() >= 3 && (*words)[1] == "-c") {
-        words = execWords((*words)[2]);
-        if (!words) return std::nullopt;
-    }
+    const auto argv = execArgv(exec);
+    const auto words = argv ? commandWords(*argv) : std::nullopt;
+    if (!words) return std::nullopt;
     const auto app = appleMusicWebApp(desktopID, *words);
     if (!app) return std::nullopt;
     return app->windows;
@@ -332,7 +329,7 @@ DesktopEntryIndex::Details& DesktopEntryIndex::details(const Entry& entry) {
         read.packaging = packagingOf(entry.path, *file);
         // Only an entry with a TryExec can be one a tool wrote for an AppImage.
         if (file->exec && file->tryExec) {
-            IntegratedEntry integrated{entry.id, execWords(*file->exec).value_or(std::vector<std::string>{}),
+            IntegratedEntry integrated{entry.id, execArgv(*file->exec).value_or(std::vector<std::string>{}),
                                        file->tryExec, file->startupWMClass, file->appImageOldIcon,
                                        file->appImageIdentifier};
             if (isIntegratedAppImage(integrated)) read.packaging = Packaging::appImage;
