@@ -96,8 +96,8 @@ LaunchCoverage caught(Packaging packaging, bool unitsWatched, bool programWatche
     return unitsWatched ? LaunchCoverage::unitsOnly : LaunchCoverage::nowhere;
 }
 
-LaunchCoverage caughtOverall(const std::vector<WatchedEntry>& entries, bool unitsWatched) {
-    if (entries.empty()) return unitsWatched ? LaunchCoverage::everywhere : LaunchCoverage::nowhere;
+LaunchCoverage caughtOverall(const std::vector<WatchedEntry>& entries, LaunchCoverage noneInstalled) {
+    if (entries.empty()) return noneInstalled;
     // The enumerators run from the widest to the narrowest.
     auto least = LaunchCoverage::everywhere;
     for (const auto& entry : entries) least = std::max(least, entry.coverage);

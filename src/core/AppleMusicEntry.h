@@ -71,7 +71,7 @@ Ending endedBy(const AppleMusicEntry& entry, LaunchSource source);
 LaunchCoverage caught(Packaging packaging, bool unitsWatched, bool programWatched);
 
 // Apple Music as a whole, from every installed entry's coverage: the least of them; with
-// none installed, a launch could be seen only in its unit.
-LaunchCoverage caughtOverall(const std::vector<WatchedEntry>& entries, bool unitsWatched);
+// none installed, `noneInstalled` (what the sources stand ready to see).
+LaunchCoverage caughtOverall(const std::vector<WatchedEntry>& entries, LaunchCoverage noneInstalled);
 
 }  // namespace kestrune

@@ -2,6 +2,7 @@
 
 #include "AppleMusicFound.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kestrune {
@@ -41,7 +42,10 @@ std::string statusLine(const std::optional<InstanceStatus>& status) {
     if (!status) return "not running";
     std::string line = status->redirection ? "redirection on; " : "redirection off; ";
     line.append(status->player ? "player " + oneLine(*status->player) : std::string("no player available"));
-    line.append(status->launchesWatched ? "; launches watched" : "; launches not watched");
+    const bool someCaught = std::ranges::any_of(
+        status->appleMusic, [](const WatchedEntry& entry) { return entry.coverage != LaunchCoverage::nowhere; });
+    if (status->launchesWatched) line.append(status->unitsWatched ? "; launches watched" : "; launches watched by program only");
+    else line.append(someCaught ? "; launches partly watched" : "; launches not watched");
     return line;
 }
 
@@ -51,6 +55,7 @@ std::string statusJson(const std::optional<InstanceStatus>& status) {
     json.append(jsonBool(status->redirection)).append(R"(,"player":)");
     json.append(status->player ? jsonString(*status->player) : std::string("null"));
     json.append(R"(,"launches_watched":)").append(jsonBool(status->launchesWatched));
+    json.append(R"(,"units_watched":)").append(jsonBool(status->unitsWatched));
     json.append(R"(,"apple_music":[)");
     for (const WatchedEntry& entry : status->appleMusic) {
         if (&entry != &status->appleMusic.front()) json.push_back(',');

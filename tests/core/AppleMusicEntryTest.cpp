@@ -139,12 +139,12 @@ TEST(AppleMusicEntryTest, CaughtSaysWhatTheSourcesReallySee) {
         EXPECT_EQ(caught(packaging, units, program), expected) << static_cast<int>(packaging) << units << program;
 
     const auto entry = [](LaunchCoverage coverage) { return WatchedEntry{"id", "Cider", Packaging::package, coverage}; };
-    // With nothing installed, a launch could be seen only in its unit.
-    EXPECT_EQ(caughtOverall({}, true), everywhere);
-    EXPECT_EQ(caughtOverall({}, false), nowhere);
-    EXPECT_EQ(caughtOverall({entry(everywhere)}, false), everywhere);
-    EXPECT_EQ(caughtOverall({entry(everywhere), entry(unitsOnly)}, true), unitsOnly);
-    EXPECT_EQ(caughtOverall({entry(everywhere), entry(nowhere)}, false), nowhere);
+    // With nothing installed, what the sources stand ready to see.
+    EXPECT_EQ(caughtOverall({}, everywhere), everywhere);
+    EXPECT_EQ(caughtOverall({}, nowhere), nowhere);
+    EXPECT_EQ(caughtOverall({entry(everywhere)}, nowhere), everywhere);
+    EXPECT_EQ(caughtOverall({entry(everywhere), entry(unitsOnly)}, everywhere), unitsOnly);
+    EXPECT_EQ(caughtOverall({entry(everywhere), entry(nowhere)}, everywhere), nowhere);
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ public:
     }
 
     LaunchCoverage coverage() const override { return real_.coverage(); }
+    bool unitsWatched() const override { return real_.unitsWatched(); }
 
     void observeLaunches(LaunchHandler handler) override {
         real_.observeLaunches([handler = std::move(handler)](const RunningApplication& app) {

@@ -103,6 +103,8 @@ public:
     bool watching() const { return available() && (program() == Program::watched || program() == Program::notInstalled); }
     // Everywhere while watching(): its program is caught in an application unit or in none.
     LaunchCoverage coverage() const override { return watching() ? LaunchCoverage::everywhere : LaunchCoverage::nowhere; }
+    // It watches programs, never units.
+    bool unitsWatched() const override { return false; }
     // Resolves the programs again: the application's entries changed.
     void rearm();
     void onEndingService(UnitHandler handler) { endingService_ = std::move(handler); }
@@ -114,7 +116,8 @@ public:
     void nameApplications(std::function<std::string(const std::string& applicationID)> name) {
         nameApplication_ = std::move(name);
     }
-    // Every installed entry, `everywhere` when its program is watched, else `nowhere`.
+    // Every installed entry, as the Apple Music model catches it by this source alone:
+    // `everywhere` when its program is watched, else `nowhere`.
     std::vector<WatchedEntry> watchedEntries() const override;
 
     void observeLaunches(LaunchHandler handler) override;
