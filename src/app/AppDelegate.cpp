@@ -79,10 +79,7 @@ InstanceStatus AppDelegate::status() const {
     InstanceStatus status;
     status.redirection = preferences_.isActive();
     if (const auto player = preferences_.selectedPlayer()) status.player = player->name;
-    // Watched also when some client is seen only in its units; the list says how each is.
-    status.launchesWatched = platform_.launches.coverage() != LaunchCoverage::nowhere;
-    status.appleMusic = appleMusicFound(platform_.launches);
-    status.unitsWatched = platform_.launches.unitsWatched();
+    describeLaunches(status, platform_.launches);
     return status;
 }
 

@@ -38,15 +38,25 @@ std::string oneLine(std::string text) {
 
 }  // namespace
 
+void describeLaunches(InstanceStatus& status, const LaunchMonitor& launches) {
+    // Watched also when some client is seen only in its units; the list says how each is.
+    status.launchesWatched = launches.coverage() != LaunchCoverage::nowhere;
+    status.appleMusic = appleMusicFound(launches);
+    status.unitsWatched = launches.unitsWatched();
+}
+
+std::string launchesText(const InstanceStatus& status) {
+    if (status.launchesWatched) return status.unitsWatched ? "launches watched" : "launches watched by program only";
+    const bool someCaught = std::ranges::any_of(
+        status.appleMusic, [](const WatchedEntry& entry) { return entry.coverage != LaunchCoverage::nowhere; });
+    return someCaught ? "launches partly watched" : "launches not watched";
+}
+
 std::string statusLine(const std::optional<InstanceStatus>& status) {
     if (!status) return "not running";
     std::string line = status->redirection ? "redirection on; " : "redirection off; ";
     line.append(status->player ? "player " + oneLine(*status->player) : std::string("no player available"));
-    const bool someCaught = std::ranges::any_of(
-        status->appleMusic, [](const WatchedEntry& entry) { return entry.coverage != LaunchCoverage::nowhere; });
-    if (status->launchesWatched) line.append(status->unitsWatched ? "; launches watched" : "; launches watched by program only");
-    else line.append(someCaught ? "; launches partly watched" : "; launches not watched");
-    return line;
+    return line.append("; ").append(launchesText(*status));
 }
 
 std::string statusJson(const std::optional<InstanceStatus>& status) {

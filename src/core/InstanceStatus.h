@@ -22,6 +22,13 @@ struct InstanceStatus {
     friend bool operator==(const InstanceStatus&, const InstanceStatus&) = default;
 };
 
+// The launch part of the status as the monitor tells it: launchesWatched, appleMusic and
+// unitsWatched.
+void describeLaunches(InstanceStatus& status, const LaunchMonitor& launches);
+// How the status line says that part: "launches watched", "launches watched by program
+// only", "launches partly watched" or "launches not watched" (see statusLine).
+std::string launchesText(const InstanceStatus& status);
+
 // One line each, nullopt meaning "not running"; fixed English words, since scripts read
 // them. The text reads "redirection on; player Spotify; launches watched", "launches
 // watched by program only" when every client is caught by its program while no unit is
