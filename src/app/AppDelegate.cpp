@@ -2,7 +2,6 @@
 
 #include "AboutDialog.h"
 #include "core/AppConstants.h"
-#include "core/AppleMusicFound.h"
 #include "core/Keys.h"
 #include "core/MainMenu.h"
 #include "core/StatusMenu.h"
