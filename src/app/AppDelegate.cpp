@@ -2,7 +2,6 @@
 
 #include "AboutDialog.h"
 #include "core/AppConstants.h"
-#include "core/AppleMusicFound.h"
 #include "core/Keys.h"
 #include "core/MainMenu.h"
 #include "core/StatusMenu.h"
@@ -78,9 +77,7 @@ InstanceStatus AppDelegate::status() const {
     InstanceStatus status;
     status.redirection = preferences_.isActive();
     if (const auto player = preferences_.selectedPlayer()) status.player = player->name;
-    // Watched also when only launches in application units can be seen.
-    status.launchesWatched = platform_.launches.coverage() != LaunchCoverage::nowhere;
-    status.appleMusic = appleMusicFound(platform_.launches);
+    describeLaunches(status, platform_.launches);
     return status;
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppleMusicFound.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kestrune {
@@ -37,12 +38,25 @@ std::string oneLine(std::string text) {
 
 }  // namespace
 
+void describeLaunches(InstanceStatus& status, const LaunchMonitor& launches) {
+    // Watched also when some client is seen only in its units; the list says how each is.
+    status.launchesWatched = launches.coverage() != LaunchCoverage::nowhere;
+    status.appleMusic = appleMusicFound(launches);
+    status.unitsWatched = launches.unitsWatched();
+}
+
+std::string launchesText(const InstanceStatus& status) {
+    if (status.launchesWatched) return status.unitsWatched ? "launches watched" : "launches watched by program only";
+    const bool someCaught = std::ranges::any_of(
+        status.appleMusic, [](const WatchedEntry& entry) { return entry.coverage != LaunchCoverage::nowhere; });
+    return someCaught ? "launches partly watched" : "launches not watched";
+}
+
 std::string statusLine(const std::optional<InstanceStatus>& status) {
     if (!status) return "not running";
     std::string line = status->redirection ? "redirection on; " : "redirection off; ";
     line.append(status->player ? "player " + oneLine(*status->player) : std::string("no player available"));
-    line.append(status->launchesWatched ? "; launches watched" : "; launches not watched");
-    return line;
+    return line.append("; ").append(launchesText(*status));
 }
 
 std::string statusJson(const std::optional<InstanceStatus>& status) {
@@ -51,6 +65,7 @@ std::string statusJson(const std::optional<InstanceStatus>& status) {
     json.append(jsonBool(status->redirection)).append(R"(,"player":)");
     json.append(status->player ? jsonString(*status->player) : std::string("null"));
     json.append(R"(,"launches_watched":)").append(jsonBool(status->launchesWatched));
+    json.append(R"(,"units_watched":)").append(jsonBool(status->unitsWatched));
     json.append(R"(,"apple_music":[)");
     for (const WatchedEntry& entry : status->appleMusic) {
         if (&entry != &status->appleMusic.front()) json.push_back(',');

@@ -57,6 +57,10 @@ public:
     virtual ~LaunchMonitor() = default;
 
     virtual LaunchCoverage coverage() const = 0;
+    // Whether the desktop's application units are watched, so that a launch the desktop
+    // starts is seen whatever it runs. Told with coverage(). By default, for a monitor that
+    // does not tell its sources apart: whenever it sees anything.
+    virtual bool unitsWatched() const { return coverage() != LaunchCoverage::nowhere; }
     // `handler` runs on the main thread each time coverage() changes.
     Subscription observeCoverage(std::function<void()> handler) {
         if (!toldCoverage_) toldCoverage_ = coverage();

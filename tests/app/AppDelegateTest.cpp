@@ -137,7 +137,7 @@ TEST_F(AppDelegateTest, ANamedActionBeforeLaunchingWaitsForItAndTheStatusFollows
     std::vector<InstanceStatus> statuses;
     fake.launches.setCoverage(LaunchCoverage::unitsOnly);
     delegate->setStatusObserver([&](const InstanceStatus& status) { statuses.push_back(status); });
-    ASSERT_EQ(statuses, (std::vector<InstanceStatus>{{true, "Spotify", true, {}}})) << "told at once, from the defaults";
+    ASSERT_EQ(statuses, (std::vector<InstanceStatus>{{true, "Spotify", true, {}, true}})) << "told at once, from the defaults";
 
     delegate->perform(AppAction::toggleRedirection);
     delegate->perform(AppAction::settings);
@@ -147,19 +147,19 @@ TEST_F(AppDelegateTest, ANamedActionBeforeLaunchingWaitsForItAndTheStatusFollows
     EXPECT_FALSE(fake.defaults.boolForKey(Keys::active)) << "toggled from on, the default";
     EXPECT_EQ(settingsShown.size(), 1u);
     fake.scheduler.runDue();
-    EXPECT_EQ(statuses.back(), (InstanceStatus{false, "Spotify", true, {}}));
+    EXPECT_EQ(statuses.back(), (InstanceStatus{false, "Spotify", true, {}, true}));
 
     delegate->perform(AppAction::redirectionOn);
     fake.scheduler.runDue();
-    EXPECT_EQ(statuses.back(), (InstanceStatus{true, "Spotify", true, {}}));
+    EXPECT_EQ(statuses.back(), (InstanceStatus{true, "Spotify", true, {}, true}));
     fake.launches.setCoverage(LaunchCoverage::nowhere);
-    EXPECT_EQ(statuses.back(), (InstanceStatus{true, "Spotify", false, {}})) << "told at once";
+    EXPECT_EQ(statuses.back(), (InstanceStatus{true, "Spotify", false, {}, false})) << "told at once";
     fake.applications.uninstall("com.spotify.client");
     fake.scheduler.runDue();
-    EXPECT_EQ(statuses.back(), (InstanceStatus{true, std::nullopt, false, {}}));
+    EXPECT_EQ(statuses.back(), (InstanceStatus{true, std::nullopt, false, {}, false}));
     const WatchedEntry cider{"sh.cider.Cider", "Cider", Packaging::flatpak, LaunchCoverage::unitsOnly};
     fake.launches.setWatchedEntries({cider});
-    EXPECT_EQ(statuses.back(), (InstanceStatus{true, std::nullopt, false, {cider}})) << "told at once";
+    EXPECT_EQ(statuses.back(), (InstanceStatus{true, std::nullopt, false, {cider}, false})) << "told at once";
     EXPECT_EQ(delegate->statusItem()->toolTip().count(u'\n'), 1) << "the tooltip keeps its one-line notice";
 }
 

@@ -151,13 +151,22 @@ protected:
         return match.hasMatch() ? (match.captured(1) == QLatin1String("1") ? QStringLiteral("true") : QStringLiteral("false"))
                                 : QStringLiteral("no toggle in: ") + layout.out + layout.err;
     }
-    QString launchesWatched() {
+    // A boolean property of the status, "true" or "false", as the JSON writes it.
+    QString statusFlag(const QString& property) {
         return run(QStringLiteral("gdbus"), {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("-d"), appID, QStringLiteral("-o"),
                                              appPath, QStringLiteral("-m"), QStringLiteral("org.freedesktop.DBus.Properties.Get"),
-                                             appID + QStringLiteral(".Status"), QStringLiteral("LaunchesWatched")})
+                                             appID + QStringLiteral(".Status"), property})
                        .out.contains(QLatin1String("true"))
-                   ? QStringLiteral("watched")
-                   : QStringLiteral("not watched");
+                   ? QStringLiteral("true")
+                   : QStringLiteral("false");
+    }
+    QString launchesWatched() { return statusFlag(QStringLiteral("LaunchesWatched")); }
+    QString unitsWatched() { return statusFlag(QStringLiteral("UnitsWatched")); }
+    // How the status line says it, from the two flags and whether some client is caught.
+    static QString watchedWords(const QString& launches, const QString& units, bool someCaught) {
+        if (launches == QLatin1String("true"))
+            return units == QLatin1String("true") ? QStringLiteral("watched") : QStringLiteral("watched by program only");
+        return someCaught ? QStringLiteral("partly watched") : QStringLiteral("not watched");
     }
     // The redirection as the preference file, the tray menu and --status all tell it, once they agree.
     bool redirectionIs(bool on) {
@@ -263,6 +272,7 @@ TEST_F(RemoteControlTest, StatusWithAndWithoutKestruneAndWithoutABus) {
     write(QStringLiteral("data/applications/cider.desktop"), "[Desktop Entry]\nType=Application\nName=Cider\nExec=" + cider.toUtf8() + " %U\n");
     startKestrune();
     const QString watched = launchesWatched();
+    const QString units = unitsWatched();
     ASSERT_EQ(kestrune({QStringLiteral("--off")}).exitCode, 0);
     const Ran property =
         run(QStringLiteral("gdbus"), gdbusCall(QStringLiteral("org.freedesktop.DBus.Properties.Get"), {appID + QStringLiteral(".Status"), QStringLiteral("AppleMusic")}));
@@ -271,11 +281,13 @@ TEST_F(RemoteControlTest, StatusWithAndWithoutKestruneAndWithoutABus) {
     ASSERT_TRUE(listed.hasMatch()) << qPrintable(property.out + property.err);
     const QString caught = listed.captured(1);
     const std::vector<Case> running{
-        {{QStringLiteral("--status")}, QStringLiteral("redirection off; player Spotify; launches ") + watched + QStringLiteral("\n"), 0},
+        {{QStringLiteral("--status")},
+         QStringLiteral("redirection off; player Spotify; launches ") + watchedWords(watched, units, caught != QLatin1String("never")) +
+             QStringLiteral("\n"),
+         0},
         {{QStringLiteral("--status"), QStringLiteral("--json")},
-         QStringLiteral("{\"running\":true,\"redirection\":false,\"player\":\"Spotify\",\"launches_watched\":") +
-             (watched == QLatin1String("watched") ? QStringLiteral("true") : QStringLiteral("false")) +
-             QStringLiteral(",\"apple_music\":[{\"id\":\"cider\",\"name\":\"Cider\",\"packaging\":\"package\",\"caught\":\"") + caught +
+         QStringLiteral("{\"running\":true,\"redirection\":false,\"player\":\"Spotify\",\"launches_watched\":") + watched +
+             QStringLiteral(",\"units_watched\":") + units + QStringLiteral(",\"apple_music\":[{\"id\":\"cider\",\"name\":\"Cider\",\"packaging\":\"package\",\"caught\":\"") + caught +
              QStringLiteral("\"}]}\n"),
          0},
     };
@@ -299,10 +311,12 @@ TEST_F(RemoteControlTest, StatusWithAndWithoutKestruneAndWithoutABus) {
 
 TEST_F(RemoteControlTest, FollowPrintsOneLinePerChangeAndNothingInBetweenUntilKestruneQuits) {
     startKestrune();
-    const QString watched = launchesWatched() == QLatin1String("watched") ? QStringLiteral("true") : QStringLiteral("false");
+    const QString watched = launchesWatched();
+    const QString units = unitsWatched();
     const auto json = [&](bool on) {
-        return QStringLiteral("{\"running\":true,\"redirection\":%1,\"player\":\"Spotify\",\"launches_watched\":%2,\"apple_music\":[]}")
-            .arg(on ? QStringLiteral("true") : QStringLiteral("false"), watched);
+        return QStringLiteral("{\"running\":true,\"redirection\":%1,\"player\":\"Spotify\",\"launches_watched\":%2,\"units_watched\":%3,"
+                              "\"apple_music\":[]}")
+            .arg(on ? QStringLiteral("true") : QStringLiteral("false"), watched, units);
     };
     QProcess follow;
     follow.setProcessEnvironment(environment());
@@ -334,7 +348,7 @@ TEST_F(RemoteControlTest, FollowPrintsOneLinePerChangeAndNothingInBetweenUntilKe
     write(QStringLiteral("opt/Cider/cider"), "#!/bin/sh\n");
     ASSERT_TRUE(QFile::setPermissions(cider, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     write(QStringLiteral("data/applications/cider.desktop"), "[Desktop Entry]\nType=Application\nName=Cider\nExec=" + cider.toUtf8() + " %U\n");
-    const QRegularExpression listed(QStringLiteral(R"re(^\{"running":true,"redirection":false,"player":"Spotify","launches_watched":(true|false),)re"
+    const QRegularExpression listed(QStringLiteral(R"re(^\{"running":true,"redirection":false,"player":"Spotify","launches_watched":(true|false),"units_watched":(true|false),)re"
                                                    R"re("apple_music":\[\{"id":"cider","name":"Cider","packaging":"package","caught":"(always|desktop-launches|never)"\}\]\}$)re"));
     const QString withCider = nextLine();
     EXPECT_TRUE(listed.match(withCider).hasMatch()) << qPrintable(withCider);

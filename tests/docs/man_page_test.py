@@ -9,7 +9,7 @@ page, app_id = sys.argv[1], sys.argv[2]
 identifiers = ["com.apple.Music", f"{app_id}.desktop", "kestrune.conf", "DBUS_SESSION_BUS_ADDRESS",
                "WAYLAND_DISPLAY", "XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID", "systemd-run",
                "toggle-redirection", "redirection-on", "redirection-off", "check-for-updates", "--check-for-updates",
-               "org.gtk.Actions", "io.github.kestrune.Kestrune.Status", "LaunchesWatched", "AppleMusic",
+               "org.gtk.Actions", "io.github.kestrune.Kestrune.Status", "LaunchesWatched", "UnitsWatched", "AppleMusic", '"units_watched"',
                '"apple_music"', '"packaging"', '"desktop-launches"', '"appimage"', '"webapp"',
                "org.freedesktop.DBus.Properties.PropertiesChanged"]
 failures = []

@@ -15,6 +15,7 @@
 // late for a 5 ms timer since the last call, in ms, not counting time spent waiting for a CPU).
 #include "FakeServices.h"
 #include "FakeVersionFeed.h"
+#include "core/InstanceStatus.h"
 #include "core/StatusMenu.h"
 #include "core/Keys.h"
 #include "core/Preferences.h"
@@ -68,7 +69,10 @@ class LoggingLaunchMonitor final : public LaunchMonitor {
 public:
     explicit LoggingLaunchMonitor(LaunchMonitor& real)
         : real_(real),
-          coverage_(real.observeCoverage([this] { coverageMayHaveChanged(); })),
+          coverage_(real.observeCoverage([this] {
+              coverageMayHaveChanged();
+              sayEntries();
+          })),
           entries_(real.observeWatchedEntries([this] { sayEntries(); })) {}
 
     // "entries <ID>:<packaging>:<coverage> …", sorted, whenever they may have changed.
@@ -85,9 +89,16 @@ public:
         for (const auto& word : words) line += " " + word;
         if (line != lastEntries_) say(line);
         lastEntries_ = line;
+        // "watch <what --status says of launches>", as the running Kestrune would say it.
+        InstanceStatus status;
+        describeLaunches(status, real_);
+        const std::string watch = "watch " + launchesText(status);
+        if (watch != lastWatch_) say(watch);
+        lastWatch_ = watch;
     }
 
     LaunchCoverage coverage() const override { return real_.coverage(); }
+    bool unitsWatched() const override { return real_.unitsWatched(); }
 
     void observeLaunches(LaunchHandler handler) override {
         real_.observeLaunches([handler = std::move(handler)](const RunningApplication& app) {
@@ -113,6 +124,7 @@ private:
     Subscription coverage_;
     Subscription entries_;
     std::string lastEntries_;
+    std::string lastWatch_;
 };
 
 // Passes everything to the real launcher and reports each open and its completion.

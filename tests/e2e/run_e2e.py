@@ -529,6 +529,13 @@ def no_user_manager(s):
     warnings = [line for line in s.driver.stderr if "cannot be watched" in line]
     check(len(warnings) == 1, f"stderr: {s.driver.stderr}")
     check(s.driver.proc.poll() is None, "the driver quit")
+    # Apple Music's own program is still watched: once the manager is known to be missing, the
+    # status says so, and no longer that units are.
+    expect_entries(s, "com.apple.Music:package:everywhere")
+    s.driver.wait_for("^watch launches watched by program only$")
+    time.sleep(0.5)
+    check(s.driver.events("^watch ")[-1][1] == "watch launches watched by program only",
+          "units said to be watched:\n" + s.driver.dump())
 
 
 def manager_reexec(s):
@@ -2020,6 +2027,31 @@ def firejail_client(s):
 
 SCENARIOS.update({f.__name__: f for f in (replaced_before_start, deletes_own_program, nix_wrappers, nix_store_helper,
                                           extract_and_run_helper, loader_reexec, firejail_client)})
+
+
+def appimage_in_system_folder(s):
+    """Cider's AppImage integrated system-wide: the same AppImageLauncher entry in a system
+    applications folder (XDG_DATA_DIRS) is Cider as in the user's, listed as it is ended,
+    from its unit and from a terminal."""
+    appimage = client_program(s, "Applications/Cider-2.5.0.AppImage", s.args.stand_in)
+    app = mounted_app(s, "Cider", appimage)
+    desktop_id = integrated_cider_appimage(s, appimage)
+    system = os.path.join(s.tmp, "sysdata", "applications")
+    os.makedirs(system, exist_ok=True)
+    shutil.move(os.path.join(s.data, "applications", desktop_id + ".desktop"), system)
+    install_tidal(s)
+    s.start_driver("--player", "com.tidal.desktop")
+    expect_entries(s, f"{desktop_id}:appimage:everywhere")
+    unit = f"app-gnome-{desktop_id.replace('-', chr(92) + 'x2d')}-78.scope"
+    proc = in_unit(s, unit, appimage, "--spawn", app, "300")
+    s.driver.wait_for(rf"^terminate ({re.escape(unit)}|pid:{proc.pid})$", count=1)
+    check(wait_until(lambda: process_gone(proc.pid) and not any_running(app), 5), "the AppImage's unit still runs")
+    runtime = s.start_plain(appimage, "--spawn", app, "300")
+    s.driver.wait_for(rf"^terminate pid:{runtime.pid}$")
+    check(wait_until(lambda: process_gone(runtime.pid) and not any_running(app), 5), "the AppImage still runs")
+
+
+SCENARIOS[appimage_in_system_folder.__name__] = appimage_in_system_folder
 
 NAMESPACE = ["unshare", "--mount", "--pid", "--fork", "--mount-proc", "--propagation", "private"]
 

@@ -1,5 +1,6 @@
 #include "DesktopEntryFile.h"
 
+#include "linux/applications/EntryCommand.h"
 #include "linux/common/GLibPtr.h"
 
 #include <glib.h>
@@ -26,11 +27,8 @@ bool inPath(const std::string& program) { return GLibPtr<char>(g_find_program_in
 
 // The program of an Exec line: it must parse as a command line, and its first word be found.
 bool execRuns(const std::string& exec) {
-    gchar** argv = nullptr;
-    if (!g_shell_parse_argv(exec.c_str(), nullptr, &argv, nullptr)) return false;
-    const bool found = inPath(argv[0]);
-    g_strfreev(argv);
-    return found;
+    const auto argv = execArgv(exec);
+    return argv && !argv->empty() && inPath(argv->front());
 }
 
 std::optional<Icon> iconOf(GKeyFile* file) {
@@ -127,27 +125,6 @@ std::string desktopIDOfFile(const std::string& path) {
     }
     const auto slash = name.rfind('/');
     return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
-}
-
-std::optional<std::vector<std::string>> execWords(const std::string& exec) {
-    gchar** argv = nullptr;
-    if (!g_shell_parse_argv(exec.c_str(), nullptr, &argv, nullptr)) return std::nullopt;
-    std::vector<std::string> words;
-    for (gchar** word = argv; *word; ++word) {
-        const std::string_view raw(*word);
-        std::string text;
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] != '%' || i + 1 == raw.size()) {
-                text.push_back(raw[i]);
-            } else if (raw[++i] == '%') {
-                text.push_back('%');
-            }
-        }
-        // A word that was a field code alone expands to files, addresses or nothing.
-        if (!(raw.size() == 2 && raw[0] == '%' && raw[1] != '%')) words.push_back(std::move(text));
-    }
-    g_strfreev(argv);
-    return words;
 }
 
 }  // namespace kestrune

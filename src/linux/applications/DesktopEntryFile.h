@@ -47,10 +47,6 @@ struct DesktopEntryFile {
     bool usable() const;
 };
 
-// The words of an Exec line as GIO splits it (shell quoting), a word that is only a field
-// code (%f, %U, …) left out, and %% made %. None when the line does not parse.
-std::optional<std::vector<std::string>> execWords(const std::string& exec);
-
 // The applications folders, in the order that decides which entry of an ID counts: the
 // user's first, then the system's.
 std::vector<std::filesystem::path> applicationFolders();

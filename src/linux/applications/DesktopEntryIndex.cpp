@@ -1,10 +1,10 @@
 #include "DesktopEntryIndex.h"
 
+#include "linux/applications/EntryCommand.h"
 #include "linux/applications/DesktopEntryFile.h"
 #include "linux/applications/FolderWatch.h"
 
-#include "core/AppleMusicClients.h"
-#include "core/AppleMusicWebApp.h"
+#include "core/AppleMusicEntry.h"
 #include "core/ApplicationIds.h"
 #include "core/Player.h"
 
@@ -29,15 +29,8 @@ struct DesktopEntryIndex::Details {
     bool usable = false;
     std::optional<std::string> name;
     std::optional<Icon> icon;
-    std::vector<std::string> renamedFrom;
-    Packaging packaging = Packaging::package;
-    // For an entry an AppImage integration tool wrote: whether its ID is made of the
-    // AppImage's Name= (and so says nothing), and the client the AppImage is.
-    bool idIsName = false;
-    const AppleMusicClient* appImageClient = nullptr;
-    // Read only for an entry that may be a web app: see webApp().
-    std::optional<std::string> exec;
-    std::optional<std::optional<WindowIdentity>> webApp;
+    // The model's verdict on what the entry says (AppleMusicEntry).
+    std::optional<AppleMusicEntry> appleMusic;
 };
 
 namespace {
@@ -47,45 +40,6 @@ std::string folded(std::string_view id) {
     std::ranges::transform(result, result.begin(),
                            [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return result;
-}
-
-// Where an entry came from: what flatpak and snapd write into the entries they export, or
-// the folders they export them to; an AppImage by the program its Exec runs.
-Packaging packagingOf(const std::string& path, const DesktopEntryFile& file) {
-    if (file.flatpak || path.find("/flatpak/exports/") != std::string::npos) return Packaging::flatpak;
-    if (file.snap || path.starts_with("/var/lib/snapd/desktop/")) return Packaging::snap;
-    if (file.exec) {
-        const auto start = file.exec->find_first_not_of(" \t\"'");
-        const auto program = start == std::string::npos ? std::string() : file.exec->substr(start, file.exec->find_first_of(" \t\"'", start) - start);
-        if (folded(program).ends_with(".appimage")) return Packaging::appImage;
-    }
-    return Packaging::package;
-}
-
-// The names browsers and web-app managers give the entries of the web apps they install
-// (folded), and the words a hand-made entry would carry in its name. Only these are read.
-// A browser's name may follow a flatpak's ID: com.google.Chrome.flextop.chrome-<id>-Default.
-bool mayBeWebApp(const std::string& foldedID) {
-    static constexpr std::string_view browserParts[] = {"chrome-", "chromium-", "brave-", "msedge-", "vivaldi-"};
-    for (const auto part : browserParts)
-        if (foldedID.starts_with(part) || foldedID.find(".flextop." + std::string(part)) != std::string::npos) return true;
-    for (const std::string_view prefix : {"org.gnome.epiphany.webapp_", "webapp-"})
-        if (foldedID.starts_with(prefix)) return true;
-    return foldedID.find("apple") != std::string::npos || foldedID.find("music") != std::string::npos;
-}
-
-// The web app an Exec line runs: its words, or for `sh -c SCRIPT` the words of SCRIPT.
-std::optional<WindowIdentity> webAppOfExec(const std::string& desktopID, const std::string& exec) {
-    auto words = execWords(exec);
-    if (!words || words->empty()) return std::nullopt;
-    const std::string program = fs::path((*words)[0]).filename().string();
-    if ((program == "sh" || program == "bash" || program == "dash") && words->size() >= 3 && (*words)[1] == "-c") {
-        words = execWords((*words)[2]);
-        if (!words) return std::nullopt;
-    }
-    const auto app = appleMusicWebApp(desktopID, *words);
-    if (!app) return std::nullopt;
-    return app->windows;
 }
 
 }  // namespace
@@ -110,31 +64,26 @@ std::vector<std::size_t> DesktopEntryIndex::matching(std::string_view catalogueI
         std::size_t index;
     };
     std::vector<Match> matches;
-    std::set<std::size_t> matched;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const auto [first, last] = byFoldedID_.equal_range(folded(candidates[i]));
-        for (auto it = first; it != last; ++it) {
-            if (!matched.insert(it->second).second) continue;
-            // A tool named it after its Name=: for Apple Music, what its AppImage carried counts.
-            if (appleMusic && details(entries_[it->second]).idIsName && !details(entries_[it->second]).appImageClient)
-                continue;
-            // Preferred: the catalogue ID before aliases, the exact spelling before a case variant.
-            matches.push_back({2 * i + (entries_[it->second].id == candidates[i] ? 0 : 1), it->second});
-        }
-    }
+    // Preferred: the catalogue ID before aliases, the exact spelling before a case variant;
+    // for Apple Music, then every other entry the model takes for it (an integrated AppImage,
+    // a renamed flatpak, a web app), wherever it is.
+    const auto rankOf = [&](const Entry& entry) -> std::optional<std::size_t> {
+        const auto name = folded(entry.id);
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            if (folded(candidates[i]) == name) return 2 * i + (entry.id == candidates[i] ? 0 : 1);
+        return std::nullopt;
+    };
     if (appleMusic) {
-        // Entries no fixed ID names: an integrated AppImage by what it carries (only the user's
-        // folder, where the tools write, is read for it), a flatpak by the ID it was renamed
-        // from (only flatpak's own entries are read for it).
-        const auto last = 2 * candidates.size();
-        const std::string userFolder = applicationFolders().front().string() + '/';
         for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (matched.contains(i)) continue;
-            const Entry& entry = entries_[i];
-            const bool carried = entry.path.starts_with(userFolder) && details(entry).appImageClient;
-            const bool renamed = entry.path.find("/flatpak/exports/") != std::string::npos &&
-                                 appleMusicClientOf(EntryIdentity{entry.id, details(entry).renamedFrom});
-            if (carried || renamed || webApp(entry)) matches.push_back({last, i});
+            if (!details(entries_[i]).appleMusic) continue;
+            matches.push_back({rankOf(entries_[i]).value_or(2 * candidates.size()), i});
+        }
+    } else {
+        std::set<std::size_t> matched;
+        for (const auto candidate : candidates) {
+            const auto [first, last] = byFoldedID_.equal_range(folded(candidate));
+            for (auto it = first; it != last; ++it)
+                if (matched.insert(it->second).second) matches.push_back({*rankOf(entries_[it->second]), it->second});
         }
     }
     std::ranges::sort(matches, {}, [](const Match& match) { return std::tuple(match.rank, match.index); });
@@ -160,24 +109,16 @@ std::vector<std::string> DesktopEntryIndex::desktopEntries(std::string_view cata
 std::optional<std::string> DesktopEntryIndex::catalogueIDOf(std::string_view desktopID) {
     ensureBuilt();
     const auto [first, last] = byFoldedID_.equal_range(folded(desktopID));
-    for (auto it = first; it != last; ++it) {
-        // An integrated AppImage is what it carries, whatever name a tool gave its entry.
-        const Details& found = details(entries_[it->second]);
-        if (found.appImageClient) return std::string(Players::appleMusicID);
-        if (found.idIsName) {
-            auto id = catalogueIDFor(desktopID);
-            if (id && sameDesktopID(*id, Players::appleMusicID)) return std::nullopt;
-            return id;
-        }
-    }
-    if (auto id = catalogueIDFor(desktopID)) return id;
-    for (auto it = first; it != last; ++it) {
-        const Entry& entry = entries_[it->second];
-        if (entry.path.find("/flatpak/exports/") == std::string::npos) continue;
-        if (appleMusicClientOf(EntryIdentity{entry.id, details(entry).renamedFrom})) return std::string(Players::appleMusicID);
-    }
-    if (webAppWindows(desktopID)) return std::string(Players::appleMusicID);
-    return std::nullopt;
+    // Apple Music as the model takes the installed entry; a unit of one that is not installed
+    // by its ID alone.
+    InstalledEntry idAlone;
+    idAlone.desktopID = desktopID;
+    bool appleMusic = first == last && appleMusicEntry(idAlone);
+    for (auto it = first; it != last && !appleMusic; ++it) appleMusic = details(entries_[it->second]).appleMusic.has_value();
+    if (appleMusic) return std::string(Players::appleMusicID);
+    auto id = catalogueIDFor(desktopID);
+    if (id && sameDesktopID(*id, Players::appleMusicID)) return std::nullopt;
+    return id;
 }
 
 std::optional<std::string> DesktopEntryIndex::nameOf(std::string_view desktopID) {
@@ -199,9 +140,9 @@ std::optional<WindowIdentity> DesktopEntryIndex::webAppWindows(std::string_view 
     const auto [first, last] = byFoldedID_.equal_range(folded(desktopID));
     for (auto it = first; it != last; ++it) {
         // Any spelling of its ID: a web app's unit is never to be ended as a program's is.
-        const Entry& entry = entries_[it->second];
-        if (!details(entry).usable) continue;
-        if (const auto& windows = webApp(entry)) return windows;
+        const Details& found = details(entries_[it->second]);
+        if (found.usable && found.appleMusic && endedBy(*found.appleMusic, LaunchSource::unit) == Ending::windows)
+            return found.appleMusic->windows;
     }
     return std::nullopt;
 }
@@ -209,22 +150,12 @@ std::optional<WindowIdentity> DesktopEntryIndex::webAppWindows(std::string_view 
 WatchedEntry DesktopEntryIndex::describe(const std::string& desktopFile) {
     ensureBuilt();
     WatchedEntry described{desktopIDOfFile(desktopFile), {}, Packaging::package, LaunchCoverage::nowhere};
-    std::vector<std::string> renamedFrom;
+    described.name = described.desktopID;
     if (const auto it = byPath_.find(desktopFile); it != byPath_.end()) {
-        const Details& found = details(entries_[it->second]);
-        described.packaging = found.packaging;
-        renamedFrom = found.renamedFrom;
-    }
-    const AppleMusicClient* client = appleMusicClientOf(EntryIdentity{described.desktopID, renamedFrom});
-    if (const auto it = byPath_.find(desktopFile); it != byPath_.end()) {
-        const Details& found = details(entries_[it->second]);
-        if (found.appImageClient || found.idIsName) client = found.appImageClient;
-    }
-    described.name = client ? std::string(client->name) : described.desktopID;
-    // Whatever its ID, an entry that runs a web app is one.
-    if (const auto it = byPath_.find(desktopFile); it != byPath_.end() && webApp(entries_[it->second])) {
-        described.packaging = Packaging::webApp;
-        if (!client) described.name = "Apple Music";
+        if (const auto& verdict = details(entries_[it->second]).appleMusic) {
+            described.name = verdict->client;
+            described.packaging = verdict->packaging;
+        }
     }
     return described;
 }
@@ -323,34 +254,27 @@ void DesktopEntryIndex::rebuild() {
 DesktopEntryIndex::Details& DesktopEntryIndex::details(const Entry& entry) {
     if (const auto it = details_.find(entry.path); it != details_.end()) return it->second;
     Details read;
+    InstalledEntry facts;
+    facts.desktopID = entry.id;
+    facts.path = entry.path;
     if (const auto file = DesktopEntryFile::read(entry.path); file && file->usable()) {
         read.usable = true;
         read.name = file->name;
         // An entry that names no icon gets the generic one of an application.
         read.icon = file->icon.value_or(Icon{Icon::Source::theme, "application-x-executable"});
-        read.renamedFrom = file->renamedFrom;
-        read.packaging = packagingOf(entry.path, *file);
-        // Only an entry with a TryExec can be one a tool wrote for an AppImage.
-        if (file->exec && file->tryExec) {
-            IntegratedEntry integrated{entry.id, execWords(*file->exec).value_or(std::vector<std::string>{}),
-                                       file->tryExec, file->startupWMClass, file->appImageOldIcon,
-                                       file->appImageIdentifier};
-            if (isIntegratedAppImage(integrated)) read.packaging = Packaging::appImage;
-            read.idIsName = integratedIDIsAName(integrated);
-            read.appImageClient = appImageClientOf(integrated);
-        }
-        if (mayBeWebApp(folded(entry.id))) read.exec = file->exec;
+        if (file->exec) facts.exec = execArgv(*file->exec);
+        if (facts.exec) facts.command = commandWords(*facts.exec);
+        facts.tryExec = file->tryExec;
+        facts.startupWMClass = file->startupWMClass;
+        facts.appImageOldIcon = file->appImageOldIcon;
+        facts.appImageIdentifier = file->appImageIdentifier;
+        facts.renamedFrom = file->renamedFrom;
+        facts.flatpak = file->flatpak;
+        facts.snap = file->snap;
     }
+    // An entry that cannot be used is told by its ID alone, as the unit of one not installed is.
+    read.appleMusic = appleMusicEntry(facts);
     return details_.emplace(entry.path, std::move(read)).first->second;
-}
-
-const std::optional<WindowIdentity>& DesktopEntryIndex::webApp(const Entry& entry) {
-    static const std::optional<WindowIdentity> none;
-    if (!mayBeWebApp(folded(entry.id))) return none;
-    // Found once per entry and build: the details live until the next rebuild.
-    Details& found = details(entry);
-    if (!found.webApp) found.webApp = found.exec ? webAppOfExec(entry.id, *found.exec) : std::nullopt;
-    return *found.webApp;
 }
 
 }  // namespace kestrune

@@ -38,20 +38,20 @@ public:
     // entry is installed. An exact ID wins over a case variant, the catalogue ID over an alias.
     std::optional<std::string> desktopEntry(std::string_view catalogueID) override;
     // Every usable entry of the application, in the order desktopEntry() prefers them. For
-    // Apple Music, every client's entry: by its ID, by the ID an AppImage carries, or by the
-    // ID a flatpak was renamed from.
+    // Apple Music, every entry the model takes for it (AppleMusicEntry), in any folder.
     std::vector<std::string> desktopEntries(std::string_view catalogueID) override;
-    // The catalogue ID of an installed desktop ID, renamed flatpaks and web apps of Apple
-    // Music included; none for any other application.
+    // The catalogue ID of an installed desktop ID, renamed flatpaks, integrated AppImages and
+    // web apps of Apple Music included (as the model takes its entry, or the ID alone when
+    // none is installed); none for any other application.
     std::optional<std::string> catalogueIDOf(std::string_view desktopID);
-    // The windows of an installed web app of Apple Music, by its desktop ID; none for any
-    // other entry. Only entries whose ID a browser or a web-app manager would give, or that
-    // names Apple Music, are read for it, so that hundreds of entries cost no more.
+    // The windows of an installed web app of Apple Music, by its desktop ID, which is ended by
+    // closing them; none for any other entry.
     std::optional<WindowIdentity> webAppWindows(std::string_view desktopID);
     // The Name= of the usable entry of this desktop ID (an exact ID first, then a case
     // variant), or none.
     std::optional<std::string> nameOf(std::string_view desktopID);
-    // An entry file as the user knows it: its ID, the application's name and its packaging.
+    // An entry file as the user knows it: its ID, the client's name and its packaging, as the
+    // model says; its ID for both when it is not Apple Music.
     WatchedEntry describe(const std::string& desktopFile);
     // The entry's icon: a theme name or an image file; a generic application icon when the
     // entry names none; none when the file is not an indexed, usable entry.
@@ -67,7 +67,6 @@ private:
     void ensureBuilt();
     void rebuild();
     Details& details(const Entry& entry);
-    const std::optional<WindowIdentity>& webApp(const Entry& entry);
     // The usable entries matching, best first.
     std::vector<std::size_t> matching(std::string_view catalogueID);
 
@@ -75,7 +74,8 @@ private:
     std::vector<Entry> entries_;                          // first folder's entry of each ID, in walk order
     std::multimap<std::string, std::size_t> byFoldedID_;  // ID in lower case to its entries
     std::map<std::string, std::size_t, std::less<>> byPath_;
-    std::map<std::string, Details, std::less<>> details_;  // read once per entry and build
+    // Read, and judged by the model, once per entry and build.
+    std::map<std::string, Details, std::less<>> details_;
     std::unique_ptr<FolderWatch> folders_;  // from the first build on
     QTimer quiet_;
     QTimer longest_;

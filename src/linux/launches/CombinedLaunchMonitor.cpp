@@ -1,5 +1,7 @@
 #include "CombinedLaunchMonitor.h"
 
+#include "core/AppleMusicEntry.h"
+
 #include <algorithm>
 
 namespace kestrune {
@@ -11,21 +13,25 @@ CombinedLaunchMonitor::CombinedLaunchMonitor(LaunchMonitor& units, LaunchMonitor
       unitsCoverage_(units.observeCoverage([this] { coverageMayHaveChanged(); })),
       programsCoverage_(programs.observeCoverage([this] { coverageMayHaveChanged(); })),
       unitsWatching_(units.observeCoverage([this] { watchedEntriesMayHaveChanged(); })),
-      programsEntries_(programs.observeWatchedEntries([this] { watchedEntriesMayHaveChanged(); })) {}
+      programsEntries_(programs.observeWatchedEntries([this] {
+          watchedEntriesMayHaveChanged();
+          coverageMayHaveChanged();
+      })) {}
 
 std::vector<WatchedEntry> CombinedLaunchMonitor::watchedEntries() const {
-    // An entry whose program is not watched is still seen in its units, while they are.
+    // The program source tells whether each entry's program is watched.
     auto entries = programs_.watchedEntries();
-    const bool units = units_.coverage() != LaunchCoverage::nowhere;
-    for (auto& entry : entries) {
-        if (entry.coverage != LaunchCoverage::everywhere) entry.coverage = units ? LaunchCoverage::unitsOnly : LaunchCoverage::nowhere;
-    }
+    const bool units = unitsWatched();
+    for (auto& entry : entries) entry.coverage = caught(entry.packaging, units, entry.coverage == LaunchCoverage::everywhere);
     return entries;
 }
 
+bool CombinedLaunchMonitor::unitsWatched() const { return units_.unitsWatched(); }
+
 LaunchCoverage CombinedLaunchMonitor::coverage() const {
-    // The enumerators run from the widest to the narrowest.
-    return std::min(units_.coverage(), programs_.coverage());
+    // With nothing installed, the wider of what the sources stand ready to see: the program
+    // watch, armed, watches whatever entry comes. The enumerators run from the widest.
+    return caughtOverall(watchedEntries(), std::min(units_.coverage(), programs_.coverage()));
 }
 
 void CombinedLaunchMonitor::observeLaunches(LaunchHandler handler) {

@@ -16,14 +16,16 @@ public:
     // `programsPrefix` starts every handle of `programs`.
     CombinedLaunchMonitor(LaunchMonitor& units, LaunchMonitor& programs, std::string programsPrefix);
 
-    // The wider of the two sources' coverages.
+    // The least caught of the installed entries (see caughtOverall).
     LaunchCoverage coverage() const override;
+    // The unit source's.
+    bool unitsWatched() const override;
 
     void observeLaunches(LaunchHandler handler) override;
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
     void whenEnded(const RunningApplication& app, std::function<void()> ended) override;
-    // The program source's entries, each seen at least in its units while those are watched.
+    // The program source's entries, each caught as the Apple Music model says from both sources.
     std::vector<WatchedEntry> watchedEntries() const override;
 
 private:

@@ -1,5 +1,6 @@
 #include "EntryProgram.h"
 
+#include "linux/applications/EntryCommand.h"
 #include "linux/applications/DesktopEntryFile.h"
 #include "linux/common/GLibPtr.h"
 #include "core/SharedPrograms.h"
@@ -187,35 +188,13 @@ ProgramLookup systemProgramLookup(FollowedLinks* links) {
     };
 }
 
-std::optional<std::vector<std::string>> execArguments(std::string_view execLine) {
-    // The same splitting as a `sh -c` command: one simple command, or nothing known.
-    const auto words = splitSimpleCommand(execLine);
-    if (!words) return std::nullopt;
-    std::vector<std::string> args;
-    for (const std::string_view raw : *words) {
-        std::string arg;
-        bool fieldOnly = false;
-        for (std::size_t j = 0; j < raw.size(); ++j) {
-            if (raw[j] != '%' || j + 1 == raw.size()) {
-                arg.push_back(raw[j]);
-                continue;
-            }
-            const char code = raw[++j];
-            if (code == '%') arg.push_back('%');
-            else fieldOnly = fieldOnly || raw.size() == 2;  // other codes expand to files, URLs, the name…
-        }
-        if (!fieldOnly) args.push_back(std::move(arg));
-    }
-    return args;
-}
-
 std::optional<std::string> entryProgram(std::string_view desktopFile, const ProgramLookup& lookup) {
     const std::string path(desktopFile);
     // An entry whose TryExec is missing is refused, as launchers refuse it: nothing to watch then.
     const auto entry = DesktopEntryFile::read(path);
     if (!entry) return std::nullopt;
     if (entry->exec) {
-        if (const auto args = execArguments(*entry->exec)) {
+        if (const auto args = execArgv(*entry->exec)) {
             if (auto program = finalProgram(*args, lookup)) return program;
         }
     }
@@ -237,7 +216,8 @@ NamedPrograms programsNamedBy(std::string_view desktopFile, const ProgramLookup&
     bool resolved = !exec;
     for (const auto* text : {&exec, &tryExec}) {
         if (!*text) continue;
-        const auto args = execArguments(**text);
+        // TryExec is a program's name or path, never a command line: one with a blank is one file.
+        const auto args = text == &exec ? execArgv(**text) : std::optional(std::vector<std::string>{**text});
         if (!args || args->empty()) continue;
         if (auto first = lookup.executable(args->front(), std::nullopt)) named.programs.push_back(std::move(*first));
         auto last = finalProgram(*args, lookup);

@@ -34,10 +34,6 @@ std::vector<std::string> flatpakFolders();
 // confined to its deployment. `links`, when given, learns every symlink followed.
 ProgramLookup systemProgramLookup(FollowedLinks* links = nullptr);
 
-// A desktop entry's Exec line as a command line: quoting undone, field codes (%f, %U, …)
-// left out, %% made %. None when the line cannot be parsed as one simple command.
-std::optional<std::vector<std::string>> execArguments(std::string_view execLine);
-
 // The file that runs when the desktop entry is started: the final program of its Exec, or,
 // when that cannot be known, its TryExec if that is a program rather than a launcher. None
 // when the entry is unusable or neither is known.

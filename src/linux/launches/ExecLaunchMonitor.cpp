@@ -1,5 +1,6 @@
 #include "ExecLaunchMonitor.h"
 
+#include "core/AppleMusicEntry.h"
 #include "core/ProgramAttribution.h"
 #include "linux/applications/DesktopEntryFile.h"
 #include "linux/launches/ClientProcesses.h"
@@ -194,7 +195,7 @@ std::vector<WatchedEntry> ExecLaunchMonitor::watchedEntries() const {
     if (!entries_) return entries;
     for (const auto& [file, program] : *entries_) {
         WatchedEntry entry = describe_ ? describe_(file) : WatchedEntry{desktopIDOfFile(file), {}, Packaging::package, {}};
-        entry.coverage = available() && program == Program::watched ? LaunchCoverage::everywhere : LaunchCoverage::nowhere;
+        entry.coverage = caught(entry.packaging, false, available() && program == Program::watched);
         entries.push_back(std::move(entry));
     }
     return entries;

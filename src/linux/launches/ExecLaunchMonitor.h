@@ -106,6 +106,8 @@ public:
     bool watching() const { return available() && (program() == Program::watched || program() == Program::notInstalled); }
     // Everywhere while watching(): its program is caught in an application unit or in none.
     LaunchCoverage coverage() const override { return watching() ? LaunchCoverage::everywhere : LaunchCoverage::nowhere; }
+    // It watches programs, never units.
+    bool unitsWatched() const override { return false; }
     // Resolves the programs again: the application's entries changed.
     void rearm();
     void onEndingService(UnitHandler handler) { endingService_ = std::move(handler); }
@@ -113,7 +115,8 @@ public:
     void describeEntries(std::function<WatchedEntry(const std::string& desktopFile)> describe) {
         describe_ = std::move(describe);
     }
-    // Every installed entry, `everywhere` when its program is watched, else `nowhere`.
+    // Every installed entry, as the Apple Music model catches it by this source alone:
+    // `everywhere` when its program is watched, else `nowhere`.
     std::vector<WatchedEntry> watchedEntries() const override;
 
     void observeLaunches(LaunchHandler handler) override;

@@ -1,6 +1,7 @@
 #include "FinalProgram.h"
 
 #include "core/SharedPrograms.h"
+#include "linux/applications/EntryCommand.h"
 
 #include <algorithm>
 #include <array>
@@ -146,26 +147,10 @@ std::optional<std::string> throughCommand(std::string_view command, const Progra
 // sh [-flags] [-o opt] -c 'command' [name args] | sh [-flags] script [args]
 std::optional<std::string> throughShell(std::string_view shell, Args rest, const ProgramLookup& lookup, int depth,
                                         SearchPath path) {
-    bool command = false;
-    std::size_t i = 0;
-    for (; i < rest.size(); ++i) {
-        const std::string_view arg = rest[i];
-        if (arg == "--" || arg == "-") break;
-        if (arg == "-o" || arg == "+o" || arg == "-O" || arg == "+O" || arg == "--rcfile" || arg == "--init-file") {
-            ++i;
-            continue;
-        }
-        if (arg.starts_with("--")) continue;  // --login, --noprofile, --norc …
-        if ((arg.front() == '-' || arg.front() == '+') && arg.size() > 1) {
-            if (arg.front() == '-' && arg.find('c') != std::string_view::npos) command = true;
-            continue;
-        }
-        break;
-    }
-    if (!command) return script(shell, rest, lookup);
-    const auto operands = rest.subspan(std::min(i, rest.size()));
-    if (operands.empty()) return std::nullopt;
-    return throughCommand(operands.front(), lookup, depth, path, false);
+    const auto invocation = shellInvocation(rest);
+    if (!invocation.command) return script(shell, rest, lookup);
+    if (!invocation.script) return std::nullopt;
+    return throughCommand(*invocation.script, lookup, depth, path, false);
 }
 
 // One simple shell command; with `execOnly`, only one that replaces the shell by its program.
@@ -345,56 +330,6 @@ std::optional<std::string> programExecdBy(std::string_view script, const Program
     auto program = throughCommand(last, lookup, 1, std::nullopt, true);
     if (program && isLauncherName(baseName(*program))) return std::nullopt;
     return program;
-}
-
-std::optional<std::vector<std::string>> splitSimpleCommand(std::string_view command) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false, expands = false;
-    const auto finish = [&] {
-        if (inWord) words.push_back(expands ? std::string() : word);
-        word.clear();
-        inWord = expands = false;
-    };
-    for (std::size_t i = 0; i < command.size(); ++i) {
-        const char c = command[i];
-        if (c == ' ' || c == '\t') {
-            finish();
-        } else if (c == '\'') {
-            const auto end = command.find('\'', i + 1);
-            if (end == std::string_view::npos) return std::nullopt;
-            word.append(command.substr(i + 1, end - i - 1));
-            inWord = true;
-            i = end;
-        } else if (c == '"') {
-            inWord = true;
-            for (++i;; ++i) {
-                if (i >= command.size()) return std::nullopt;
-                const char d = command[i];
-                if (d == '"') break;
-                if (d == '$' || d == '`') expands = true;
-                if (d == '\\' && i + 1 < command.size() && std::string_view("$`\"\\\n").find(command[i + 1]) != std::string_view::npos) {
-                    word.push_back(command[++i]);
-                } else {
-                    word.push_back(d);
-                }
-            }
-        } else if (c == '\\') {
-            if (++i == command.size()) return std::nullopt;
-            word.push_back(command[i]);
-            inWord = true;
-        } else if (std::string_view(";&|()<>\n").find(c) != std::string_view::npos) {
-            return std::nullopt;
-        } else if (c == '#' && !inWord) {
-            break;
-        } else {
-            if (std::string_view("$`*?[{~").find(c) != std::string_view::npos) expands = true;
-            word.push_back(c);
-            inWord = true;
-        }
-    }
-    finish();
-    return words;
 }
 
 }  // namespace kestrune

@@ -49,10 +49,4 @@ bool runsScripts(std::string_view fileName);
 // none when it runs code given another way (-c, -e, -m …) or reads standard input.
 std::optional<std::size_t> scriptOperand(std::string_view interpreter, const std::vector<std::string>& args);
 
-// Splits a shell command into words the way sh does for one simple command: quotes and
-// backslashes are undone, and a word the shell would expand ($, `, globs, ~) becomes an empty
-// word, which names no file. None when the text holds several commands, a pipe, a subshell,
-// a redirection or an unclosed quote.
-std::optional<std::vector<std::string>> splitSimpleCommand(std::string_view command);
-
 }  // namespace kestrune

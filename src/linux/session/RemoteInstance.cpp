@@ -33,6 +33,7 @@ void apply(InstanceStatus& status, const QVariantMap& properties) {
         status.player = name.isEmpty() ? std::nullopt : std::optional<std::string>(name.toStdString());
     }
     if (auto it = properties.find(QStringLiteral("LaunchesWatched")); it != properties.end()) status.launchesWatched = it->toBool();
+    if (auto it = properties.find(QStringLiteral("UnitsWatched")); it != properties.end()) status.unitsWatched = it->toBool();
     if (auto it = properties.find(QStringLiteral("AppleMusic")); it != properties.end())
         status.appleMusic = fromStatusEntries(qdbus_cast<StatusAppleMusicEntries>(*it));
 }

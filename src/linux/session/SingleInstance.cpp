@@ -99,6 +99,7 @@ void SingleInstance::setStatus(const InstanceStatus& status) {
     if (status.player != status_.player)
         changed.insert(QStringLiteral("Player"), QString::fromStdString(status.player.value_or(std::string())));
     if (status.launchesWatched != status_.launchesWatched) changed.insert(QStringLiteral("LaunchesWatched"), status.launchesWatched);
+    if (status.unitsWatched != status_.unitsWatched) changed.insert(QStringLiteral("UnitsWatched"), status.unitsWatched);
     if (status.appleMusic != status_.appleMusic)
         changed.insert(QStringLiteral("AppleMusic"), QVariant::fromValue(toStatusEntries(status.appleMusic)));
     status_ = status;

@@ -31,6 +31,7 @@ class SingleInstance final : public QObject, protected QDBusContext {
     Q_PROPERTY(bool Redirection READ redirection)
     Q_PROPERTY(QString Player READ player)
     Q_PROPERTY(bool LaunchesWatched READ launchesWatched)
+    Q_PROPERTY(bool UnitsWatched READ unitsWatched)
     Q_PROPERTY(kestrune::StatusAppleMusicEntries AppleMusic READ appleMusic)
 public:
     enum class Outcome {
@@ -78,6 +79,7 @@ public:
     bool redirection() const { return status_.redirection; }
     QString player() const { return QString::fromStdString(status_.player.value_or(std::string())); }
     bool launchesWatched() const { return status_.launchesWatched; }
+    bool unitsWatched() const { return status_.unitsWatched; }
     StatusAppleMusicEntries appleMusic() const { return toStatusEntries(status_.appleMusic); }
 
 private:

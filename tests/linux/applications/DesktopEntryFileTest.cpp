@@ -116,16 +116,6 @@ TEST(DesktopEntryFileTest, ReadsEveryEntryAsGioDoes) {
     }
 }
 
-TEST(DesktopEntryFileTest, SplitsAnExecLineAsGioDoesWithoutItsFieldCodes) {
-    using Words = std::vector<std::string>;
-    EXPECT_EQ(execWords("chromium --profile-directory=Default --app-id=abc %U"),
-              (Words{"chromium", "--profile-directory=Default", "--app-id=abc"}));
-    EXPECT_EQ(execWords(R"(music --open "a b" 100%% --file=%f 'it''s')"), (Words{"music", "--open", "a b", "100%", "--file=", "its"}));
-    EXPECT_EQ(execWords("sh -c 'firefox --class A \"https://music.apple.com/\"'"),
-              (Words{"sh", "-c", "firefox --class A \"https://music.apple.com/\""}));
-    EXPECT_EQ(execWords("music 'unclosed"), std::nullopt);
-}
-
 TEST(DesktopEntryFileTest, GivesTheDesktopIDGioGives) {
     const fs::path user = userApplications();
     const fs::path system = fs::path(std::getenv("KESTRUNE_TEST_SYSTEM_DATA")) / "applications";

@@ -101,6 +101,30 @@ TEST_F(DesktopEntryIndexTest, EveryInstalledAppleMusicClientIsFoundWithItsPackag
     EXPECT_EQ(index.catalogueIDOf("chromium"), std::nullopt);
 }
 
+// An AppImageLauncher entry is the same client in every applications folder: listed (so the
+// General pane and the status name it) exactly where a unit of its ID is ended.
+TEST_F(DesktopEntryIndexTest, AnIntegratedAppImageIsTheSameClientInEveryFolder) {
+    const auto appImage = applicationsDir().parent_path() / "bin" / "Cider-2.5.AppImage";
+    fs::create_directories(appImage.parent_path());
+    std::ofstream(appImage) << "#!/bin/sh\n";
+    fs::permissions(appImage, fs::perms::owner_all);
+    const std::string id = "appimagekit_0123456789abcdef0123456789abcdef-Cider";
+    const auto body = entry(appImage.string() + " %U", "TryExec=" + appImage.string() +
+                                                           "\nX-AppImage-Old-Icon=cider"
+                                                           "\nX-AppImage-Identifier=0123456789abcdef0123456789abcdef\n");
+    fs::create_directories(laterApplicationsDir());
+    for (const auto& folder : {applicationsDir(), systemApplicationsDir(), laterApplicationsDir()}) {
+        const auto file = writeEntry(id, body, folder);
+        DesktopEntryIndex index;
+        EXPECT_EQ(index.desktopEntries("com.apple.Music"), std::vector<std::string>{file.string()}) << folder;
+        EXPECT_EQ(index.catalogueIDOf(id), "com.apple.Music") << folder;
+        const auto described = index.describe(file.string());
+        EXPECT_EQ(described.name, "Cider") << folder;
+        EXPECT_EQ(described.packaging, Packaging::appImage) << folder;
+        fs::remove(file);
+    }
+}
+
 // Gear Lever names its entry after the AppImage's Name=: the ID "cider" of another program's
 // AppImage is not Cider's, and Cider's is known by the window class its entry kept.
 TEST_F(DesktopEntryIndexTest, AGearLeverEntryIsWhatItsAppImageCarriedNotItsName) {

@@ -7,27 +7,41 @@
 namespace kestrune {
 namespace {
 
-// The wider of the two sources' coverages, told only when that changes.
-TEST(CombinedLaunchMonitorTest, SeesWhatEitherSourceSeesAndTellsOnlyItsOwnChanges) {
+// Each installed entry is caught as both sources together see it, Apple Music as a whole as
+// its least caught entry, and observers are told only when that changes. With nothing
+// installed, the wider of what the sources stand ready to see.
+TEST(CombinedLaunchMonitorTest, CatchesEachEntryAsBothSourcesSeeItAndTellsOnlyChanges) {
     using enum LaunchCoverage;
     fakes::FakeLaunchMonitor units, programs;
     CombinedLaunchMonitor combined(units, programs, "pid:");
     int told = 0;
     const Subscription subscription = combined.observeCoverage([&] { ++told; });
+    const WatchedEntry deb{"cider", "Cider", Packaging::package, everywhere};  // its program watched
+    const WatchedEntry flatpak{"sh.cider.Cider", "Cider", Packaging::flatpak, nowhere};
     const struct {
-        LaunchCoverage units, programs, expected;
+        LaunchCoverage units, programs;
+        std::vector<WatchedEntry> installed;
+        LaunchCoverage expected;
+        std::vector<LaunchCoverage> entries;
         int told;  // in all, after this step
     } steps[] = {
-        {unitsOnly, everywhere, everywhere, 0},
-        {nowhere, everywhere, everywhere, 0},  // the program watch still sees every launch
-        {nowhere, nowhere, nowhere, 1},
-        {unitsOnly, nowhere, unitsOnly, 2},
-        {unitsOnly, everywhere, everywhere, 3},
+        {unitsOnly, everywhere, {}, everywhere, {}, 0},
+        {nowhere, everywhere, {}, everywhere, {}, 0},  // the program watch stands ready
+        {nowhere, nowhere, {}, nowhere, {}, 1},        // and without inotify nothing does
+        {nowhere, everywhere, {deb}, everywhere, {everywhere}, 2},  // its program seen wherever it runs
+        {nowhere, nowhere, {deb, flatpak}, nowhere, {everywhere, nowhere}, 3},
+        {unitsOnly, nowhere, {deb, flatpak}, unitsOnly, {everywhere, unitsOnly}, 4},
+        {unitsOnly, everywhere, {deb}, everywhere, {everywhere}, 5},
     };
     for (const auto& step : steps) {
         units.setCoverage(step.units);
         programs.setCoverage(step.programs);
+        programs.setWatchedEntries(step.installed);
         EXPECT_EQ(combined.coverage(), step.expected);
+        EXPECT_EQ(combined.unitsWatched(), step.units != nowhere);
+        std::vector<LaunchCoverage> entries;
+        for (const auto& entry : combined.watchedEntries()) entries.push_back(entry.coverage);
+        EXPECT_EQ(entries, step.entries);
         EXPECT_EQ(told, step.told);
     }
 }

@@ -82,13 +82,6 @@ bool contains(const std::vector<pid_t>& pids, pid_t pid) { return std::find(pids
 
 // Entries -----------------------------------------------------------------------------
 
-TEST(EntryProgramTest, ExecArgumentsDropFieldCodes) {
-    using Args = std::optional<std::vector<std::string>>;
-    EXPECT_EQ(execArguments(R"(music --open %U "a b" 100%% --file=%f)"),
-              Args({"music", "--open", "a b", "100%", "--file="}));
-    EXPECT_EQ(execArguments("music 'unclosed"), std::nullopt);
-}
-
 TEST(EntryProgramTest, ResolvesExecThroughLaunchersAndLinksElseTryExec) {
     TempDir dir;
     const auto music = installProgram(dir.path() / "music");
@@ -108,6 +101,14 @@ TEST(EntryProgramTest, ResolvesExecThroughLaunchersAndLinksElseTryExec) {
     EXPECT_EQ(entryProgram(entry("opaque", "Exec=env -S 'x y'\nTryExec=env\n"), lookup), std::nullopt);
     EXPECT_EQ(entryProgram(entry("missing", "Exec=" + link + "\nTryExec=" + link + "-gone\n"), lookup), std::nullopt);
     EXPECT_EQ(entryProgram((dir.path() / "none.desktop").string(), lookup), std::nullopt);
+    // A quoted path with a blank is one program, in Exec as in TryExec; an unterminated quote
+    // is no command line, and nothing is watched for it.
+    fs::create_directories(dir.path() / "Apple Music");
+    const auto spaced = installProgram(dir.path() / "Apple Music" / "music");
+    EXPECT_EQ(entryProgram(entry("spaced", "Exec=\"" + spaced.string() + "\" %U\n"), lookup), spaced.string());
+    EXPECT_EQ(entryProgram(entry("spaced-try", "Exec=env -S 'x y'\nTryExec=" + spaced.string() + "\n"), lookup),
+              spaced.string());
+    EXPECT_EQ(entryProgram(entry("unterminated", "Exec=" + link + " 'unclosed\n"), lookup), std::nullopt);
 }
 
 TEST(EntryProgramTest, FollowsLinksButNeverIntoKernelFilesNorOutOfADeployment) {

@@ -199,25 +199,5 @@ TEST(FinalProgramTest, FindsWhatAnInterpreterOrTheLoaderRuns) {
     EXPECT_FALSE(runsScripts("ld.gold"));
 }
 
-TEST(FinalProgramTest, SplitsOneSimpleCommandAndBlanksWhatTheShellWouldExpand) {
-    using Words = std::optional<std::vector<std::string>>;
-    const std::pair<std::string, Words> cases[] = {
-        {R"(a 'b c' "d \"e\"" f\ g)", Words({"a", "b c", "d \"e\"", "f g"})},
-        {R"(a "$HOME" ~/x * `b`)", Words({"a", "", "", "", ""})},
-        {"a  # a comment; b", Words({"a"})},
-        {"a#b", Words({"a#b"})},
-        {"", Words(std::vector<std::string>{})},
-        {"a 'unclosed", std::nullopt},
-        {"a \"unclosed", std::nullopt},
-        {"a \\", std::nullopt},
-        {"a; b", std::nullopt},
-        {"a & b", std::nullopt},
-        {"a > f", std::nullopt},
-        {"(a)", std::nullopt},
-        {"a\nb", std::nullopt},
-    };
-    for (const auto& [command, expected] : cases) EXPECT_EQ(splitSimpleCommand(command), expected) << command;
-}
-
 }  // namespace
 }  // namespace kestrune
