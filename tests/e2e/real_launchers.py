@@ -172,7 +172,8 @@ class Desktop:
         s, check = self.s, Checks()
         wait_until(lambda: not running_pids(self.cider) and not running_pids(self.helper), 5)
         left = self.kestrune.said("left running")
-        still = {pid: unit_of(pid) for pid in running_pids(self.cider) + running_pids(self.helper)}
+        still = {f"{os.path.basename(program)} {pid}": unit_of(pid)
+                 for program in (self.cider, self.helper) for pid in running_pids(program)}
         check(not still, f"Cider and its helper ended (still running: {still})")
         check(not left, f"Kestrune said nothing was left running (it said: {left})")
         check(wait_until(lambda: s.log_lines("tidal.log", "Registered"), 5), "the player opened")
@@ -216,7 +217,9 @@ def konsole(d, command):
     at its shell: Konsole's own runCommand sends the text to the terminal, as keys do."""
     s = d.s
     require("konsole", "kioclient5")
-    subprocess.Popen(["kioclient5", "exec", "/usr/share/applications/org.kde.konsole.desktop"], env=s.env,
+    # KDE's programs build their list of applications from the menu Plasma installs in /etc/xdg.
+    env = dict(s.env, XDG_CONFIG_DIRS=s.env["XDG_CONFIG_DIRS"] + ":/etc/xdg")
+    subprocess.Popen(["kioclient5", "exec", "/usr/share/applications/org.kde.konsole.desktop"], env=env,
                      stdout=subprocess.DEVNULL, stderr=open(s.log("kioclient.log"), "w"))
     if not wait_until(lambda: running_pids("/usr/bin/konsole"), 20, 0.1):
         raise Failure("Konsole did not start: " + open(s.log("kioclient.log")).read()[-2000:])
