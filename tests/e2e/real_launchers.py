@@ -15,7 +15,6 @@ preferences that skip the welcome window, and is watched through its stderr, `ke
 --json`, the processes, and the MPRIS test player it opens.
 """
 import argparse
-import glob
 import json
 import os
 import shutil
@@ -225,13 +224,11 @@ def konsole(d, command):
         raise Failure("Konsole did not start: " + open(s.log("kioclient.log")).read()[-2000:])
     terminal = running_pids("/usr/bin/konsole")[0]
     shell = one_child(terminal, "Konsole")
-    name = f"org.kde.konsole-{terminal}"
-    wait_until(lambda: name in subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                                               "/", "org.freedesktop.DBus.ListNames"], env=s.env,
-                                              capture_output=True, text=True).stdout, 10, 0.1)
-    subprocess.run(["dbus-send", "--session", "--print-reply", f"--dest={name}", "/Sessions/1",
-                    "org.kde.konsole.Session.runCommand", f"string:{d.typed(command)}"],
-                   env=s.env, check=True, capture_output=True)
+    # Its bus name comes up with its window, and its first session with its shell.
+    typed = ["dbus-send", "--session", "--print-reply", f"--dest=org.kde.konsole-{terminal}", "/Sessions/1",
+             "org.kde.konsole.Session.runCommand", f"string:{d.typed(command)}"]
+    if not wait_until(lambda: subprocess.run(typed, env=s.env, capture_output=True).returncode == 0, 15, 0.2):
+        raise Failure("Konsole took no command through its bus name")
     return {"Konsole": terminal, "its shell": shell}, {"Konsole": unit_of(terminal)}
 
 
