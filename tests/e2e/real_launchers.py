@@ -113,10 +113,9 @@ class Desktop:
     session hands it on at login), Cider as its deb installs it, TIDAL, and Kestrune."""
 
     def __init__(self, s, current_desktop, **env):
+        require("Xvfb", "xdotool", "bash", "dbus-update-activation-environment")
         self.s = s
-        missing = [tool for tool in ("Xvfb", "xdotool", "bash") if not shutil.which(tool)]
-        if missing:
-            raise Failure(f"not installed: {', '.join(missing)} (scripts/install-deps test installs them)")
+        self.closers = []  # what the scenario started beside the user manager, to stop last
         home = os.path.join(s.tmp, "home")
         os.makedirs(home, exist_ok=True)
         # The system's data folders as well: the MIME database, Konsole's profiles, GSettings'
@@ -369,7 +368,6 @@ def run_scenario(s, name):
     else:
         desktop, env, dock = DOCK_LAUNCHES[name]
     d = Desktop(s, desktop, **env)
-    d.closers = []
     try:
         if name in TERMINAL_LAUNCHES:
             survivors, units = d.launch(lambda: terminal(d, command.format(entry=d.entry)))
