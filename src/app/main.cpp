@@ -23,7 +23,7 @@
 #include "linux/applications/DesktopLauncher.h"
 #include "linux/launches/SystemdLaunchMonitor.h"
 #include "linux/systemd/SystemdUnits.h"
-#include "linux/windows/WindowSession.h"
+#include "linux/windows/LazyWindowCloser.h"
 #include "settings/SettingsWindowController.h"
 #include "tray/PanelColours.h"
 #include "welcome/WelcomeWindowController.h"
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
 
     QtMainQueue queue(&app);
     // Once: the session's window system does not change while it runs.
-    const std::unique_ptr<WindowCloser> windows = makeWindowCloser(SessionFacts::fromEnvironment());
+    LazyWindowCloser windows(SessionFacts::fromEnvironment(), LazyWindowCloser::modulePaths(QApplication::applicationDirPath()));
     StderrLog log;
     SteadyClock clock;
     SystemdUnits units(bus);
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     AutostartLoginItem loginItem(QApplication::applicationFilePath(), AutostartLoginItem::defaultConfigHome());
 
     SettingsWindowController settings(applications, launcher, defaults, bundle, loginItem, tray, launches.monitor(),
-                                      *windows);
+                                      windows);
 
     const Platform platform{.launches = launches.monitor(),
                             .applications = applications,
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
                             .bundle = bundle,
                             .settings = settings,
                             .versionFeed = feed,
-                            .windows = *windows,
+                            .windows = windows,
                             .log = log};
     AppDelegate appDelegate(platform,
                             [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {

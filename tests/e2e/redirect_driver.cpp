@@ -27,7 +27,7 @@
 #include "linux/applications/DesktopLauncher.h"
 #include "linux/launches/SystemdLaunchMonitor.h"
 #include "linux/systemd/SystemdUnits.h"
-#include "linux/windows/WindowSession.h"
+#include "linux/windows/LazyWindowCloser.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -320,9 +320,13 @@ int main(int argc, char** argv) {
     fakes::FakeBundle bundle;
     fakes::RecordingSettingsPresenter settings;
     fakes::FakeVersionFeed versionFeed;
-    const std::unique_ptr<WindowCloser> realWindows =
-        parser.isSet("windows") ? std::make_unique<AnsweringWindowCloser>(parser.value("windows"))
-                                : makeWindowCloser(SessionFacts::fromEnvironment());
+    std::unique_ptr<WindowCloser> realWindows;
+    if (parser.isSet("windows")) {
+        realWindows = std::make_unique<AnsweringWindowCloser>(parser.value("windows"));
+    } else {
+        realWindows = std::make_unique<LazyWindowCloser>(
+            SessionFacts::fromEnvironment(), LazyWindowCloser::modulePaths(QStringLiteral(KESTRUNE_MODULE_FOLDER)));
+    }
     LoggingWindowCloser windows(*realWindows);
     PrintingLog log;
 

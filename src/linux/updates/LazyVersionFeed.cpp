@@ -1,11 +1,8 @@
 #include "LazyVersionFeed.h"
 
 #include "BuildConfig.h"
+#include "linux/common/ModuleEntry.h"
 #include "linux/updates/VersionFeedModule.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 
 #include <cstdio>
 
@@ -18,9 +15,7 @@ LazyVersionFeed::LazyVersionFeed(QUrl url, QStringList modulePaths)
 LazyVersionFeed::~LazyVersionFeed() = default;
 
 QStringList LazyVersionFeed::modulePaths(const QString& applicationDir) {
-    const QString name = QStringLiteral(KESTRUNE_VERSION_FEED_MODULE);
-    const QDir dir(applicationDir);
-    return {dir.filePath(name), QDir::cleanPath(dir.filePath(QStringLiteral(KESTRUNE_MODULE_DIR "/") + name))};
+    return kestrune::modulePaths(applicationDir, QStringLiteral(KESTRUNE_VERSION_FEED_MODULE));
 }
 
 void LazyVersionFeed::fetch(std::function<void(std::optional<VersionInfo>)> done) {
@@ -33,34 +28,11 @@ void LazyVersionFeed::fetch(std::function<void(std::optional<VersionInfo>)> done
 
 VersionFeed* LazyVersionFeed::feed() {
     if (feed_) return feed_.get();
-
-    QString path;
-    for (const QString& candidate : modulePaths_) {
-        if (QFileInfo::exists(candidate)) {
-            path = candidate;
-            break;
-        }
-    }
-    if (path.isEmpty()) {
-        std::fprintf(stderr, "kestrune: cannot check for updates: no %s\n",
-                     qPrintable(modulePaths_.join(QStringLiteral(" or "))));
-        return nullptr;
-    }
-    // Resolved at once, so that a module built against other libraries fails here and not in
-    // the middle of a check. QLibrary never unloads it on its own.
-    QLibrary module(path);
-    module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!module.load()) {
-        std::fprintf(stderr, "kestrune: cannot check for updates: %s\n", qPrintable(module.errorString()));
-        return nullptr;
-    }
-    const auto factory = reinterpret_cast<VersionFeedFactory>(module.resolve(versionFeedFactoryName));
-    if (!factory) {
-        std::fprintf(stderr, "kestrune: cannot check for updates: %s has no %s\n", qPrintable(path), versionFeedFactoryName);
-        return nullptr;
-    }
+    const auto factory = reinterpret_cast<VersionFeedFactory>(
+        loadModuleEntry(modulePaths_, versionFeedFactoryName, "cannot check for updates"));
+    if (!factory) return nullptr;
     feed_.reset(factory(url_.toString(QUrl::FullyEncoded).toUtf8().constData()));
-    if (!feed_) std::fprintf(stderr, "kestrune: cannot check for updates: %s made no feed\n", qPrintable(path));
+    if (!feed_) std::fprintf(stderr, "kestrune: cannot check for updates: the module made no feed\n");
     return feed_.get();
 }
 

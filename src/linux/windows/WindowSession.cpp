@@ -1,10 +1,5 @@
 #include "linux/windows/WindowSession.h"
 
-#include "linux/windows/CombinedWindowCloser.h"
-#include "linux/windows/KWinWindowCloser.h"
-#include "linux/windows/NoWindowCloser.h"
-#include "linux/windows/WlrootsWindowCloser.h"
-#include "linux/windows/X11WindowCloser.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,32 +41,19 @@ WindowSystem windowSystemOf(const SessionFacts& session) {
     return session.display.empty() ? WindowSystem::none : WindowSystem::x11;
 }
 
-std::unique_ptr<WindowCloser> makeWindowCloser(const SessionFacts& session) {
+std::optional<bool> canCloseWindowsIn(const SessionFacts& session) {
     switch (windowSystemOf(session)) {
     case WindowSystem::x11:
-        return std::make_unique<X11WindowCloser>(session.display);
-    case WindowSystem::wlroots: {
-        // Browsers often run on the compositor's Xwayland, where the compositor names a
-        // window after its WM_CLASS class, the browser's own: only X tells a web app's apart.
-        std::unique_ptr<WindowCloser> wayland;
-        if (WlrootsCloseJob::offered(session.waylandDisplay))
-            wayland = std::make_unique<WlrootsWindowCloser>(session.waylandDisplay);
-        if (session.display.empty()) {
-            if (wayland) return wayland;
-            break;
-        }
-        auto x11 = std::make_unique<X11WindowCloser>(session.display);
-        if (!wayland) return x11;
-        return std::make_unique<CombinedWindowCloser>(std::move(wayland), std::move(x11));
-    }
     case WindowSystem::kdeWayland:
-        // KWin sees its Xwayland's windows too; DISPLAY is where their WM_PROTOCOLS are read.
-        return std::make_unique<KWinWindowCloser>(session.display);
+        return true;
+    case WindowSystem::wlroots:
+        if (!session.display.empty()) return true;  // Xwayland's windows at least
+        return std::nullopt;
     case WindowSystem::gnomeWayland:
     case WindowSystem::none:
         break;
     }
-    return std::make_unique<NoWindowCloser>();
+    return false;
 }
 
 }  // namespace kestrune

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "platform/WindowCloser.h"
-
-#include <memory>
+#include <optional>
 #include <string>
 
 namespace kestrune {
@@ -35,9 +33,10 @@ enum class WindowSystem {
 // there: the web app's window may be a Wayland one, which X cannot see.
 WindowSystem windowSystemOf(const SessionFacts& session);
 
-// The closer for this session. In a wlroots session: the foreign-toplevel protocol and,
-// when there is an Xwayland, X11 as well; either alone when the other is missing, and one
-// that says there is no way when both are.
-std::unique_ptr<WindowCloser> makeWindowCloser(const SessionFacts& session);
+// Whether windows can be closed in this session where its facts alone tell, as
+// makeWindowCloser (WindowClosers.h) would answer, without loading the closers: not in a
+// wlroots session without Xwayland, where only the compositor can say whether it offers
+// its foreign-toplevel protocol.
+std::optional<bool> canCloseWindowsIn(const SessionFacts& session);
 
 }  // namespace kestrune

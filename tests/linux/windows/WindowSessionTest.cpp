@@ -1,13 +1,17 @@
 #include "linux/windows/KWinWindowCloser.h"
+#include "linux/windows/LazyWindowCloser.h"
+#include "linux/windows/WindowClosers.h"
 #include "linux/windows/WindowSession.h"
 #include "linux/windows/WlrootsWindowCloser.h"
 #include "linux/windows/X11WindowCloser.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 
 namespace kestrune {
@@ -35,6 +39,52 @@ TEST(WindowSessionTest, TheSessionChoosesHowWindowsAreClosed) {
     for (const auto& [what, session, system] : cases) EXPECT_EQ(windowSystemOf(session), system) << what;
 }
 
+// The idle process answers whether windows can be closed from the session alone, without
+// loading the closers: that answer must be theirs, and where the session cannot tell (a
+// wlroots compositor without Xwayland) the module is asked.
+TEST(WindowSessionTest, TheSessionsOwnAnswerIsTheClosersAnswer) {
+    int argc = 1;
+    char name[] = "window_session_tests";
+    char* argv[] = {name};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir empty;
+    const QString module = QStringLiteral(KESTRUNE_WINDOW_CLOSER_MODULE_FILE);
+    const QString missing = empty.filePath(QStringLiteral("kestrune-window-closer.so"));
+    struct Case {
+        const char* what;
+        SessionFacts session;
+        std::optional<bool> known;
+    };
+    const Case cases[] = {
+        {"X11", {"x11", "", ":9999", "XFCE"}, true},
+        {"Plasma on Wayland", {"wayland", "kestrune-no-such-compositor", ":9999", "KDE"}, true},
+        {"wlroots with Xwayland", {"wayland", "kestrune-no-such-compositor", ":9999", "sway"}, true},
+        {"wlroots alone", {"wayland", "kestrune-no-such-compositor", "", "sway"}, std::nullopt},
+        {"GNOME on Wayland", {"wayland", "wayland-0", ":0", "GNOME"}, false},
+        {"no display", {"tty", "", "", ""}, false},
+    };
+    for (const auto& [what, session, known] : cases) {
+        EXPECT_EQ(canCloseWindowsIn(session), known) << what;
+        const bool closers =
+            makeWindowCloser(windowSystemOf(session), session.waylandDisplay, session.display)->canCloseWindows();
+        if (known) {
+            EXPECT_EQ(*known, closers) << what;
+        }
+        EXPECT_EQ(LazyWindowCloser(session, {missing, module}).canCloseWindows(), closers) << what;
+        // Told by the session alone, the answer needs no module at all.
+        testing::internal::CaptureStderr();
+        const bool withoutModule = LazyWindowCloser(session, {missing}).canCloseWindows();
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (known) {
+            EXPECT_EQ(withoutModule, *known) << what;
+            EXPECT_EQ(said, "") << what;
+        } else {
+            EXPECT_FALSE(withoutModule) << what;
+            EXPECT_TRUE(said.starts_with("kestrune: cannot close windows: no ")) << what << ": " << said;
+        }
+    }
+}
+
 // Where windows cannot be reached, the answer says so, never "none found", and comes from
 // the event loop, never within the call.
 TEST(WindowSessionTest, WhereWindowsCannotBeReachedTheAnswerSaysSo) {
@@ -42,11 +92,19 @@ TEST(WindowSessionTest, WhereWindowsCannotBeReachedTheAnswerSaysSo) {
     char name[] = "window_session_tests";
     char* argv[] = {name};
     QCoreApplication app(argc, argv);
+    const QStringList module{QStringLiteral(KESTRUNE_WINDOW_CLOSER_MODULE_FILE)};
     std::vector<std::unique_ptr<WindowCloser>> closers;
-    closers.push_back(makeWindowCloser({"wayland", "wayland-0", ":0", "GNOME"}));
-    closers.push_back(makeWindowCloser({"tty", "", "", ""}));
-    closers.push_back(makeWindowCloser({"wayland", "kestrune-no-such-compositor", "", "sway"}));
+    closers.push_back(std::make_unique<LazyWindowCloser>(SessionFacts{"wayland", "wayland-0", ":0", "GNOME"}, module));
+    closers.push_back(std::make_unique<LazyWindowCloser>(SessionFacts{"tty", "", "", ""}, module));
+    closers.push_back(
+        std::make_unique<LazyWindowCloser>(SessionFacts{"wayland", "kestrune-no-such-compositor", "", "sway"}, module));
     for (const auto& closer : closers) EXPECT_FALSE(closer->canCloseWindows());
+    // A module that cannot be loaded closes nothing (and says why: see below).
+    QTemporaryDir dir;
+    const QString notALibrary = dir.filePath(QStringLiteral("text.so"));
+    std::ofstream(notALibrary.toStdString()) << "not a library\n";
+    closers.push_back(std::make_unique<LazyWindowCloser>(SessionFacts{"x11", "", ":9999", "XFCE"}, QStringList{notALibrary}));
+    const WindowCloser* unloadable = closers.back().get();
     // Closers whose display is gone when they ask.
     closers.push_back(std::make_unique<X11WindowCloser>(":9999"));
     closers.push_back(std::make_unique<WlrootsWindowCloser>("kestrune-no-such-compositor"));
@@ -54,9 +112,15 @@ TEST(WindowSessionTest, WhereWindowsCannotBeReachedTheAnswerSaysSo) {
     closers.push_back(std::make_unique<KWinWindowCloser>(":9999"));
     for (const auto& closer : closers) {
         std::optional<WindowCloseReport> answer;
+        testing::internal::CaptureStderr();
         closer->closeWindows({{"crx_blgdilankhbcpipclgpdndahbehalgkh"}, {"chrome-blgdilankhbcpipclgpdndahbehalgkh-Default"}},
                              WindowsToClose::all,
                              std::chrono::milliseconds(5000), [&](WindowCloseReport report) { answer = std::move(report); });
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (closer.get() == unloadable) {
+            EXPECT_TRUE(said.starts_with("kestrune: cannot close windows: ")) << said;
+            EXPECT_NE(said.find(notALibrary.toStdString()), std::string::npos) << said;
+        }
         EXPECT_FALSE(answer);
         QElapsedTimer timer;
         timer.start();

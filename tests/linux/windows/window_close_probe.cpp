@@ -11,7 +11,7 @@
 // --ready-file: created once the request is under way (for the benchmark, which maps the
 // window after that).
 #include "linux/windows/KWinWindowCloser.h"
-#include "linux/windows/WindowSession.h"
+#include "linux/windows/WindowClosers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     sinceTick.start();
     const auto session = SessionFacts::fromEnvironment();
     const std::unique_ptr<WindowCloser> closer =
-        kwin ? std::make_unique<KWinWindowCloser>(session.display) : makeWindowCloser(session);
+        kwin ? std::make_unique<KWinWindowCloser>(session.display)
+             : makeWindowCloser(windowSystemOf(session), session.waylandDisplay, session.display);
     closer->closeWindows(identity, which, wait, [&](WindowCloseReport report) {
         if (stall) std::printf("stall %lld ms\n", static_cast<long long>(std::max(longest, sinceTick.elapsed())));
         for (const auto& title : report.closed) std::printf("closed %s\n", title.c_str());
