@@ -147,6 +147,7 @@ class Session:
                         DBUS_SESSION_BUS_ADDRESS=f"unix:path={self.runtime}/bus",
                         PATH=os.path.join(self.tmp, "bin") + os.pathsep + os.environ.get("PATH", os.defpath))
         self.children = []
+        self.mounts = []
         self.manager = None
         self.driver = None
 
@@ -260,6 +261,9 @@ class Session:
         for child in reversed(self.children):
             if child.poll() is None:
                 child.kill()
+        # A mount point cannot be removed while mounted: the folder would stay behind.
+        for mount in reversed(self.mounts):
+            subprocess.run(["umount", "--lazy", mount], stderr=subprocess.DEVNULL)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 
@@ -1242,6 +1246,7 @@ def mounted_app(s, name, appimage):
     mount = os.path.join(s.tmp, f".mount_{name}Xq3f")
     os.makedirs(mount)
     subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8m", appimage, mount], check=True)
+    s.mounts.append(mount)
     app = os.path.join(mount, "usr", "bin", name.lower())
     os.makedirs(os.path.dirname(app))
     shutil.copy2(shutil.which("sleep"), app)
