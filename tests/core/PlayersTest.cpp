@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "FakeApplicationCatalogue.h"
 #include "PlayerNames.h"
 #include "core/Player.h"
@@ -31,6 +32,10 @@ TEST_P(CatalogueFiltering, ListsInstalledPlayersInCatalogueOrder) {
     EXPECT_EQ(Players::isSpotifyInstalled(applications), GetParam().spotifyInstalled);
 }
 
+std::string catalogueCaseName(const testing::TestParamInfo<CatalogueCase>& test) {
+    return testsupport::caseName(test.index, std::to_string(test.param.installed.size()) + " installed");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     InstalledSets, CatalogueFiltering,
     testing::Values(
@@ -49,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {"Spotify"},
                       false},
         // Something installed that is not in the catalogue changes nothing.
-        CatalogueCase{{"com.apple.Music"}, {"YouTube Music (web)"}, {"Spotify", "TIDAL", "Deezer", "Amazon Music", "Qobuz"}, false}));
+        CatalogueCase{{"com.apple.Music"}, {"YouTube Music (web)"}, {"Spotify", "TIDAL", "Deezer", "Amazon Music", "Qobuz"}, false}),
+    catalogueCaseName);
 
 TEST(Players, CatalogueIsFixed) {
     const auto& all = Players::all();

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "FakePlatform.h"
 #include "core/AppConstants.h"
 #include "core/Keys.h"
@@ -130,10 +131,17 @@ TEST_P(ThreeSecondGuard, OpensOnlyWhenStrictlyMoreThanThreeSecondsPassed) {
     EXPECT_EQ(fake.launcher.openedApplications.size(), GetParam().opens);
 }
 
+std::string guardCaseName(const testing::TestParamInfo<GuardCase>& test) {
+    std::string words = "at";
+    for (const double at : test.param.launchTimes) words += " " + std::to_string(static_cast<int>(at * 10));
+    return testsupport::caseName(test.index, words + " tenths opens " + std::to_string(test.param.opens));
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, ThreeSecondGuard,
                          testing::Values(GuardCase{{0, 2.0}, 1}, GuardCase{{0, 3.0}, 1}, GuardCase{{0, 3.5}, 2},
                                          // The window runs from the last open, not the last termination.
-                                         GuardCase{{0, 2.0, 3.5}, 2}, GuardCase{{0, 3.5, 6.5, 7.0}, 3}));
+                                         GuardCase{{0, 2.0, 3.5}, 2}, GuardCase{{0, 3.5, 6.5, 7.0}, 3}),
+    guardCaseName);
 
 TEST_F(RedirectorTest, HandlesEveryAppleMusicAlreadyRunningAtStart) {
     fake.applications.install("com.deezer.deezer-desktop");

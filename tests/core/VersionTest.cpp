@@ -1,5 +1,7 @@
 #include "core/Version.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +22,10 @@ TEST_P(VersionTable, ComparesAsDottedVersions) {
     EXPECT_EQ(isVersion(c.candidate, c.base), c.newer) << '"' << c.candidate << "\" newer than \"" << c.base << '"';
 }
 
+std::string versionCaseName(const testing::TestParamInfo<VersionCase>& test) {
+    return testsupport::caseName(test.index, test.param.candidate + "_vs_" + test.param.base);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Published, VersionTable,
     testing::Values(VersionCase{"1.10", "1.2", true}, VersionCase{"1.2", "1.10", false}, VersionCase{"1.0", "1", false},
@@ -30,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                     VersionCase{".1", "1", false}, VersionCase{"1.02", "1.2", false}, VersionCase{"+1", "1", false},
                     VersionCase{"V2", "1", false}, VersionCase{"1", "V2", true}, VersionCase{"1.2-beta", "1.2", false},
                     VersionCase{"1.2", "1.2-beta", true}, VersionCase{"1.-1", "1", false}, VersionCase{"1", "1.-1", true},
-                    VersionCase{"1.99999999999999999999", "1.1", false}, VersionCase{" 1.2", "1.2", false}));
+                    VersionCase{"1.99999999999999999999", "1.1", false}, VersionCase{" 1.2", "1.2", false}),
+    versionCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Bounds, VersionTable,
@@ -42,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // One past the bottom reads as 0 too, which beats any negative value.
                     VersionCase{"-9223372036854775809", "-1", true},
                     VersionCase{"+9223372036854775807", "9223372036854775807", false},
-                    VersionCase{"1.+-2", "1", false}, VersionCase{"1.2+", "1.2", false}, VersionCase{"-", "0", false}));
+                    VersionCase{"1.+-2", "1", false}, VersionCase{"1.2+", "1.2", false}, VersionCase{"-", "0", false}),
+    versionCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Unicode, VersionTable,
@@ -58,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Arabic-Indic digits are not ASCII digits.
         VersionCase{"\xD9\xA2", "1", false},
         // Invalid UTF-8 in a piece reads as 0 but keeps its neighbours.
-        VersionCase{"2.\xFF", "1.5", true}, VersionCase{"\xC3.3", "0.2", true}, VersionCase{"\xE2\x82", "", false}));
+        VersionCase{"2.\xFF", "1.5", true}, VersionCase{"\xC3.3", "0.2", true}, VersionCase{"\xE2\x82", "", false}),
+    versionCaseName);
 
 TEST(VersionComponents, KeepsInvalidPiecesInPlace) {
     EXPECT_EQ(versionComponents("1.x.3"), (std::vector<std::int64_t>{1, 0, 3}));

@@ -148,6 +148,7 @@ class Session:
                         PATH=os.path.join(self.tmp, "bin") + os.pathsep + os.environ.get("PATH", os.defpath))
         self.children = []
         self.made_nix = False
+        self.mounts = []
         self.manager = None
         self.driver = None
 
@@ -261,6 +262,9 @@ class Session:
         for child in reversed(self.children):
             if child.poll() is None:
                 child.kill()
+        # A mount point cannot be removed while mounted: the folder would stay behind.
+        for mount in reversed(self.mounts):
+            subprocess.run(["umount", "--lazy", mount], stderr=subprocess.DEVNULL)
         shutil.rmtree(self.tmp, ignore_errors=True)
         # The mount is the namespace's own; the folder under it is the host's, left as found.
         if self.made_nix:
@@ -1314,6 +1318,7 @@ def mounted_app(s, name, appimage):
     mount = os.path.join(s.tmp, f".mount_{name}Xq3f")
     os.makedirs(mount)
     subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8m", appimage, mount], check=True)
+    s.mounts.append(mount)
     app = os.path.join(mount, "usr", "bin", name.lower())
     os.makedirs(os.path.dirname(app))
     shutil.copy2(shutil.which("sleep"), app)

@@ -30,9 +30,14 @@ public:
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override { return render(size, 1.0, mode); }
 
-    // QIcon asks with the size in device pixels already.
+    // Before Qt 6.8 QIcon asks with the size in device pixels already; from 6.8 on in
+    // device-independent ones.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        return render(size, scale, mode);
+#else
         return render((QSizeF(size) / scale).toSize(), scale, mode);
+#endif
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {

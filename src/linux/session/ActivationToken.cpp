@@ -2,6 +2,10 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+// Private Qt API, in every Qt 6 so far (6.4 to 6.11): the X11 plugin reads DESKTOP_STARTUP_ID
+// once, when it starts, and only its native interface takes one later, with the time of the
+// click it was made for; QNativeInterface::QX11Application offers neither. The package
+// depends on the exact Qt it was built with for it.
 #include <qpa/qplatformnativeinterface.h>
 
 namespace kestrune {

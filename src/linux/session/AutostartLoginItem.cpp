@@ -73,6 +73,9 @@ bool AutostartLoginItem::registerItem() {
     g_key_file_set_string(entry.get(), G_KEY_FILE_DESKTOP_GROUP, "Type", "Application");
     g_key_file_set_string(entry.get(), G_KEY_FILE_DESKTOP_GROUP, "Name", "Kestrune");
     g_key_file_set_string(entry.get(), G_KEY_FILE_DESKTOP_GROUP, "Exec", execLine(executable_).toUtf8().constData());
+    // Once Kestrune is uninstalled, the session skips the entry instead of failing to start it
+    // at every login.
+    g_key_file_set_string(entry.get(), G_KEY_FILE_DESKTOP_GROUP, "TryExec", QFile::encodeName(executable_).constData());
     g_key_file_set_boolean(entry.get(), G_KEY_FILE_DESKTOP_GROUP, "X-GNOME-Autostart-enabled", TRUE);
     gsize length = 0;
     const GLibPtr<char> data(g_key_file_to_data(entry.get(), &length, nullptr));

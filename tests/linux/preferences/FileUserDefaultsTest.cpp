@@ -36,6 +36,13 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    // What a write left, blank lines aside: GLib 2.74 (Debian 12) writes one before each group,
+    // GLib 2.84 (Debian 13) keeps the file's own, and neither changes what the file says.
+    std::string writtenFile() { return lessBlankLines(readFile()); }
+    static std::string lessBlankLines(QByteArray text) {
+        while (text.contains("\n\n")) text.replace("\n\n", "\n");
+        return text.toStdString();
+    }
     QStringList filesBeside() const {
         return QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
@@ -98,8 +105,8 @@ TEST_F(FileUserDefaultsTest, WriteReplacesTheFileAtomicallyAndKeepsEveryOtherLin
     defaults.setString(Keys::playerID, "com.tidal.desktop");
     EXPECT_NE(inode(path), before) << "written to a new file and renamed over the old one";
     defaults.setBool(Keys::onboarded, true);
-    EXPECT_EQ(readFile(), QByteArray("# mine\n\n[General]\nactive=false\n# about the player\nplayerID=com.tidal.desktop\nname[de]=Wert\n"
-                                     "future=keep me\n\nloginItemAsked=true\n\n[Other]\nx=1\n"));
+    EXPECT_EQ(writtenFile(), lessBlankLines("# mine\n\n[General]\nactive=false\n# about the player\nplayerID=com.tidal.desktop\n"
+                                            "name[de]=Wert\nfuture=keep me\n\nloginItemAsked=true\n\n[Other]\nx=1\n"));
     EXPECT_EQ(filesBeside(), QStringList{"kestrune.conf"}) << "no temporary file left behind";
 }
 
@@ -137,7 +144,7 @@ TEST_F(FileUserDefaultsTest, AKeyFileKeepsWhatItCanReadAndItsGroups) {
 
         defaults.setBool(Keys::onboarded, true);
         EXPECT_FALSE(defaults.lastWriteFailed()) << c.name;
-        EXPECT_EQ(readFile().toStdString(), c.written.toStdString()) << c.name;
+        EXPECT_EQ(writtenFile(), lessBlankLines(c.written)) << c.name;
     }
 }
 

@@ -60,6 +60,7 @@ TEST_F(AutostartLoginItemTest, RegisterWritesAnEnabledDesktopEntryAtomically) {
               "Type=Application\n"
               "Name=Kestrune\n"
               "Exec=\"/opt/kestrune/bin/kestrune\"\n"
+              "TryExec=/opt/kestrune/bin/kestrune\n"
               "X-GNOME-Autostart-enabled=true\n");
     // Nothing half-written is left beside it, and the folder we made is the user's own.
     EXPECT_EQ(QDir(item.autostartDir()).entryList(QDir::Files | QDir::Hidden), QStringList{KESTRUNE_APP_ID ".desktop"});
