@@ -2061,9 +2061,9 @@ SCENARIOS[appimage_in_system_folder.__name__] = appimage_in_system_folder
 NAMESPACE = ["unshare", "--mount", "--pid", "--fork", "--mount-proc", "--propagation", "private"]
 
 
-def cgroup_folders():
-    """This process's cgroup folder in each hierarchy that systemd tracks processes in: the
-    unified one and, on a hybrid system, the named `systemd` one."""
+def cgroup_folders(pid="self"):
+    """A process's cgroup folder (this one's by default) in each hierarchy that systemd
+    tracks processes in: the unified one and, on a hybrid system, the named `systemd` one."""
     mounts = {}
     with open("/proc/self/mountinfo") as f:
         for line in f:
@@ -2074,7 +2074,7 @@ def cgroup_folders():
             elif after[0] == "cgroup" and "name=systemd" in after[2].split(","):
                 mounts["name=systemd"] = fields[4]
     folders = []
-    with open("/proc/self/cgroup") as f:
+    with open(f"/proc/{pid}/cgroup") as f:
         for line in f:
             number, controllers, path = line.rstrip("\n").split(":", 2)
             key = "0:" if number == "0" else controllers
