@@ -201,11 +201,8 @@ std::vector<WatchedEntry> ExecLaunchMonitor::watchedEntries() const {
 }
 
 ExecLaunchMonitor::~ExecLaunchMonitor() {
-    for (const auto& [pid, found] : found_) ::close(found.pidfd);
-    for (const auto& [pid, ending] : ending_) {
-        ending.exited->setEnabled(false);
-        ::close(ending.pidfd);
-    }
+    // The notifiers go with this object, after the pidfds they watch.
+    for (const auto& [pid, ending] : ending_) ending.exited->setEnabled(false);
 }
 
 void ExecLaunchMonitor::rearm() {
@@ -228,37 +225,31 @@ std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid,
     if (const auto run = table_.whichRuns(pid, programs)) {
         const auto& [index, match] = *run;
         const auto& program = programs[index];
-        // Pinned after the match, and the same process still when its start time is (below):
-        // the pidfd then follows what was matched, even once a launcher has exec'd the program
-        // it starts a moment later, and a reused PID is never taken for it.
-        const int pidfd = ProcessTable::pin(pid);
-        if (pidfd < 0) return std::nullopt;
         auto facts = table_.facts(pid, identity, match);
-        Found found{pidfd, identity.startTime, program, std::chrono::steady_clock::now(), table_.unitOf(pid), false, false};
-        const auto parsed = found.unit ? parseApplicationUnit(*found.unit) : std::nullopt;
-        found.applicationUnit = parsed && units_.ownApplication && units_.ownApplication(parsed->applicationID);
-        found.otherApplicationUnit = parsed && !found.applicationUnit;
-        facts.inAppleMusicUnit = found.applicationUnit;
-        facts.inOtherApplicationUnit = found.otherApplicationUnit;
-        // Read after its unit: a process that has begun to exit shows no unit any more, and a
-        // launch the unit source has already ended is not a second launch.
-        const auto now = table_.identity(pid);
+        auto unit = table_.unitOf(pid);
+        const auto parsed = unit ? parseApplicationUnit(*unit) : std::nullopt;
+        const bool applicationUnit = parsed && units_.ownApplication && units_.ownApplication(parsed->applicationID);
+        facts.inAppleMusicUnit = applicationUnit;
+        facts.inOtherApplicationUnit = parsed && !applicationUnit;
+        // Pinned after what decides, with its start time read after its unit: a process that
+        // has begun to exit shows no unit any more, and a launch the unit source has already
+        // ended is not a second launch. The same process still, all that was read was its
+        // own, and the pidfd follows it even once a launcher has exec'd the program it starts
+        // a moment later; a reused PID is never taken for it.
+        auto process = table_.pin(pid, identity.startTime);
         // Only programs that are the application's alone are watched (see forEntry): one run
         // in another application's unit (a terminal's, a dock's) is the application all the
         // same, and only it and what it starts end, never that unit.
         const auto why = attribute(facts);
-        const bool same = now && !now->ending && now->startTime == identity.startTime;
-        const bool leftToUnit = found.applicationUnit && units_.reported && units_.reported(*found.unit);
-        if (told && !*told && same) {
+        const bool leftToUnit = applicationUnit && units_.reported && units_.reported(*unit);
+        if (told && !*told && process) {
             *told = true;
-            qCDebug(launchesLog, "%s: %s%s", described(pid, found.unit, program).c_str(), attributionReason(why),
+            qCDebug(launchesLog, "%s: %s%s", described(pid, unit, program).c_str(), attributionReason(why),
                     isAppleMusic(why) && leftToUnit ? ", reported by its unit" : "");
         }
-        if (!isAppleMusic(why) || !same || leftToUnit) {
-            ::close(pidfd);
-            return std::nullopt;
-        }
-        return found;
+        if (!process || !isAppleMusic(why) || leftToUnit) return std::nullopt;
+        return Found{std::move(*process), program, std::chrono::steady_clock::now(), std::move(unit), applicationUnit,
+                     facts.inOtherApplicationUnit};
     }
     return std::nullopt;
 }
@@ -277,8 +268,7 @@ std::vector<RunningApplication> ExecLaunchMonitor::runningApplications(std::stri
         for (const pid_t pid : table_.running(program)) {
             const auto identity = table_.identity(pid);
             if (!identity) continue;
-            if (auto found = attributed(pid, *identity)) {
-                ::close(found->pidfd);
+            if (attributed(pid, *identity)) {
                 apps.push_back({std::string(handlePrefix) + std::to_string(pid), bundleID_});
             }
         }
@@ -286,17 +276,12 @@ std::vector<RunningApplication> ExecLaunchMonitor::runningApplications(std::stri
     return apps;
 }
 
-void ExecLaunchMonitor::release(std::map<pid_t, Found>::iterator found) {
-    ::close(found->second.pidfd);
-    found_.erase(found);
-}
-
 void ExecLaunchMonitor::forceTerminate(const RunningApplication& app) {
     const auto pid = pidOfHandle(app.handle);
     if (!pid) return;
     std::optional<Found> found;
     if (const auto it = found_.find(*pid); it != found_.end()) {
-        found = it->second;
+        found = std::move(it->second);
         found_.erase(it);
     } else if (const auto identity = table_.identity(*pid)) {
         // Not found by a look (a handle from runningApplications): it must be the application now.
@@ -305,16 +290,16 @@ void ExecLaunchMonitor::forceTerminate(const RunningApplication& app) {
     if (!found) return;
     // Stopped at once: it starts nothing more while what else is its is worked out, and its
     // stop has landed by the time it is ended.
-    ProcessTable::stop(found->pidfd);
+    ProcessTable::stop(found->process);
     // What it started and what else is this client's end with it, never another application's.
     auto bounds = clientBounds(table_, *pid, found->program, found->unit, *otherPrograms_, units_.ownApplication);
-    const bool sent = table_.end(found->pidfd, *pid, clientBelonging(table_, std::move(bounds)));
+    const bool sent = table_.end(found->process, clientBelonging(table_, std::move(bounds)));
     qCInfo(launchesLog, "%s: Apple Music, %s", described(*pid, found->unit, found->program).c_str(),
            !sent                          ? "already gone"
            : found->applicationUnit       ? "ended with what it started and its unit"
            : found->otherApplicationUnit  ? "ended with what it started; the unit is another application's and stays"
                                           : "ended with what it started");
-    followEnding(*pid, found->pidfd);
+    followEnding(std::move(found->process));
     // The unit as it was when the process was found: a killed process shows none. Another
     // application's unit is never ended, nor its failed state touched.
     if (found->applicationUnit) {
@@ -324,14 +309,15 @@ void ExecLaunchMonitor::forceTerminate(const RunningApplication& app) {
     }
 }
 
-void ExecLaunchMonitor::followEnding(pid_t pid, int pidfd) {
+void ExecLaunchMonitor::followEnding(ProcessRef process) {
+    const pid_t pid = process.pid();
     endingOver(pid);  // one ended before under the PID is surely gone
-    // A pidfd turns readable once its process has exited.
-    auto* exited = new QSocketNotifier(pidfd, QSocketNotifier::Read, this);
+    // A pidfd turns readable once its process has exited; it stays owned here meanwhile.
+    auto* exited = new QSocketNotifier(process.fd(), QSocketNotifier::Read, this);
     connect(exited, &QSocketNotifier::activated, this, [this, pid] { endingOver(pid); });
     // One that cannot exit (held in a stalled read) is not waited for long.
     QTimer::singleShot(std::chrono::seconds(1), exited, [this, pid] { endingOver(pid); });
-    ending_[pid] = Ending{pidfd, exited, {}};
+    ending_.emplace(pid, Ending{std::move(process), exited, {}});
 }
 
 void ExecLaunchMonitor::endingOver(pid_t pid) {
@@ -342,7 +328,7 @@ void ExecLaunchMonitor::endingOver(pid_t pid) {
     // Not deleted here: this may run inside the notifier's own signal.
     over.exited->setEnabled(false);
     over.exited->deleteLater();
-    ::close(over.pidfd);
+    over.process.reset();
     for (auto& then : over.then) then();
 }
 
@@ -364,8 +350,8 @@ bool ExecLaunchMonitor::examine(pid_t pid, Seen& entry, unsigned long long now, 
     if (entry.reported || entry.thread) return false;
     if (auto found = attributed(pid, {entry.parent, entry.startTime}, &entry.told)) {
         if (units_.claim) units_.claim(found->applicationUnit ? found->unit : std::nullopt);
-        if (const auto old = found_.find(pid); old != found_.end()) release(old);
-        found_.emplace(pid, *found);
+        found_.erase(pid);
+        found_.emplace(pid, std::move(*found));
         entry.reported = true;
         fresh.push_back(pid);
         return false;
@@ -448,7 +434,9 @@ void ExecLaunchMonitor::report(const std::vector<pid_t>& fresh) {
     for (auto it = found_.begin(); it != found_.end();) {
         const auto next = std::next(it);
         const auto entry = seen_.find(it->first);
-        if (entry == seen_.end() || entry->second.startTime != it->second.startTime || it->second.at < stale) release(it);
+        if (entry == seen_.end() || entry->second.startTime != it->second.process.startTime() || it->second.at < stale) {
+            found_.erase(it);
+        }
         it = next;
     }
     // Only a young process may still be exec'ing what it was started for.

@@ -136,8 +136,7 @@ private:
     };
     // A process taken for the application, pinned until it is ended or gone.
     struct Found {
-        int pidfd = -1;
-        unsigned long long startTime = 0;
+        ProcessRef process;
         ProgramFile program;  // what it was found running
         std::chrono::steady_clock::time_point at;
         std::optional<std::string> unit;  // the systemd unit it runs in
@@ -160,9 +159,8 @@ private:
     std::optional<Found> attributed(pid_t pid, const ProcessTable::Identity& identity, bool* told = nullptr) const;
     // How the process is named in the log: its PID, its unit and the program it runs.
     std::string described(pid_t pid, const std::optional<std::string>& unit, const ProgramFile& program) const;
-    void release(std::map<pid_t, Found>::iterator found);
-    // Follows the ended process through its pidfd, which it takes, until it has exited.
-    void followEnding(pid_t pid, int pidfd);
+    // Follows the ended process through its pidfd until it has exited.
+    void followEnding(ProcessRef process);
     // Tells those waiting for the process's end, and lets go of it.
     void endingOver(pid_t pid);
 
@@ -184,8 +182,8 @@ private:
     std::map<pid_t, Found> found_;
     // A process ended, until it has exited.
     struct Ending {
-        int pidfd = -1;
-        QSocketNotifier* exited = nullptr;  // on the pidfd; its timeout goes with it
+        ProcessRef process;
+        QSocketNotifier* exited = nullptr;  // on its pidfd; its timeout goes with it
         std::vector<std::function<void()>> then;
     };
     std::map<pid_t, Ending> ending_;

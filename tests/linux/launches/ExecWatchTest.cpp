@@ -277,7 +277,7 @@ TEST(ProcessTableTest, TakesTheProgramFirejailRunsOnlyBeyondDoubt) {
     }
 }
 
-TEST(ProcessTableTest, KillsARealProcessThroughItsPidfdAndNothingElse) {
+TEST(ProcessTableTest, EndsARealProcessThroughItsPidfdAndNothingElse) {
     TempDir dir;
     const auto music = installProgram(dir.path() / "music");
     const auto other = installProgram(dir.path() / "other");
@@ -292,19 +292,21 @@ TEST(ProcessTableTest, KillsARealProcessThroughItsPidfdAndNothingElse) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return contains(table.running(*program), target); }));
     EXPECT_FALSE(contains(table.running(*program), bystander));
 
-    EXPECT_FALSE(table.kill(bystander, *program));
-    EXPECT_TRUE(table.kill(target, *program));
+    const auto started = table.identity(target);
+    ASSERT_TRUE(started);
+    const auto pinned = table.pin(target, started->startTime);
+    ASSERT_TRUE(pinned);
+    EXPECT_TRUE(table.end(*pinned));
     const int status = reap(target, false);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(::kill(bystander, 0), 0) << "the bystander was hit";
+    EXPECT_FALSE(table.end(*pinned)) << "a reaped process";
     reap(bystander);
-    EXPECT_FALSE(table.kill(target, *program)) << "a reaped PID";
 
     // This very process runs its own file and is never listed.
     const auto self = ProgramFile::at(fs::canonical("/proc/self/exe").string());
     ASSERT_TRUE(self);
     EXPECT_FALSE(contains(table.running(*self), ::getpid()));
-    EXPECT_FALSE(table.kill(::getpid(), *self));
 }
 
 // A look probes PIDs in the order they are handed out, threads' IDs among them.
