@@ -63,6 +63,12 @@ void say(const std::string& line) {
     }
 }
 
+// Where a launch runs, as the tests read it: its unit, or "pid:<PID>".
+std::string whereItRuns(const RunningApplication& app) {
+    if (const auto* unit = app.unit()) return unit->name;
+    return "pid:" + std::to_string(app.process()->pid);
+}
+
 // Passes everything to the real monitor and reports what it sees and ends.
 class LoggingLaunchMonitor final : public LaunchMonitor {
 public:
@@ -91,7 +97,7 @@ public:
 
     void observeLaunches(LaunchHandler handler) override {
         real_.observeLaunches([handler = std::move(handler)](const RunningApplication& app) {
-            say("launch " + app.handle + " " + app.bundleID.value_or("-"));
+            say("launch " + whereItRuns(app) + " " + app.id.value_or("-"));
             handler(app);
         });
     }
@@ -101,7 +107,7 @@ public:
         return apps;
     }
     void forceTerminate(const RunningApplication& app) override {
-        say("terminate " + app.handle);
+        say("terminate " + whereItRuns(app));
         real_.forceTerminate(app);
     }
     void whenEnded(const RunningApplication& app, std::function<void()> ended) override {

@@ -30,7 +30,7 @@ DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunche
                   unit ? units.claim(*unit) : units.expectLateUnit(isMusic);
               },
               [&units](const std::string& unit) { units.kill(unit); }, appleMusicByID(identify)})),
-      combined_(unitLaunches, *programs_, std::string(ExecLaunchMonitor::handlePrefix)),
+      combined_(unitLaunches, *programs_),
       // Apple Music installed, changed or removed, or any other entry: watch the program its
       // entry runs now, if it is still Apple Music's alone. The catalogue tells once it has
       // read the change, so the entry asked for is the new one.

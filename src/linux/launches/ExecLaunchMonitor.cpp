@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <charconv>
 #include <set>
 #include <utility>
 
@@ -32,15 +31,6 @@ constexpr std::chrono::seconds keepFound{2};
 // At most this many PIDs handed out since the last look are looked at one by one; more, and
 // /proc is listed instead.
 constexpr pid_t maxProbed = 2048;
-
-std::optional<pid_t> pidOfHandle(std::string_view handle) {
-    if (!handle.starts_with(ExecLaunchMonitor::handlePrefix)) return std::nullopt;
-    handle.remove_prefix(ExecLaunchMonitor::handlePrefix.size());
-    pid_t pid = 0;
-    const auto [end, error] = std::from_chars(handle.data(), handle.data() + handle.size(), pid);
-    if (error != std::errc() || end != handle.data() + handle.size() || pid <= 0) return std::nullopt;
-    return pid;
-}
 
 std::string ownBinary() {
     std::error_code error;
@@ -269,22 +259,33 @@ std::vector<RunningApplication> ExecLaunchMonitor::runningApplications(std::stri
             const auto identity = table_.identity(pid);
             if (!identity) continue;
             if (attributed(pid, *identity)) {
-                apps.push_back({std::string(handlePrefix) + std::to_string(pid), bundleID_});
+                apps.push_back(launchOf(pid, identity->startTime));
             }
         }
     }
     return apps;
 }
 
+RunningApplication ExecLaunchMonitor::launchOf(pid_t pid, unsigned long long startTime) const {
+    return {bundleID_, LaunchProcess{pid, startTime}, std::nullopt};
+}
+
+std::optional<pid_t> ExecLaunchMonitor::pidOf(const RunningApplication& app) {
+    const auto* process = app.process();
+    if (!process || process->pid <= 0 || process->pid > std::numeric_limits<pid_t>::max()) return std::nullopt;
+    return static_cast<pid_t>(process->pid);
+}
+
 void ExecLaunchMonitor::forceTerminate(const RunningApplication& app) {
-    const auto pid = pidOfHandle(app.handle);
+    const auto pid = pidOf(app);
     if (!pid) return;
+    const auto startTime = app.process()->startTime;
     std::optional<Found> found;
-    if (const auto it = found_.find(*pid); it != found_.end()) {
+    if (const auto it = found_.find(*pid); it != found_.end() && it->second.process.startTime() == startTime) {
         found = std::move(it->second);
         found_.erase(it);
-    } else if (const auto identity = table_.identity(*pid)) {
-        // Not found by a look (a handle from runningApplications): it must be the application now.
+    } else if (const auto identity = table_.identity(*pid); identity && identity->startTime == startTime) {
+        // Not found by a look (one from runningApplications): it must be the application now.
         found = attributed(*pid, *identity);
     }
     if (!found) return;
@@ -333,9 +334,9 @@ void ExecLaunchMonitor::endingOver(pid_t pid) {
 }
 
 void ExecLaunchMonitor::whenEnded(const RunningApplication& app, std::function<void()> ended) {
-    const auto pid = pidOfHandle(app.handle);
+    const auto pid = pidOf(app);
     const auto it = pid ? ending_.find(*pid) : ending_.end();
-    if (it == ending_.end()) return ended();
+    if (it == ending_.end() || it->second.process.startTime() != app.process()->startTime) return ended();
     it->second.then.push_back(std::move(ended));
 }
 
@@ -345,7 +346,7 @@ void ExecLaunchMonitor::opened() {
     look();
 }
 
-bool ExecLaunchMonitor::examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<pid_t>& fresh) {
+bool ExecLaunchMonitor::examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<LaunchProcess>& fresh) {
     entry.young = !entry.thread && now < entry.startTime + youngTicks;
     if (entry.reported || entry.thread) return false;
     if (auto found = attributed(pid, {entry.parent, entry.startTime}, &entry.told)) {
@@ -353,7 +354,7 @@ bool ExecLaunchMonitor::examine(pid_t pid, Seen& entry, unsigned long long now, 
         found_.erase(pid);
         found_.emplace(pid, std::move(*found));
         entry.reported = true;
-        fresh.push_back(pid);
+        fresh.push_back({pid, entry.startTime});
         return false;
     }
     return entry.young;
@@ -362,7 +363,7 @@ bool ExecLaunchMonitor::examine(pid_t pid, Seen& entry, unsigned long long now, 
 void ExecLaunchMonitor::look() {
     if (!handler_) return;
     const auto now = ProcessTable::ticksNow();
-    std::vector<pid_t> fresh;
+    std::vector<LaunchProcess> fresh;
     // PIDs are handed out in turn: what started since the last look lies between the last
     // PID seen then and the last one handed out now, which spares listing /proc. Listed
     // anyway after a re-arm, when PIDs wrapped or jumped far, and when the table grew.
@@ -418,7 +419,7 @@ void ExecLaunchMonitor::look() {
 void ExecLaunchMonitor::lookAgain() {
     if (!handler_) return;
     const auto now = ProcessTable::ticksNow();
-    std::vector<pid_t> fresh;
+    std::vector<LaunchProcess> fresh;
     // Its identity is not read again: the open of every exec is followed by a look, which
     // finds a PID handed out anew, and a process found is checked once pinned (attributed).
     std::erase_if(young_, [&](pid_t pid) {
@@ -428,7 +429,7 @@ void ExecLaunchMonitor::lookAgain() {
     report(fresh);
 }
 
-void ExecLaunchMonitor::report(const std::vector<pid_t>& fresh) {
+void ExecLaunchMonitor::report(const std::vector<LaunchProcess>& fresh) {
     // What ended, or was not ended a while after it was reported, lets go of its pidfd.
     const auto stale = std::chrono::steady_clock::now() - keepFound;
     for (auto it = found_.begin(); it != found_.end();) {
@@ -442,7 +443,7 @@ void ExecLaunchMonitor::report(const std::vector<pid_t>& fresh) {
     // Only a young process may still be exec'ing what it was started for.
     if (young_.empty()) round_ = lookAgainAfter.size();
     if (round_ < lookAgainAfter.size()) again_.start(lookAgainAfter[round_++]);
-    for (const pid_t pid : fresh) handler_({std::string(handlePrefix) + std::to_string(pid), bundleID_});
+    for (const auto& process : fresh) handler_({bundleID_, process, std::nullopt});
 }
 
 }  // namespace kestrune

@@ -28,14 +28,11 @@ struct ApplicationUnit;
 // exec of one the user's processes running it are looked for, at once and a few more times
 // within 200 ms (the exec is reported before the process has its new image). Only a
 // program that belongs to the application alone is ever watched (see forEntry), and a
-// process is taken for it by attribute() alone. Handles are "pid:<PID>"; ending one goes
+// process is taken for it by attribute() alone. Its launches are processes; ending one goes
 // through the pidfd taken when it was found, so a launcher that has exec'd something else
 // meanwhile is still the one ended, and what it started ends too (see clientBelonging).
 class ExecLaunchMonitor final : public QObject, public LaunchMonitor {
 public:
-    // Every handle starts with it.
-    static constexpr std::string_view handlePrefix = "pid:";
-
     // The source that reports the application's units, so that a launch both sources see is
     // reported once, by whichever sees it first. Each is told only of application units of
     // `bundleID`; any may be empty.
@@ -119,7 +116,7 @@ public:
     void observeLaunches(LaunchHandler handler) override;
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
-    // Once the process ended last under that handle has exited, or 1 s after its end.
+    // Once the process ended there has exited, or 1 s after its end.
     void whenEnded(const RunningApplication& app, std::function<void()> ended) override;
 
 private:
@@ -151,8 +148,12 @@ private:
     // program was there already when the exec began.
     void lookAgain();
     // Reports the process when it is the application; whether it is still to be looked at again.
-    bool examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<pid_t>& fresh);
-    void report(const std::vector<pid_t>& fresh);
+    bool examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<LaunchProcess>& fresh);
+    void report(const std::vector<LaunchProcess>& fresh);
+    // The launch of a process found.
+    RunningApplication launchOf(pid_t pid, unsigned long long startTime) const;
+    // The PID of a launch of this monitor's, as a process: none for any other.
+    static std::optional<pid_t> pidOf(const RunningApplication& app);
     // The process when it runs a watched program and the rule takes it for the application.
     // What the rule made of it goes to the log when `told` is given and not yet set, which
     // it then is.
