@@ -24,7 +24,6 @@
 #include "linux/common/QtMainQueue.h"
 #include "linux/applications/DesktopEntryIndex.h"
 #include "linux/applications/DesktopLauncher.h"
-#include "linux/launches/SystemdLaunchMonitor.h"
 #include "linux/systemd/SystemdUnits.h"
 #include "linux/windows/WindowSession.h"
 
@@ -295,15 +294,10 @@ int main(int argc, char** argv) {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     SystemdUnits units(bus);
     DesktopEntryIndex applications;
-    // A unit's application, known by its ID or, for a renamed flatpak, by its entry; a web app
-    // of Apple Music also by its windows.
-    const DesktopLaunches::Identify identify = [&applications](std::string_view id) { return applications.catalogueIDOf(id); };
-    SystemdLaunchMonitor systemdLaunches(units, identify,
-                                         [&applications](std::string_view id) { return applications.webAppWindows(id); });
     MprisPlayCommand mpris(bus);
     if (parser.isSet("play-timeout-ms")) mpris.setCallTimeout(std::chrono::milliseconds(parser.value("play-timeout-ms").toInt()));
     DesktopLauncher desktopLauncher(units, mpris);
-    DesktopLaunches desktopLaunches(units, systemdLaunches, applications, identify);
+    DesktopLaunches desktopLaunches(units, applications);
     LoggingLaunchMonitor launches(desktopLaunches.monitor());
     LoggingLauncher launcher(desktopLauncher);
     LoggingPlayCommand play(mpris);

@@ -54,10 +54,6 @@ const char* attributionReason(Attribution why) {
 }  // namespace
 
 ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, ApplicationUnits units,
-                                     QObject* parent)
-    : ExecLaunchMonitor(std::move(bundleID), std::move(programs), std::move(units), ProcessTable(), parent) {}
-
-ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, ApplicationUnits units,
                                      ProcessTable table, QObject* parent)
     : QObject(parent), bundleID_(std::move(bundleID)), units_(std::move(units)), table_(std::move(table)),
       watch_(
@@ -77,18 +73,6 @@ ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Reso
     again_.setSingleShot(true);
     again_.setTimerType(Qt::PreciseTimer);
     connect(&again_, &QTimer::timeout, this, &ExecLaunchMonitor::lookAgain);
-}
-
-std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntry(std::string bundleID,
-                                                             std::function<std::optional<std::string>()> desktopEntry,
-                                                             std::function<std::vector<std::string>()> allEntries,
-                                                             ApplicationUnits units, ProcessTable table, QObject* parent) {
-    auto entries = [desktopEntry = std::move(desktopEntry)] {
-        auto entry = desktopEntry();
-        return entry ? std::vector<std::string>{std::move(*entry)} : std::vector<std::string>{};
-    };
-    return forEntries(std::move(bundleID), std::move(entries), std::move(allEntries), std::move(units),
-                      std::move(table), parent);
 }
 
 std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntries(std::string bundleID,
@@ -227,7 +211,7 @@ std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid,
         // own, and the pidfd follows it even once a launcher has exec'd the program it starts
         // a moment later; a reused PID is never taken for it.
         auto process = table_.pin(pid, identity.startTime);
-        // Only programs that are the application's alone are watched (see forEntry): one run
+        // Only programs that are the application's alone are watched (see forEntries): one run
         // in another application's unit (a terminal's, a dock's) is the application all the
         // same, and only it and what it starts end, never that unit.
         const auto why = attribute(facts);

@@ -27,7 +27,7 @@ struct ApplicationUnit;
 // Launches of one application however they start: its programs are watched, and after an
 // exec of one the user's processes running it are looked for, at once and a few more times
 // within 200 ms (the exec is reported before the process has its new image). Only a
-// program that belongs to the application alone is ever watched (see forEntry), and a
+// program that belongs to the application alone is ever watched (see forEntries), and a
 // process is taken for it by attribute() alone. Its launches are processes; ending one goes
 // through the pidfd taken when it was found, so a launcher that has exec'd something else
 // meanwhile is still the one ended, and what it started ends too (see clientBelonging).
@@ -60,25 +60,16 @@ public:
         watched,
     };
 
-    ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, ApplicationUnits units,
-                      QObject* parent = nullptr);
+    // The monitor of the programs `programs` resolves, as they are, read from `table`.
     ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, ApplicationUnits units,
                       ProcessTable table, QObject* parent = nullptr);
     ~ExecLaunchMonitor() override;
 
-    // The monitor of one application's installed entry: `desktopEntry` names its file, or none
-    // while it is not installed, and `allEntries` every installed entry's file; both are asked
-    // again at each `rearm`. Its program is watched only when it belongs to the application
-    // alone: no other entry names it (by identity, or in an Exec that cannot be resolved),
-    // it is not Kestrune, nor a shared kind of program.
-    static std::unique_ptr<ExecLaunchMonitor> forEntry(std::string bundleID,
-                                                       std::function<std::optional<std::string>()> desktopEntry,
-                                                       std::function<std::vector<std::string>()> allEntries,
-                                                       ApplicationUnits units, ProcessTable table = ProcessTable(),
-                                                       QObject* parent = nullptr);
-
-    // The same for every installed entry of the application (one client as a deb, another as
-    // a flatpak): each entry's program is watched when it is the application's alone.
+    // The monitor of every installed entry of the application (one client as a deb, another
+    // as a flatpak): `desktopEntries` names their files, and `allEntries` every installed
+    // entry's file; both are asked again at each `rearm`. Each entry's program is watched
+    // only when it belongs to the application alone: no other entry names it (by identity,
+    // or in an Exec that cannot be resolved), it is not Kestrune, nor a shared kind of program.
     static std::unique_ptr<ExecLaunchMonitor> forEntries(std::string bundleID,
                                                          std::function<std::vector<std::string>()> desktopEntries,
                                                          std::function<std::vector<std::string>()> allEntries,
@@ -94,10 +85,8 @@ public:
     // False when no program can be watched here (no inotify).
     bool available() const { return watch_.available(); }
     // What the installed entries' programs are to this monitor, the least watched of them
-    // (forEntry and forEntries only; else `watched`).
+    // (forEntries only; else `watched`).
     Program program() const;
-    // Each installed entry's, as last resolved (forEntries only).
-    std::vector<EntryProgram> entryPrograms() const { return entries_ ? *entries_ : std::vector<EntryProgram>{}; }
     // Whether launches can be seen: inotify works, and the installed entry's program is watched
     // or no entry is installed.
     bool watching() const { return available() && (program() == Program::watched || program() == Program::notInstalled); }

@@ -7,7 +7,7 @@ namespace kestrune {
 
 SystemdLaunchMonitor::SystemdLaunchMonitor(SystemdUnits& units, Identify identify, WebAppWindows webApp)
     : units_(units),
-      identify_(identify ? std::move(identify) : Identify([](std::string_view id) { return catalogueIDFor(id); })),
+      identify_(std::move(identify)),
       webApp_(std::move(webApp)),
       watching_(units.observeWatching([this] { coverageMayHaveChanged(); })) {}
 
@@ -16,9 +16,7 @@ SystemdLaunchMonitor::SystemdLaunchMonitor(SystemdUnits& units, Identify identif
 // web app's windows, and forceTerminate never ends such a unit.
 RunningApplication SystemdLaunchMonitor::toRunningApplication(const std::string& unitName,
                                                               const std::string& desktopID) const {
-    RunningApplication app{identify_(desktopID), LaunchUnit{unitName}, std::nullopt};
-    if (webApp_) app.webAppWindows = webApp_(desktopID);
-    return app;
+    return {identify_(desktopID), LaunchUnit{unitName}, webApp_(desktopID)};
 }
 
 LaunchCoverage SystemdLaunchMonitor::coverage() const {
@@ -47,7 +45,7 @@ void SystemdLaunchMonitor::forceTerminate(const RunningApplication& app) {
     if (app.ending() != RunningApplication::Ending::unit) return;
     const std::string& name = app.unit()->name;
     const auto unit = parseApplicationUnit(name);
-    if (!unit || (webApp_ && webApp_(unit->applicationID))) return;
+    if (!unit || webApp_(unit->applicationID)) return;
     units_.kill(name);
 }
 

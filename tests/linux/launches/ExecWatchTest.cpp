@@ -853,8 +853,8 @@ TEST(ExecLaunchMonitorTest, WatchesAnEntrysProgramOnlyWhenItIsAppleMusicsAlone) 
         others.push_back(file.string());
     };
     bool installed = true;
-    auto monitor = ExecLaunchMonitor::forEntry(
-        "com.apple.Music", [&]() -> std::optional<std::string> { return installed ? std::optional(entryFile.string()) : std::nullopt; },
+    auto monitor = ExecLaunchMonitor::forEntries(
+        "com.apple.Music", [&] { return installed ? std::vector{entryFile.string()} : std::vector<std::string>{}; },
         [&] {
             auto all = others;
             all.push_back(entryFile.string());
@@ -930,8 +930,8 @@ TEST(ExecLaunchMonitorTest, WatchesWhatALauncherBecomesWhenItIsAppleMusicsAlone)
         fs::permissions(script, fs::perms::owner_all);
     };
     std::vector<std::string> others;
-    auto monitor = ExecLaunchMonitor::forEntry(
-        "com.apple.Music", [&] { return std::optional(entryFile.string()); }, [&] { return others; }, {},
+    auto monitor = ExecLaunchMonitor::forEntries(
+        "com.apple.Music", [&] { return std::vector{entryFile.string()}; }, [&] { return others; }, {},
         notStartedByUs());
     const auto watched = [&](const fs::path& program) {
         const pid_t pid = spawn(program);
@@ -1040,8 +1040,8 @@ TEST(ExecLaunchMonitorTest, FollowsASymlinkRepointedByAnUpgrade) {
     fs::create_symlink(dir.path() / "current/music", link);
     const auto entryFile = dir.path() / "com.apple.Music.desktop";
     writeFile(entryFile, "[Desktop Entry]\nType=Application\nName=x\nExec=" + link.string() + "\n");
-    auto monitor = ExecLaunchMonitor::forEntry(
-        "com.apple.Music", [&] { return std::optional(entryFile.string()); }, [] { return std::vector<std::string>{}; },
+    auto monitor = ExecLaunchMonitor::forEntries(
+        "com.apple.Music", [&] { return std::vector{entryFile.string()}; }, [] { return std::vector<std::string>{}; },
         {}, notStartedByUs());
     ASSERT_EQ(monitor->program(), ExecLaunchMonitor::Program::watched);
     Launches launches;
@@ -1087,8 +1087,8 @@ TEST(ExecLaunchMonitorTest, KnowsTheProgramsDeletedFiles) {
         ::waitpid(inside, nullptr, 0);
         ::_exit(0);
     }
-    auto monitor = ExecLaunchMonitor::forEntry(
-        "com.apple.Music", [&] { return std::optional(entryFile.string()); }, [] { return std::vector<std::string>{}; },
+    auto monitor = ExecLaunchMonitor::forEntries(
+        "com.apple.Music", [&] { return std::vector{entryFile.string()}; }, [] { return std::vector<std::string>{}; },
         {}, notStartedByUs());
     const auto found = [&](pid_t pid) {
         const auto apps = monitor->runningApplications("com.apple.Music");
