@@ -13,7 +13,7 @@ using namespace kestrune;
 static void LaunchOfAnotherApplication(benchmark::State& state) {
     fakes::FakePlatform fake;
     Redirector redirector(fake.platform());
-    const RunningApplication editor{"app-gnome-org.gnome.TextEditor-1234.scope", "org.gnome.TextEditor"};
+    const RunningApplication editor{std::nullopt, LaunchUnit{"app-gnome-org.gnome.TextEditor-1234.scope"}, std::nullopt};
     for (auto _ : state) {
         redirector.applicationDidLaunch(editor);
         benchmark::ClobberMemory();
@@ -32,7 +32,7 @@ static void RedirectDecision(benchmark::State& state) {
     fake.defaults.setString(Keys::playerID, "com.qobuz.desktop");
     Redirector redirector(fake.platform());
     Preferences(fake.defaults, fake.applications).registerDefaults();
-    const RunningApplication music{"app-gnome-com.apple.Music-1.scope", "com.apple.Music"};
+    const RunningApplication music{"com.apple.Music", LaunchUnit{"app-gnome-com.apple.Music-1.scope"}, std::nullopt};
     for (auto _ : state) {
         redirector.applicationDidLaunch(music);
         benchmark::ClobberMemory();

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     }
 
     ExecLaunchMonitor monitor("com.apple.Music", [&] { return std::vector<ExecutableWatch::Target>{{program.string(), {}}}; },
-                              {});
+                              {}, ProcessTable());
     int launches = 0;
     monitor.observeLaunches([&](const RunningApplication&) { ++launches; });
     // The first look, over everything that runs, is not what is measured.

@@ -1,6 +1,7 @@
 #include "RemoteCommand.h"
 
 #include "BuildConfig.h"
+#include "linux/launches/ProcessRef.h"
 #include "linux/session/ActivationToken.h"
 #include "linux/session/RemoteInstance.h"
 #include "linux/session/SessionBusLoss.h"
@@ -14,8 +15,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -92,15 +91,14 @@ bool startKestrune(RemoteInstance& remote, const CommandLine& commandLine, QStri
     }
     // Its end, should it come first, without polling: a pidfd turns readable when it exits.
     std::unique_ptr<QSocketNotifier> exitNotifier;
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
-    if (pidfd >= 0) {
-        exitNotifier = std::make_unique<QSocketNotifier>(pidfd, QSocketNotifier::Read);
+    const auto started = ProcessRef::open(static_cast<pid_t>(pid), 0);
+    if (started) {
+        exitNotifier = std::make_unique<QSocketNotifier>(started->fd(), QSocketNotifier::Read);
         QObject::connect(exitNotifier.get(), &QSocketNotifier::activated, &loop, [&loop] { loop.exit(1); });
     }
     QTimer::singleShot(startTimeoutMs, &loop, [&loop] { loop.exit(2); });
     const int outcome = loop.exec();
     exitNotifier.reset();
-    if (pidfd >= 0) ::close(pidfd);
     if (outcome == 1) error = QStringLiteral("Kestrune ended before it could take the action");
     if (outcome == 2) error = QStringLiteral("Kestrune did not start within %1 s").arg(startTimeoutMs / 1000);
     return outcome == 0;

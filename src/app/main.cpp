@@ -21,7 +21,6 @@
 #include "linux/session/SingleInstance.h"
 #include "linux/applications/DesktopEntryIndex.h"
 #include "linux/applications/DesktopLauncher.h"
-#include "linux/launches/SystemdLaunchMonitor.h"
 #include "linux/systemd/SystemdUnits.h"
 #include "linux/windows/LazyWindowCloser.h"
 #include "settings/SettingsWindowController.h"
@@ -161,13 +160,7 @@ int main(int argc, char** argv) {
     SteadyClock clock;
     SystemdUnits units(bus);
     DesktopEntryIndex applications;
-    // A unit's application, known by its ID or, for a renamed flatpak or an integrated
-    // AppImage, by its entry, the same for both sources; a web app of Apple Music also by the
-    // windows that are closed to end it.
-    const DesktopLaunches::Identify identify = [&applications](std::string_view id) { return applications.catalogueIDOf(id); };
-    SystemdLaunchMonitor unitLaunches(units, identify,
-                                      [&applications](std::string_view id) { return applications.webAppWindows(id); });
-    DesktopLaunches launches(units, unitLaunches, applications, identify);
+    DesktopLaunches launches(units, applications);
     MprisPlayCommand play(bus);
     DesktopLauncher launcher(units, play);
     FileUserDefaults defaults;

@@ -41,7 +41,7 @@ void Redirector::start() {
 void Redirector::resetWarning() { warnedNoPlayer_ = false; }
 
 void Redirector::applicationDidLaunch(const RunningApplication& app) {
-    if (app.bundleID != Players::appleMusicID) return;
+    if (app.id != Players::appleMusicID) return;
     redirect(app);
 }
 
@@ -52,12 +52,19 @@ void Redirector::redirect(const RunningApplication& app) {
         warnNoPlayer();
         return;
     }
-    // The unit of a web app may hold the user's browser: only the web app's windows go.
-    if (app.webAppWindows) return closeWebApp(*app.webAppWindows);
+    switch (app.ending()) {
+        // The unit of a web app may hold the user's browser: only the web app's windows go.
+        case RunningApplication::Ending::windows: return closeWebApp(*app.webAppWindows);
+        case RunningApplication::Ending::unit:
+        case RunningApplication::Ending::process: return terminate(app, *player);
+    }
+}
+
+void Redirector::terminate(const RunningApplication& app, const Player& player) {
     platform_.launches.forceTerminate(app);
     // Opened once Apple Music is gone: the player's start does not compete with its end.
     std::weak_ptr<Redirector*> weak = self_;
-    platform_.launches.whenEnded(app, [weak, player = *player] {
+    platform_.launches.whenEnded(app, [weak, player] {
         if (auto self = weak.lock()) (*self)->openOnceInGuard(player);
     });
 }

@@ -26,6 +26,8 @@ public:
 
 private:
     void redirect(const RunningApplication& app);
+    // Ends it, and opens the player once it is gone.
+    void terminate(const RunningApplication& app, const Player& player);
     void openOnceInGuard(const Player& player);
     void closeWebApp(const WindowIdentity& windows);
     void webAppAnswered(const WindowCloseReport& report);

@@ -3,28 +3,58 @@
 #include "Subscription.h"
 #include "WindowCloser.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace kestrune {
 
-// One running application as the desktop tracks it.
-struct RunningApplication {
-    RunningApplication() = default;
-    // Most monitors know no web app: a handle and an identifier make an instance.
-    RunningApplication(std::string instance, std::optional<std::string> id,
-                       std::optional<WindowIdentity> windows = std::nullopt)
-        : handle(std::move(instance)), bundleID(std::move(id)), webAppWindows(std::move(windows)) {}
+// A systemd unit an application runs in, by its name ("app-gnome-com.apple.Music-4242.scope").
+struct LaunchUnit {
+    std::string name;
 
-    std::string handle;                   // what identifies this instance to the monitor
-    std::optional<std::string> bundleID;  // the application's identifier, when it has one
+    friend bool operator==(const LaunchUnit&, const LaunchUnit&) = default;
+};
+
+// One process: its PID, and its start time (clock ticks after boot), which tells it from
+// another given the same PID later.
+struct LaunchProcess {
+    std::int64_t pid = 0;
+    std::uint64_t startTime = 0;
+
+    friend bool operator==(const LaunchProcess&, const LaunchProcess&) = default;
+};
+
+// One running application as the desktop tracks it: what it is, and where it runs.
+struct RunningApplication {
+    // How it is ended, which follows from what it is and where it runs.
+    enum class Ending {
+        unit,     // the unit, all of it
+        process,  // the process, with what it started
+        windows,  // a web app: its windows are closed, and nothing is killed
+    };
+
+    // The application's catalogue ID (Players::appleMusicID for any Apple Music client, a
+    // player's id), or none for an application Kestrune does not know.
+    std::optional<std::string> id;
+    std::variant<LaunchUnit, LaunchProcess> where;
     // A web app: its windows are in the browser's process, which the unit may hold too, so it
     // is ended by closing these windows, never by ending the unit or a process.
     std::optional<WindowIdentity> webAppWindows;
+
+    Ending ending() const {
+        if (webAppWindows) return Ending::windows;
+        return std::holds_alternative<LaunchUnit>(where) ? Ending::unit : Ending::process;
+    }
+    const LaunchUnit* unit() const { return std::get_if<LaunchUnit>(&where); }
+    const LaunchProcess* process() const { return std::get_if<LaunchProcess>(&where); }
+
+    friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 
 // Which launches of an application can be seen.
@@ -78,9 +108,10 @@ public:
     // `handler` runs on the main thread for every application that launches from now on,
     // and for those already running when watching begins.
     virtual void observeLaunches(LaunchHandler handler) = 0;
-    // The running instances of one application, answered without asking anyone.
-    virtual std::vector<RunningApplication> runningApplications(std::string_view bundleID) = 0;
-    // Ends the application at once without asking it.
+    // The running instances of one application, by its catalogue ID, answered without asking anyone.
+    virtual std::vector<RunningApplication> runningApplications(std::string_view id) = 0;
+    // Ends the application at once without asking it, as its ending() says (never one whose
+    // windows are to be closed).
     virtual void forceTerminate(const RunningApplication& app) = 0;
     // Runs `ended` on the main thread once the application just ended by forceTerminate is
     // gone, or after a short while at the latest; at once where that is not told.

@@ -42,7 +42,7 @@ TEST_F(RedirectorTest, OpensSpotifyAndPlaysTwoSecondsAfterTheOpenCompletes) {
     startWith({spotify, "com.tidal.desktop"});
     const auto app = launchMusic();
 
-    EXPECT_THAT(fake.launches.terminated, ElementsAre(app.handle));
+    EXPECT_THAT(fake.launches.terminated, ElementsAre(app));
     EXPECT_THAT(fake.launcher.openedApplications, ElementsAre(fakes::FakeApplicationCatalogue::entryFor(spotify)));
 
     fake.scheduler.advance(Seconds{5});  // the player takes its time to start
@@ -56,14 +56,22 @@ TEST_F(RedirectorTest, OpensSpotifyAndPlaysTwoSecondsAfterTheOpenCompletes) {
     EXPECT_DOUBLE_EQ(fake.play.executions[0].at, 7.0);
 }
 
-TEST_F(RedirectorTest, OpensThePlayerOnlyOnceAppleMusicIsGone) {
+// In a unit or as a process of its own, Apple Music is ended the same way.
+TEST_F(RedirectorTest, OpensThePlayerOnlyOnceAppleMusicIsGoneWhereverItRuns) {
     startWith({spotify});
     fake.launches.holdEnds = true;
-    const auto app = launchMusic();
-    EXPECT_THAT(fake.launches.terminated, ElementsAre(app.handle));
-    EXPECT_THAT(fake.launcher.openedApplications, IsEmpty());
-    fake.launches.endsSeen();
-    EXPECT_THAT(fake.launcher.openedApplications, ElementsAre(fakes::FakeApplicationCatalogue::entryFor(spotify)));
+    for (const bool asProcess : {false, true}) {
+        fake.scheduler.advance(Seconds{10});
+        fake.launches.asProcesses = asProcess;
+        const auto opened = fake.launcher.openedApplications.size();
+        const auto app = launchMusic();
+        EXPECT_EQ(app.ending(), asProcess ? RunningApplication::Ending::process : RunningApplication::Ending::unit);
+        ASSERT_FALSE(fake.launches.terminated.empty());
+        EXPECT_EQ(fake.launches.terminated.back(), app);
+        EXPECT_EQ(fake.launcher.openedApplications.size(), opened) << "opened before Apple Music was gone";
+        fake.launches.endsSeen();
+        EXPECT_EQ(fake.launcher.openedApplications.size(), opened + 1) << (asProcess ? "a process" : "a unit");
+    }
 }
 
 TEST_F(RedirectorTest, PlaysAtOnceThroughTheQueueWhenSpotifyAlreadyRuns) {
@@ -151,7 +159,7 @@ TEST_F(RedirectorTest, HandlesEveryAppleMusicAlreadyRunningAtStart) {
     const auto second = fake.launches.startWithoutNotice(std::string(music));
 
     redirector->start();
-    EXPECT_THAT(fake.launches.terminated, ElementsAre(first.handle, second.handle));
+    EXPECT_THAT(fake.launches.terminated, ElementsAre(first, second));
     EXPECT_EQ(fake.launcher.openedApplications.size(), 1u);
 
     fake.scheduler.advance(Seconds{4});
@@ -362,7 +370,7 @@ TEST_F(NoPlayerWarning, NeverStacksAndLaunchesGoOnBeingServedWhileItIsOpen) {
     // A player chosen meanwhile: the next launch is ended and the player opened, alert or not.
     fake.applications.install(spotify);
     const auto second = launchMusic();
-    EXPECT_THAT(fake.launches.terminated, ElementsAre(second.handle));
+    EXPECT_THAT(fake.launches.terminated, ElementsAre(second));
     EXPECT_THAT(fake.launcher.openedApplications, ElementsAre(fakes::FakeApplicationCatalogue::entryFor(spotify)));
     EXPECT_EQ(fake.alerts.shown.size(), 1u);
 

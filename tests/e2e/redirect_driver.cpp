@@ -25,7 +25,6 @@
 #include "linux/common/QtMainQueue.h"
 #include "linux/applications/DesktopEntryIndex.h"
 #include "linux/applications/DesktopLauncher.h"
-#include "linux/launches/SystemdLaunchMonitor.h"
 #include "linux/systemd/SystemdUnits.h"
 #include "linux/windows/LazyWindowCloser.h"
 
@@ -62,6 +61,12 @@ void say(const std::string& line) {
             },
             Qt::QueuedConnection);
     }
+}
+
+// Where a launch runs, as the tests read it: its unit, or "pid:<PID>".
+std::string whereItRuns(const RunningApplication& app) {
+    if (const auto* unit = app.unit()) return unit->name;
+    return "pid:" + std::to_string(app.process()->pid);
 }
 
 // Passes everything to the real monitor and reports what it sees and ends.
@@ -102,7 +107,7 @@ public:
 
     void observeLaunches(LaunchHandler handler) override {
         real_.observeLaunches([handler = std::move(handler)](const RunningApplication& app) {
-            say("launch " + app.handle + " " + app.bundleID.value_or("-"));
+            say("launch " + whereItRuns(app) + " " + app.id.value_or("-"));
             handler(app);
         });
     }
@@ -112,7 +117,7 @@ public:
         return apps;
     }
     void forceTerminate(const RunningApplication& app) override {
-        say("terminate " + app.handle);
+        say("terminate " + whereItRuns(app));
         real_.forceTerminate(app);
     }
     void whenEnded(const RunningApplication& app, std::function<void()> ended) override {
@@ -301,15 +306,10 @@ int main(int argc, char** argv) {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     SystemdUnits units(bus);
     DesktopEntryIndex applications;
-    // A unit's application, known by its ID or, for a renamed flatpak, by its entry; a web app
-    // of Apple Music also by its windows.
-    const DesktopLaunches::Identify identify = [&applications](std::string_view id) { return applications.catalogueIDOf(id); };
-    SystemdLaunchMonitor systemdLaunches(units, identify,
-                                         [&applications](std::string_view id) { return applications.webAppWindows(id); });
     MprisPlayCommand mpris(bus);
     if (parser.isSet("play-timeout-ms")) mpris.setCallTimeout(std::chrono::milliseconds(parser.value("play-timeout-ms").toInt()));
     DesktopLauncher desktopLauncher(units, mpris);
-    DesktopLaunches desktopLaunches(units, systemdLaunches, applications, identify);
+    DesktopLaunches desktopLaunches(units, applications);
     LoggingLaunchMonitor launches(desktopLaunches.monitor());
     LoggingLauncher launcher(desktopLauncher);
     LoggingPlayCommand play(mpris);

@@ -5,26 +5,26 @@
 
 namespace kestrune::fakes {
 
-RunningApplication FakeLaunchMonitor::startWithoutNotice(const std::optional<std::string>& bundleID,
+RunningApplication FakeLaunchMonitor::startWithoutNotice(const std::optional<std::string>& id,
                                                           std::optional<WindowIdentity> webApp) {
-    RunningApplication app{"app-" + std::to_string(nextHandle_++), bundleID, std::move(webApp)};
+    const int n = next_++;
+    RunningApplication app{id, LaunchUnit{"app-" + std::to_string(n) + ".scope"}, std::move(webApp)};
+    if (asProcesses) app.where = LaunchProcess{1000 + n, 500};
     running_.push_back(app);
     return app;
 }
 
-RunningApplication FakeLaunchMonitor::launch(const std::optional<std::string>& bundleID,
+RunningApplication FakeLaunchMonitor::launch(const std::optional<std::string>& id,
                                              std::optional<WindowIdentity> webApp) {
-    auto app = startWithoutNotice(bundleID, std::move(webApp));
+    auto app = startWithoutNotice(id, std::move(webApp));
     for (const auto& handler : std::vector(handlers_)) handler(app);
     return app;
 }
 
-void FakeLaunchMonitor::quit(const std::string& handle) {
-    std::erase_if(running_, [&](const RunningApplication& app) { return app.handle == handle; });
-}
+void FakeLaunchMonitor::quit(const RunningApplication& app) { std::erase(running_, app); }
 
-bool FakeLaunchMonitor::isRunning(const std::string& bundleID) const {
-    return std::ranges::any_of(running_, [&](const RunningApplication& app) { return app.bundleID == bundleID; });
+bool FakeLaunchMonitor::isRunning(const std::string& id) const {
+    return std::ranges::any_of(running_, [&](const RunningApplication& app) { return app.id == id; });
 }
 
 void FakeLaunchMonitor::setCoverage(LaunchCoverage coverage) {
@@ -42,13 +42,13 @@ std::vector<RunningApplication> FakeLaunchMonitor::runningApplications(std::stri
     ++lookups;
     std::vector<RunningApplication> result;
     std::ranges::copy_if(running_, std::back_inserter(result),
-                         [&](const RunningApplication& app) { return app.bundleID == bundleID; });
+                         [&](const RunningApplication& app) { return app.id == bundleID; });
     return result;
 }
 
 void FakeLaunchMonitor::forceTerminate(const RunningApplication& app) {
-    terminated.push_back(app.handle);
-    quit(app.handle);
+    terminated.push_back(app);
+    quit(app);
 }
 
 void FakeLaunchMonitor::whenEnded(const RunningApplication&, std::function<void()> ended) {

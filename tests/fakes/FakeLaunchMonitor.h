@@ -12,20 +12,22 @@ namespace kestrune::fakes {
 class FakeLaunchMonitor final : public LaunchMonitor {
 public:
     // Test side.
-    // A web app's launch carries its windows.
-    RunningApplication launch(const std::optional<std::string>& bundleID,
+    // Each in a unit of its own, or while `asProcesses` is set a process of its own. A web
+    // app's launch carries its windows.
+    RunningApplication launch(const std::optional<std::string>& id,
                               std::optional<WindowIdentity> webApp = std::nullopt);  // notifies observers
-    RunningApplication startWithoutNotice(const std::optional<std::string>& bundleID,
+    RunningApplication startWithoutNotice(const std::optional<std::string>& id,
                                           std::optional<WindowIdentity> webApp = std::nullopt);
-    void quit(const std::string& handle);
-    bool isRunning(const std::string& bundleID) const;
+    void quit(const RunningApplication& app);
+    bool isRunning(const std::string& id) const;
+    bool asProcesses = false;
     void setCoverage(LaunchCoverage coverage);  // tells the observers when it changes
     void setWatchedEntries(std::vector<WatchedEntry> entries) {
         entries_ = std::move(entries);
         watchedEntriesMayHaveChanged();
     }
 
-    std::vector<std::string> terminated;  // handles, in order
+    std::vector<RunningApplication> terminated;  // in order
     int lookups = 0;                      // runningApplications calls
     // While set, what waits for an end waits until endsSeen() (else it runs at once).
     bool holdEnds = false;
@@ -45,7 +47,7 @@ private:
     std::vector<RunningApplication> running_;
     std::vector<LaunchHandler> handlers_;
     std::vector<std::function<void()>> waitingForEnds_;
-    int nextHandle_ = 1;
+    int next_ = 1;
     LaunchCoverage coverage_ = LaunchCoverage::everywhere;
 };
 

@@ -6,10 +6,9 @@
 
 namespace kestrune {
 
-CombinedLaunchMonitor::CombinedLaunchMonitor(LaunchMonitor& units, LaunchMonitor& programs, std::string programsPrefix)
+CombinedLaunchMonitor::CombinedLaunchMonitor(LaunchMonitor& units, LaunchMonitor& programs)
     : units_(units),
       programs_(programs),
-      programsPrefix_(std::move(programsPrefix)),
       unitsCoverage_(units.observeCoverage([this] { coverageMayHaveChanged(); })),
       programsCoverage_(programs.observeCoverage([this] { coverageMayHaveChanged(); })),
       unitsWatching_(units.observeCoverage([this] { watchedEntriesMayHaveChanged(); })),
@@ -45,15 +44,17 @@ std::vector<RunningApplication> CombinedLaunchMonitor::runningApplications(std::
     return apps;
 }
 
+LaunchMonitor& CombinedLaunchMonitor::sourceOf(const RunningApplication& app) const {
+    return app.process() ? programs_ : units_;
+}
+
 void CombinedLaunchMonitor::whenEnded(const RunningApplication& app, std::function<void()> ended) {
-    if (app.handle.starts_with(programsPrefix_)) programs_.whenEnded(app, std::move(ended));
-    else units_.whenEnded(app, std::move(ended));
+    sourceOf(app).whenEnded(app, std::move(ended));
 }
 
 void CombinedLaunchMonitor::forceTerminate(const RunningApplication& app) {
-    // Each source is handed only its own handles.
-    if (app.handle.starts_with(programsPrefix_)) programs_.forceTerminate(app);
-    else units_.forceTerminate(app);
+    // Each source is handed only its own launches.
+    sourceOf(app).forceTerminate(app);
 }
 
 }  // namespace kestrune

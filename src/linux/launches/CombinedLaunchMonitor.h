@@ -2,7 +2,6 @@
 
 #include "platform/LaunchMonitor.h"
 
-#include <string>
 
 namespace kestrune {
 
@@ -10,11 +9,10 @@ namespace kestrune {
 // watched for launches in no unit. A launch both see is reported by whichever sees it first:
 // the program source leaves a process in a unit the unit source has reported, and claims the
 // unit of one it reports, which the unit source then never reports (see DesktopLaunches).
-// Handles tell the sources apart.
+// Where a launch runs tells the sources apart: a unit is the first's, a process the second's.
 class CombinedLaunchMonitor final : public LaunchMonitor {
 public:
-    // `programsPrefix` starts every handle of `programs`.
-    CombinedLaunchMonitor(LaunchMonitor& units, LaunchMonitor& programs, std::string programsPrefix);
+    CombinedLaunchMonitor(LaunchMonitor& units, LaunchMonitor& programs);
 
     // The least caught of the installed entries (see caughtOverall).
     LaunchCoverage coverage() const override;
@@ -29,9 +27,11 @@ public:
     std::vector<WatchedEntry> watchedEntries() const override;
 
 private:
+    // The source of launches that run where `app` runs.
+    LaunchMonitor& sourceOf(const RunningApplication& app) const;
+
     LaunchMonitor& units_;
     LaunchMonitor& programs_;
-    std::string programsPrefix_;
     Subscription unitsCoverage_;
     Subscription programsCoverage_;
     Subscription unitsWatching_;

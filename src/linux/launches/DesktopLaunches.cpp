@@ -9,16 +9,24 @@ namespace {
 
 const std::string music(Players::appleMusicID);
 
+// A unit's application, known by its ID or, for a renamed flatpak or an integrated AppImage,
+// by its entry, the same for both sources.
+SystemdLaunchMonitor::Identify identifyBy(DesktopEntryIndex& applications) {
+    return [&applications](std::string_view id) { return applications.catalogueIDOf(id); };
+}
+
 // Whether a unit's application ID is Apple Music's, as the unit source tells.
-std::function<bool(std::string_view)> appleMusicByID(DesktopLaunches::Identify identify) {
-    return [identify = std::move(identify)](std::string_view id) { return identify && identify(id) == music; };
+std::function<bool(std::string_view)> appleMusicByID(DesktopEntryIndex& applications) {
+    return [identify = identifyBy(applications)](std::string_view id) { return identify(id) == music; };
 }
 
 }  // namespace
 
-DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunches, DesktopEntryIndex& applications,
-                                 Identify identify)
-    : programs_(ExecLaunchMonitor::forEntries(
+DesktopLaunches::DesktopLaunches(SystemdUnits& units, DesktopEntryIndex& applications)
+    // A web app of Apple Music is known also by the windows that are closed to end it.
+    : unitLaunches_(units, identifyBy(applications),
+                    [&applications](std::string_view id) { return applications.webAppWindows(id); }),
+      programs_(ExecLaunchMonitor::forEntries(
           music, [&applications] { return applications.desktopEntries(music); },
           [&applications] { return applications.desktopFiles(); },
           // Apple Music's program may be caught before its unit has even started: whichever
@@ -26,11 +34,11 @@ DesktopLaunches::DesktopLaunches(SystemdUnits& units, LaunchMonitor& unitLaunche
           // left of the unit and clears its failed state.
           ExecLaunchMonitor::ApplicationUnits{
               [&units](const std::string& unit) { return units.reported(unit); },
-              [&units, isMusic = appleMusicByID(identify)](const std::optional<std::string>& unit) {
+              [&units, isMusic = appleMusicByID(applications)](const std::optional<std::string>& unit) {
                   unit ? units.claim(*unit) : units.expectLateUnit(isMusic);
               },
-              [&units](const std::string& unit) { units.kill(unit); }, appleMusicByID(identify)})),
-      combined_(unitLaunches, *programs_, std::string(ExecLaunchMonitor::handlePrefix)),
+              [&units](const std::string& unit) { units.kill(unit); }, appleMusicByID(applications)})),
+      combined_(unitLaunches_, *programs_),
       // Apple Music installed, changed or removed, or any other entry: watch the program its
       // entry runs now, if it is still Apple Music's alone. The catalogue tells once it has
       // read the change, so the entry asked for is the new one.

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <charconv>
 #include <set>
 #include <utility>
 
@@ -33,15 +32,6 @@ constexpr std::chrono::seconds keepFound{2};
 // At most this many PIDs handed out since the last look are looked at one by one; more, and
 // /proc is listed instead.
 constexpr pid_t maxProbed = 2048;
-
-std::optional<pid_t> pidOfHandle(std::string_view handle) {
-    if (!handle.starts_with(ExecLaunchMonitor::handlePrefix)) return std::nullopt;
-    handle.remove_prefix(ExecLaunchMonitor::handlePrefix.size());
-    pid_t pid = 0;
-    const auto [end, error] = std::from_chars(handle.data(), handle.data() + handle.size(), pid);
-    if (error != std::errc() || end != handle.data() + handle.size() || pid <= 0) return std::nullopt;
-    return pid;
-}
 
 std::string ownBinary() {
     std::error_code error;
@@ -65,10 +55,6 @@ const char* attributionReason(Attribution why) {
 }  // namespace
 
 ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, ApplicationUnits units,
-                                     QObject* parent)
-    : ExecLaunchMonitor(std::move(bundleID), std::move(programs), std::move(units), ProcessTable(), parent) {}
-
-ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, ApplicationUnits units,
                                      ProcessTable table, QObject* parent)
     : QObject(parent), bundleID_(std::move(bundleID)), units_(std::move(units)), table_(std::move(table)),
       watch_(
@@ -88,18 +74,6 @@ ExecLaunchMonitor::ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Reso
     again_.setSingleShot(true);
     again_.setTimerType(Qt::PreciseTimer);
     connect(&again_, &QTimer::timeout, this, &ExecLaunchMonitor::lookAgain);
-}
-
-std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntry(std::string bundleID,
-                                                             std::function<std::optional<std::string>()> desktopEntry,
-                                                             std::function<std::vector<std::string>()> allEntries,
-                                                             ApplicationUnits units, ProcessTable table, QObject* parent) {
-    auto entries = [desktopEntry = std::move(desktopEntry)] {
-        auto entry = desktopEntry();
-        return entry ? std::vector<std::string>{std::move(*entry)} : std::vector<std::string>{};
-    };
-    return forEntries(std::move(bundleID), std::move(entries), std::move(allEntries), std::move(units),
-                      std::move(table), parent);
 }
 
 std::unique_ptr<ExecLaunchMonitor> ExecLaunchMonitor::forEntries(std::string bundleID,
@@ -202,11 +176,8 @@ std::vector<WatchedEntry> ExecLaunchMonitor::watchedEntries() const {
 }
 
 ExecLaunchMonitor::~ExecLaunchMonitor() {
-    for (const auto& [pid, found] : found_) ::close(found.pidfd);
-    for (const auto& [pid, ending] : ending_) {
-        ending.exited->setEnabled(false);
-        ::close(ending.pidfd);
-    }
+    // The notifiers go with this object, after the pidfds they watch.
+    for (const auto& [pid, ending] : ending_) ending.exited->setEnabled(false);
 }
 
 void ExecLaunchMonitor::rearm() {
@@ -229,37 +200,31 @@ std::optional<ExecLaunchMonitor::Found> ExecLaunchMonitor::attributed(pid_t pid,
     if (const auto run = table_.whichRuns(pid, programs)) {
         const auto& [index, match] = *run;
         const auto& program = programs[index];
-        // Pinned after the match, and the same process still when its start time is (below):
-        // the pidfd then follows what was matched, even once a launcher has exec'd the program
-        // it starts a moment later, and a reused PID is never taken for it.
-        const int pidfd = ProcessTable::pin(pid);
-        if (pidfd < 0) return std::nullopt;
         auto facts = table_.facts(pid, identity, match);
-        Found found{pidfd, identity.startTime, program, std::chrono::steady_clock::now(), table_.unitOf(pid), false, false};
-        const auto parsed = found.unit ? parseApplicationUnit(*found.unit) : std::nullopt;
-        found.applicationUnit = parsed && units_.ownApplication && units_.ownApplication(parsed->applicationID);
-        found.otherApplicationUnit = parsed && !found.applicationUnit;
-        facts.inAppleMusicUnit = found.applicationUnit;
-        facts.inOtherApplicationUnit = found.otherApplicationUnit;
-        // Read after its unit: a process that has begun to exit shows no unit any more, and a
-        // launch the unit source has already ended is not a second launch.
-        const auto now = table_.identity(pid);
-        // Only programs that are the application's alone are watched (see forEntry): one run
+        auto unit = table_.unitOf(pid);
+        const auto parsed = unit ? parseApplicationUnit(*unit) : std::nullopt;
+        const bool applicationUnit = parsed && units_.ownApplication && units_.ownApplication(parsed->applicationID);
+        facts.inAppleMusicUnit = applicationUnit;
+        facts.inOtherApplicationUnit = parsed && !applicationUnit;
+        // Pinned after what decides, with its start time read after its unit: a process that
+        // has begun to exit shows no unit any more, and a launch the unit source has already
+        // ended is not a second launch. The same process still, all that was read was its
+        // own, and the pidfd follows it even once a launcher has exec'd the program it starts
+        // a moment later; a reused PID is never taken for it.
+        auto process = table_.pin(pid, identity.startTime);
+        // Only programs that are the application's alone are watched (see forEntries): one run
         // in another application's unit (a terminal's, a dock's) is the application all the
         // same, and only it and what it starts end, never that unit.
         const auto why = attribute(facts);
-        const bool same = now && !now->ending && now->startTime == identity.startTime;
-        const bool leftToUnit = found.applicationUnit && units_.reported && units_.reported(*found.unit);
-        if (told && !*told && same) {
+        const bool leftToUnit = applicationUnit && units_.reported && units_.reported(*unit);
+        if (told && !*told && process) {
             *told = true;
-            qCDebug(launchesLog, "%s: %s%s", described(pid, found.unit, program).c_str(), attributionReason(why),
+            qCDebug(launchesLog, "%s: %s%s", described(pid, unit, program).c_str(), attributionReason(why),
                     isAppleMusic(why) && leftToUnit ? ", reported by its unit" : "");
         }
-        if (!isAppleMusic(why) || !same || leftToUnit) {
-            ::close(pidfd);
-            return std::nullopt;
-        }
-        return found;
+        if (!process || !isAppleMusic(why) || leftToUnit) return std::nullopt;
+        return Found{std::move(*process), program, std::chrono::steady_clock::now(), std::move(unit), applicationUnit,
+                     facts.inOtherApplicationUnit};
     }
     return std::nullopt;
 }
@@ -278,44 +243,49 @@ std::vector<RunningApplication> ExecLaunchMonitor::runningApplications(std::stri
         for (const pid_t pid : table_.running(program)) {
             const auto identity = table_.identity(pid);
             if (!identity) continue;
-            if (auto found = attributed(pid, *identity)) {
-                ::close(found->pidfd);
-                apps.push_back({std::string(handlePrefix) + std::to_string(pid), bundleID_});
+            if (attributed(pid, *identity)) {
+                apps.push_back(launchOf(pid, identity->startTime));
             }
         }
     }
     return apps;
 }
 
-void ExecLaunchMonitor::release(std::map<pid_t, Found>::iterator found) {
-    ::close(found->second.pidfd);
-    found_.erase(found);
+RunningApplication ExecLaunchMonitor::launchOf(pid_t pid, unsigned long long startTime) const {
+    return {bundleID_, LaunchProcess{pid, startTime}, std::nullopt};
+}
+
+std::optional<pid_t> ExecLaunchMonitor::pidOf(const RunningApplication& app) {
+    const auto* process = app.process();
+    if (!process || process->pid <= 0 || process->pid > std::numeric_limits<pid_t>::max()) return std::nullopt;
+    return static_cast<pid_t>(process->pid);
 }
 
 void ExecLaunchMonitor::forceTerminate(const RunningApplication& app) {
-    const auto pid = pidOfHandle(app.handle);
+    const auto pid = pidOf(app);
     if (!pid) return;
+    const auto startTime = app.process()->startTime;
     std::optional<Found> found;
-    if (const auto it = found_.find(*pid); it != found_.end()) {
-        found = it->second;
+    if (const auto it = found_.find(*pid); it != found_.end() && it->second.process.startTime() == startTime) {
+        found = std::move(it->second);
         found_.erase(it);
-    } else if (const auto identity = table_.identity(*pid)) {
-        // Not found by a look (a handle from runningApplications): it must be the application now.
+    } else if (const auto identity = table_.identity(*pid); identity && identity->startTime == startTime) {
+        // Not found by a look (one from runningApplications): it must be the application now.
         found = attributed(*pid, *identity);
     }
     if (!found) return;
     // Stopped at once: it starts nothing more while what else is its is worked out, and its
     // stop has landed by the time it is ended.
-    ProcessTable::stop(found->pidfd);
+    ProcessTable::stop(found->process);
     // What it started and what else is this client's end with it, never another application's.
     auto bounds = clientBounds(table_, *pid, found->program, found->unit, *otherPrograms_, units_.ownApplication);
-    const bool sent = table_.end(found->pidfd, *pid, clientBelonging(table_, std::move(bounds)));
+    const bool sent = table_.end(found->process, clientBelonging(table_, std::move(bounds)));
     qCInfo(launchesLog, "%s: Apple Music, %s", described(*pid, found->unit, found->program).c_str(),
            !sent                          ? "already gone"
            : found->applicationUnit       ? "ended with what it started and its unit"
            : found->otherApplicationUnit  ? "ended with what it started; the unit is another application's and stays"
                                           : "ended with what it started");
-    followEnding(*pid, found->pidfd);
+    followEnding(std::move(found->process));
     // The unit as it was when the process was found: a killed process shows none. Another
     // application's unit is never ended, nor its failed state touched.
     if (found->applicationUnit) {
@@ -325,14 +295,15 @@ void ExecLaunchMonitor::forceTerminate(const RunningApplication& app) {
     }
 }
 
-void ExecLaunchMonitor::followEnding(pid_t pid, int pidfd) {
+void ExecLaunchMonitor::followEnding(ProcessRef process) {
+    const pid_t pid = process.pid();
     endingOver(pid);  // one ended before under the PID is surely gone
-    // A pidfd turns readable once its process has exited.
-    auto* exited = new QSocketNotifier(pidfd, QSocketNotifier::Read, this);
+    // A pidfd turns readable once its process has exited; it stays owned here meanwhile.
+    auto* exited = new QSocketNotifier(process.fd(), QSocketNotifier::Read, this);
     connect(exited, &QSocketNotifier::activated, this, [this, pid] { endingOver(pid); });
     // One that cannot exit (held in a stalled read) is not waited for long.
     QTimer::singleShot(std::chrono::seconds(1), exited, [this, pid] { endingOver(pid); });
-    ending_[pid] = Ending{pidfd, exited, {}};
+    ending_.emplace(pid, Ending{std::move(process), exited, {}});
 }
 
 void ExecLaunchMonitor::endingOver(pid_t pid) {
@@ -343,14 +314,14 @@ void ExecLaunchMonitor::endingOver(pid_t pid) {
     // Not deleted here: this may run inside the notifier's own signal.
     over.exited->setEnabled(false);
     over.exited->deleteLater();
-    ::close(over.pidfd);
+    over.process.reset();
     for (auto& then : over.then) then();
 }
 
 void ExecLaunchMonitor::whenEnded(const RunningApplication& app, std::function<void()> ended) {
-    const auto pid = pidOfHandle(app.handle);
+    const auto pid = pidOf(app);
     const auto it = pid ? ending_.find(*pid) : ending_.end();
-    if (it == ending_.end()) return ended();
+    if (it == ending_.end() || it->second.process.startTime() != app.process()->startTime) return ended();
     it->second.then.push_back(std::move(ended));
 }
 
@@ -360,15 +331,15 @@ void ExecLaunchMonitor::opened() {
     look();
 }
 
-bool ExecLaunchMonitor::examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<pid_t>& fresh) {
+bool ExecLaunchMonitor::examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<LaunchProcess>& fresh) {
     entry.young = !entry.thread && now < entry.startTime + youngTicks;
     if (entry.reported || entry.thread) return false;
     if (auto found = attributed(pid, {entry.parent, entry.startTime}, &entry.told)) {
         if (units_.claim) units_.claim(found->applicationUnit ? found->unit : std::nullopt);
-        if (const auto old = found_.find(pid); old != found_.end()) release(old);
-        found_.emplace(pid, *found);
+        found_.erase(pid);
+        found_.emplace(pid, std::move(*found));
         entry.reported = true;
-        fresh.push_back(pid);
+        fresh.push_back({pid, entry.startTime});
         return false;
     }
     return entry.young;
@@ -377,7 +348,7 @@ bool ExecLaunchMonitor::examine(pid_t pid, Seen& entry, unsigned long long now, 
 void ExecLaunchMonitor::look() {
     if (!handler_) return;
     const auto now = ProcessTable::ticksNow();
-    std::vector<pid_t> fresh;
+    std::vector<LaunchProcess> fresh;
     // PIDs are handed out in turn: what started since the last look lies between the last
     // PID seen then and the last one handed out now, which spares listing /proc. Listed
     // anyway after a re-arm, when PIDs wrapped or jumped far, and when the table grew.
@@ -433,7 +404,7 @@ void ExecLaunchMonitor::look() {
 void ExecLaunchMonitor::lookAgain() {
     if (!handler_) return;
     const auto now = ProcessTable::ticksNow();
-    std::vector<pid_t> fresh;
+    std::vector<LaunchProcess> fresh;
     // Its identity is not read again: the open of every exec is followed by a look, which
     // finds a PID handed out anew, and a process found is checked once pinned (attributed).
     std::erase_if(young_, [&](pid_t pid) {
@@ -443,19 +414,21 @@ void ExecLaunchMonitor::lookAgain() {
     report(fresh);
 }
 
-void ExecLaunchMonitor::report(const std::vector<pid_t>& fresh) {
+void ExecLaunchMonitor::report(const std::vector<LaunchProcess>& fresh) {
     // What ended, or was not ended a while after it was reported, lets go of its pidfd.
     const auto stale = std::chrono::steady_clock::now() - keepFound;
     for (auto it = found_.begin(); it != found_.end();) {
         const auto next = std::next(it);
         const auto entry = seen_.find(it->first);
-        if (entry == seen_.end() || entry->second.startTime != it->second.startTime || it->second.at < stale) release(it);
+        if (entry == seen_.end() || entry->second.startTime != it->second.process.startTime() || it->second.at < stale) {
+            found_.erase(it);
+        }
         it = next;
     }
     // Only a young process may still be exec'ing what it was started for.
     if (young_.empty()) round_ = lookAgainAfter.size();
     if (round_ < lookAgainAfter.size()) again_.start(lookAgainAfter[round_++]);
-    for (const pid_t pid : fresh) handler_({std::string(handlePrefix) + std::to_string(pid), bundleID_});
+    for (const auto& process : fresh) handler_({bundleID_, process, std::nullopt});
 }
 
 }  // namespace kestrune

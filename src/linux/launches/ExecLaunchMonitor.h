@@ -27,15 +27,12 @@ struct ApplicationUnit;
 // Launches of one application however they start: its programs are watched, and after an
 // exec of one the user's processes running it are looked for, at once and a few more times
 // within 200 ms (the exec is reported before the process has its new image). Only a
-// program that belongs to the application alone is ever watched (see forEntry), and a
-// process is taken for it by attribute() alone. Handles are "pid:<PID>"; ending one goes
+// program that belongs to the application alone is ever watched (see forEntries), and a
+// process is taken for it by attribute() alone. Its launches are processes; ending one goes
 // through the pidfd taken when it was found, so a launcher that has exec'd something else
 // meanwhile is still the one ended, and what it started ends too (see clientBelonging).
 class ExecLaunchMonitor final : public QObject, public LaunchMonitor {
 public:
-    // Every handle starts with it.
-    static constexpr std::string_view handlePrefix = "pid:";
-
     // The source that reports the application's units, so that a launch both sources see is
     // reported once, by whichever sees it first. Each is told only of application units of
     // `bundleID`; any may be empty.
@@ -63,25 +60,16 @@ public:
         watched,
     };
 
-    ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, ApplicationUnits units,
-                      QObject* parent = nullptr);
+    // The monitor of the programs `programs` resolves, as they are, read from `table`.
     ExecLaunchMonitor(std::string bundleID, ExecutableWatch::Resolver programs, ApplicationUnits units,
                       ProcessTable table, QObject* parent = nullptr);
     ~ExecLaunchMonitor() override;
 
-    // The monitor of one application's installed entry: `desktopEntry` names its file, or none
-    // while it is not installed, and `allEntries` every installed entry's file; both are asked
-    // again at each `rearm`. Its program is watched only when it belongs to the application
-    // alone: no other entry names it (by identity, or in an Exec that cannot be resolved),
-    // it is not Kestrune, nor a shared kind of program.
-    static std::unique_ptr<ExecLaunchMonitor> forEntry(std::string bundleID,
-                                                       std::function<std::optional<std::string>()> desktopEntry,
-                                                       std::function<std::vector<std::string>()> allEntries,
-                                                       ApplicationUnits units, ProcessTable table = ProcessTable(),
-                                                       QObject* parent = nullptr);
-
-    // The same for every installed entry of the application (one client as a deb, another as
-    // a flatpak): each entry's program is watched when it is the application's alone.
+    // The monitor of every installed entry of the application (one client as a deb, another
+    // as a flatpak): `desktopEntries` names their files, and `allEntries` every installed
+    // entry's file; both are asked again at each `rearm`. Each entry's program is watched
+    // only when it belongs to the application alone: no other entry names it (by identity,
+    // or in an Exec that cannot be resolved), it is not Kestrune, nor a shared kind of program.
     static std::unique_ptr<ExecLaunchMonitor> forEntries(std::string bundleID,
                                                          std::function<std::vector<std::string>()> desktopEntries,
                                                          std::function<std::vector<std::string>()> allEntries,
@@ -97,10 +85,8 @@ public:
     // False when no program can be watched here (no inotify).
     bool available() const { return watch_.available(); }
     // What the installed entries' programs are to this monitor, the least watched of them
-    // (forEntry and forEntries only; else `watched`).
+    // (forEntries only; else `watched`).
     Program program() const;
-    // Each installed entry's, as last resolved (forEntries only).
-    std::vector<EntryProgram> entryPrograms() const { return entries_ ? *entries_ : std::vector<EntryProgram>{}; }
     // Whether launches can be seen: inotify works, and the installed entry's program is watched
     // or no entry is installed.
     bool watching() const { return available() && (program() == Program::watched || program() == Program::notInstalled); }
@@ -122,7 +108,7 @@ public:
     void observeLaunches(LaunchHandler handler) override;
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
-    // Once the process ended last under that handle has exited, or 1 s after its end.
+    // Once the process ended there has exited, or 1 s after its end.
     void whenEnded(const RunningApplication& app, std::function<void()> ended) override;
 
 private:
@@ -139,8 +125,7 @@ private:
     };
     // A process taken for the application, pinned until it is ended or gone.
     struct Found {
-        int pidfd = -1;
-        unsigned long long startTime = 0;
+        ProcessRef process;
         ProgramFile program;  // what it was found running
         std::chrono::steady_clock::time_point at;
         std::optional<std::string> unit;  // the systemd unit it runs in
@@ -155,17 +140,20 @@ private:
     // program was there already when the exec began.
     void lookAgain();
     // Reports the process when it is the application; whether it is still to be looked at again.
-    bool examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<pid_t>& fresh);
-    void report(const std::vector<pid_t>& fresh);
+    bool examine(pid_t pid, Seen& entry, unsigned long long now, std::vector<LaunchProcess>& fresh);
+    void report(const std::vector<LaunchProcess>& fresh);
+    // The launch of a process found.
+    RunningApplication launchOf(pid_t pid, unsigned long long startTime) const;
+    // The PID of a launch of this monitor's, as a process: none for any other.
+    static std::optional<pid_t> pidOf(const RunningApplication& app);
     // The process when it runs a watched program and the rule takes it for the application.
     // What the rule made of it goes to the log when `told` is given and not yet set, which
     // it then is.
     std::optional<Found> attributed(pid_t pid, const ProcessTable::Identity& identity, bool* told = nullptr) const;
     // How the process is named in the log: its PID, its unit and the program it runs.
     std::string described(pid_t pid, const std::optional<std::string>& unit, const ProgramFile& program) const;
-    void release(std::map<pid_t, Found>::iterator found);
-    // Follows the ended process through its pidfd, which it takes, until it has exited.
-    void followEnding(pid_t pid, int pidfd);
+    // Follows the ended process through its pidfd until it has exited.
+    void followEnding(ProcessRef process);
     // Tells those waiting for the process's end, and lets go of it.
     void endingOver(pid_t pid);
 
@@ -187,8 +175,8 @@ private:
     std::map<pid_t, Found> found_;
     // A process ended, until it has exited.
     struct Ending {
-        int pidfd = -1;
-        QSocketNotifier* exited = nullptr;  // on the pidfd; its timeout goes with it
+        ProcessRef process;
+        QSocketNotifier* exited = nullptr;  // on its pidfd; its timeout goes with it
         std::vector<std::function<void()>> then;
     };
     std::map<pid_t, Ending> ending_;

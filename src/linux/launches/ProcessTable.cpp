@@ -8,7 +8,6 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
@@ -87,12 +86,6 @@ bool namedAs(const ProgramFile& program, std::string_view path) {
     return path == program.path || std::find(program.links.begin(), program.links.end(), path) != program.links.end();
 }
 
-// Glibc before 2.36 has no wrappers; the system calls are there since Linux 5.3 and 5.1.
-int pidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
-int pidfdSendSignal(int pidfd, int signal) {
-    return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
-}
-
 }  // namespace
 
 std::string ProcessTable::of(pid_t pid, std::string_view file) const {
@@ -150,10 +143,8 @@ std::optional<pid_t> ProcessTable::lastPid() const {
 
 bool ProcessTable::leadsProcess(pid_t pid) {
     // Only a process's own ID gets a pidfd; another thread's is refused as invalid.
-    const int pidfd = pidfdOpen(pid);
-    if (pidfd < 0) return errno != EINVAL && errno != ENOENT;  // ENOENT since Linux 6.9
-    ::close(pidfd);
-    return true;
+    if (ProcessRef::open(pid, 0)) return true;
+    return errno != EINVAL && errno != ENOENT;  // ENOENT since Linux 6.9
 }
 
 std::optional<ProcessTable::Identity> ProcessTable::identity(pid_t pid) const {
@@ -434,9 +425,15 @@ unsigned long long ProcessTable::ticksNow() {
     return static_cast<unsigned long long>(now.tv_sec) * hz + static_cast<unsigned long long>(now.tv_nsec) * hz / 1000000000ULL;
 }
 
-int ProcessTable::pin(pid_t pid) { return pidfdOpen(pid); }
+std::optional<ProcessRef> ProcessTable::pin(pid_t pid, unsigned long long startTime) const {
+    auto process = ProcessRef::open(pid, startTime);
+    if (!process) return std::nullopt;
+    const auto now = identity(pid);
+    if (!now || now->ending || now->startTime != startTime || !process->verify()) return std::nullopt;
+    return process;
+}
 
-bool ProcessTable::stop(int pidfd) { return pidfdSendSignal(pidfd, SIGSTOP) == 0; }
+bool ProcessTable::stop(const ProcessRef& process) { return process.signal(SIGSTOP); }
 
 std::vector<ProcessTable::Member> ProcessTable::belongingTo(pid_t root, const Belonging& belonging) const {
     struct Read {
@@ -546,33 +543,33 @@ std::optional<std::vector<pid_t>> ProcessTable::childrenOf(pid_t pid, const std:
 }
 
 bool ProcessTable::pinMember(pid_t pid, std::optional<pid_t> parent, std::optional<unsigned long long> startTime,
-                             const Belonging& belonging, std::vector<int>& pinned) const {
-    const int fd = pidfdOpen(pid);
-    if (fd < 0) return false;
+                             const Belonging& belonging, std::vector<ProcessRef>& pinned) const {
+    auto process = ProcessRef::open(pid, startTime.value_or(0));
+    if (!process) return false;
     const auto now = identity(pid);
     const auto spared = [&] { return belonging.spared && belonging.spared(pid); };
+    // The stop reaches it only while it is the process pinned: what was read under its PID
+    // until then was its own.
     if (!now || (parent && now->parent != *parent) || (startTime && now->startTime != *startTime) ||
-        !ownedByUser(pid) || spared()) {
-        ::close(fd);
+        !ownedByUser(pid) || spared() || !process->signal(SIGSTOP)) {
         return false;
     }
     // It may have exec'd another application's program since it was looked at: looked at once
-    // more when it can no longer change, and let go on if so.
-    pidfdSendSignal(fd, SIGSTOP);
-    if (spared()) {
-        pidfdSendSignal(fd, SIGCONT);
-        ::close(fd);
+    // more when it can no longer change, and let go on if so, or once it is gone.
+    if (spared() || !process->verify()) {
+        process->signal(SIGCONT);
         return false;
     }
-    pinned.push_back(fd);
+    pinned.push_back(std::move(*process));
     return true;
 }
 
-bool ProcessTable::end(int pidfd, pid_t pid, const Belonging& belonging) const {
+bool ProcessTable::end(const ProcessRef& process, const Belonging& belonging) const {
+    const pid_t pid = process.pid();
     // A stopped process starts nothing and keeps its children: each is stopped before its
     // children are listed, and what the kernel lists under a stopped parent is its own.
-    const bool alive = pidfdSendSignal(pidfd, SIGSTOP) == 0;
-    std::vector<int> pinned;
+    const bool alive = process.signal(SIGSTOP);
+    std::vector<ProcessRef> pinned;
     std::set<pid_t> done{pid};
     bool listed = alive;
     bool sent = false;
@@ -596,7 +593,7 @@ bool ProcessTable::end(int pidfd, pid_t pid, const Belonging& belonging) const {
                 parents.push_back(child);
             }
         }
-        if (parent == pid) sent = pidfdSendSignal(pidfd, SIGKILL) == 0;
+        if (parent == pid) sent = process.signal(SIGKILL);
     }
     // Without the kernel's lists (or a /proc of the tests' own), from readings of every process.
     std::vector<pid_t> stopping;
@@ -607,7 +604,7 @@ bool ProcessTable::end(int pidfd, pid_t pid, const Belonging& belonging) const {
         // A signal 0 that still reaches the process after the reading shows that its PID was
         // its own throughout, so the children listed under that PID are its own.
         auto members = belongingTo(pid, Belonging{{}, belonging.spared});
-        if (pidfdSendSignal(pidfd, 0) != 0) break;
+        if (!process.verify()) break;
         for (const auto& member : members) {
             if (done.contains(member.pid)) continue;
             if (pinMember(member.pid, std::nullopt, member.startTime, belonging, pinned)) {
@@ -617,8 +614,8 @@ bool ProcessTable::end(int pidfd, pid_t pid, const Belonging& belonging) const {
         }
         if (stopping.empty()) break;
     }
-    if (alive && !listed && !sent) sent = pidfdSendSignal(pidfd, SIGKILL) == 0;
-    for (const int fd : pinned) pidfdSendSignal(fd, SIGKILL);
+    if (alive && !listed && !sent) sent = process.signal(SIGKILL);
+    for (const auto& member : pinned) member.signal(SIGKILL);
     // Then what is the client's without having it for a parent (double-forked away, adopted
     // after a launcher quit, left on an AppImage's mount), and what those started: read again
     // while a reading finds more.
@@ -630,21 +627,12 @@ bool ProcessTable::end(int pidfd, pid_t pid, const Belonging& belonging) const {
             if (pinMember(member.pid, std::nullopt, member.startTime, belonging, pinned)) {
                 done.insert(member.pid);
                 stopping.push_back(member.pid);
-                pidfdSendSignal(pinned.back(), SIGKILL);
+                pinned.back().signal(SIGKILL);
             }
         }
         if (stopping.empty()) break;
     }
-    for (const int fd : pinned) ::close(fd);
     return sent || !pinned.empty();
-}
-
-bool ProcessTable::kill(pid_t pid, const ProgramFile& program) const {
-    const int pidfd = pin(pid);
-    if (pidfd < 0) return false;
-    const bool sent = ownedByUser(pid) && matches(pid, program) != Match::none && end(pidfd, pid);
-    ::close(pidfd);
-    return sent;
 }
 
 std::optional<std::string> ProcessTable::image(pid_t pid) const { return readLink(of(pid, "exe")); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ProgramAttribution.h"
+#include "linux/launches/ProcessRef.h"
 
 #include <sys/types.h>
 
@@ -103,10 +104,13 @@ public:
     // Clock ticks since boot now, on the scale of Identity::startTime.
     static unsigned long long ticksNow();
 
-    // A pidfd pinning the process, or -1: what it refers to can never be another process.
-    static int pin(pid_t pid);
+    // The process of `pid` that started at `startTime`, pinned: none when it is gone, another
+    // process has the PID now, or it has begun to exit. Its start time is read once the pidfd
+    // is taken, which is then verified: the pidfd is that process's, and what was read of its
+    // PID since `startTime` was read is its own.
+    std::optional<ProcessRef> pin(pid_t pid, unsigned long long startTime) const;
     // Stops the pinned process (SIGSTOP); false when it is gone.
-    static bool stop(int pidfd);
+    static bool stop(const ProcessRef& process);
     // What ends with a process besides what it started. Either may be empty.
     struct Belonging {
         // The process is the client's though it was not started by it, or no longer has it
@@ -127,10 +131,7 @@ public:
     // Ends the pinned process with SIGKILL and what belongs to it: first stops it so that it
     // starts nothing more, then pins, checks again and stops each one, and kills them all.
     // What is tied to it ends even when it is gone. False when nothing was sent.
-    bool end(int pidfd, pid_t pid, const Belonging& belonging = {}) const;
-    // Ends `pid` and what it started after checking again, through its pidfd, that it still
-    // runs `program`.
-    bool kill(pid_t pid, const ProgramFile& program) const;
+    bool end(const ProcessRef& process, const Belonging& belonging = {}) const;
     // The path of the process's image, or none.
     std::optional<std::string> image(pid_t pid) const;
     // A mount table opened now and read later: the open file holds its mount namespace, so it
@@ -165,7 +166,7 @@ private:
     // Pins `pid`, checks it again (its parent or start time as read, its owner, that it is
     // not spared) and stops it, then checks once more; true when it is now in `pinned`.
     bool pinMember(pid_t pid, std::optional<pid_t> parent, std::optional<unsigned long long> startTime,
-                   const Belonging& belonging, std::vector<int>& pinned) const;
+                   const Belonging& belonging, std::vector<ProcessRef>& pinned) const;
     // The deleted file the process runs (its statx'd attributes given) as the watched path's
     // file that an upgrade replaced before the watch knew it.
     std::optional<std::size_t> replacedUnseen(pid_t pid, dev_t device, std::string_view path,

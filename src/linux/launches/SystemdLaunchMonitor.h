@@ -20,10 +20,9 @@ public:
     // The windows of the Apple Music web app a desktop ID is, or none for any other ID.
     using WebAppWindows = std::function<std::optional<WindowIdentity>(std::string_view desktopID)>;
 
-    // `units` must outlive the monitor. `identify` names the application a unit runs; by
-    // default the fixed table of known IDs (catalogueIDFor). `webApp` tells a web app's unit,
-    // whose launch then carries its windows; by default no unit is one.
-    explicit SystemdLaunchMonitor(SystemdUnits& units, Identify identify = {}, WebAppWindows webApp = {});
+    // `units` must outlive the monitor. `identify` names the application a unit runs; `webApp`
+    // tells a web app's unit, whose launch then carries its windows. Neither may be empty.
+    SystemdLaunchMonitor(SystemdUnits& units, Identify identify, WebAppWindows webApp);
 
     // Units only, while the manager is there to tell of them.
     LaunchCoverage coverage() const override;

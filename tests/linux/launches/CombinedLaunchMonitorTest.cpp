@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace kestrune {
 namespace {
 
@@ -13,7 +15,7 @@ namespace {
 TEST(CombinedLaunchMonitorTest, CatchesEachEntryAsBothSourcesSeeItAndTellsOnlyChanges) {
     using enum LaunchCoverage;
     fakes::FakeLaunchMonitor units, programs;
-    CombinedLaunchMonitor combined(units, programs, "pid:");
+    CombinedLaunchMonitor combined(units, programs);
     int told = 0;
     const Subscription subscription = combined.observeCoverage([&] { ++told; });
     const WatchedEntry deb{"cider", "Cider", Packaging::package, everywhere};  // its program watched
@@ -44,6 +46,31 @@ TEST(CombinedLaunchMonitorTest, CatchesEachEntryAsBothSourcesSeeItAndTellsOnlyCh
         EXPECT_EQ(entries, step.entries);
         EXPECT_EQ(told, step.told);
     }
+}
+
+// Each source is handed only the launches that run where it sees them: a unit, or a process.
+TEST(CombinedLaunchMonitorTest, EndsEachLaunchThroughTheSourceOfWhereItRuns) {
+    fakes::FakeLaunchMonitor units, programs;
+    programs.asProcesses = true;
+    CombinedLaunchMonitor combined(units, programs);
+    std::vector<RunningApplication> seen;
+    combined.observeLaunches([&](const RunningApplication& app) { seen.push_back(app); });
+    const auto inUnit = units.launch(std::string("com.apple.Music"));
+    const auto asProcess = programs.launch(std::string("com.apple.Music"));
+    EXPECT_EQ(seen, (std::vector{inUnit, asProcess}));
+
+    units.holdEnds = programs.holdEnds = true;
+    int ended = 0;
+    for (const auto& app : {inUnit, asProcess}) {
+        combined.forceTerminate(app);
+        combined.whenEnded(app, [&] { ++ended; });
+    }
+    EXPECT_EQ(units.terminated, std::vector{inUnit});
+    EXPECT_EQ(programs.terminated, std::vector{asProcess});
+    programs.endsSeen();
+    EXPECT_EQ(ended, 1) << "the end of a process was waited for in the unit source";
+    units.endsSeen();
+    EXPECT_EQ(ended, 2);
 }
 
 }  // namespace

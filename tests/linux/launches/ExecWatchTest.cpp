@@ -278,7 +278,7 @@ TEST(ProcessTableTest, TakesTheProgramFirejailRunsOnlyBeyondDoubt) {
     }
 }
 
-TEST(ProcessTableTest, KillsARealProcessThroughItsPidfdAndNothingElse) {
+TEST(ProcessTableTest, EndsARealProcessThroughItsPidfdAndNothingElse) {
     TempDir dir;
     const auto music = installProgram(dir.path() / "music");
     const auto other = installProgram(dir.path() / "other");
@@ -293,19 +293,21 @@ TEST(ProcessTableTest, KillsARealProcessThroughItsPidfdAndNothingElse) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return contains(table.running(*program), target); }));
     EXPECT_FALSE(contains(table.running(*program), bystander));
 
-    EXPECT_FALSE(table.kill(bystander, *program));
-    EXPECT_TRUE(table.kill(target, *program));
+    const auto started = table.identity(target);
+    ASSERT_TRUE(started);
+    const auto pinned = table.pin(target, started->startTime);
+    ASSERT_TRUE(pinned);
+    EXPECT_TRUE(table.end(*pinned));
     const int status = reap(target, false);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(::kill(bystander, 0), 0) << "the bystander was hit";
+    EXPECT_FALSE(table.end(*pinned)) << "a reaped process";
     reap(bystander);
-    EXPECT_FALSE(table.kill(target, *program)) << "a reaped PID";
 
     // This very process runs its own file and is never listed.
     const auto self = ProgramFile::at(fs::canonical("/proc/self/exe").string());
     ASSERT_TRUE(self);
     EXPECT_FALSE(contains(table.running(*self), ::getpid()));
-    EXPECT_FALSE(table.kill(::getpid(), *self));
 }
 
 // A look probes PIDs in the order they are handed out, threads' IDs among them.
@@ -579,14 +581,26 @@ TEST(ExecutableWatchTest, FollowsAReplacedFileAndOneInstalledLater) {
 
 // The launch source ----------------------------------------------------------------
 
-std::string handle(pid_t pid) { return "pid:" + std::to_string(pid); }
+// The process a launch runs as, or 0 for a launch that is none.
+pid_t pidOf(const RunningApplication& app) { return app.process() ? static_cast<pid_t>(app.process()->pid) : 0; }
+
+// A launch of Apple Music as the process that has the PID now.
+RunningApplication launchOf(pid_t pid) {
+    const auto identity = ProcessTable().identity(pid);
+    return {"com.apple.Music", LaunchProcess{pid, identity ? identity->startTime : 0}, std::nullopt};
+}
 
 // The test's processes are its children: as seen from a Kestrune that did not start them.
 ProcessTable notStartedByUs() { return ProcessTable("/proc", ::getuid(), 0); }
 
 struct Launches {
-    std::vector<std::string> handles;
-    std::size_t count(pid_t pid) const { return static_cast<std::size_t>(std::count(handles.begin(), handles.end(), handle(pid))); }
+    std::vector<pid_t> pids;
+    void add(const RunningApplication& app) {
+        EXPECT_EQ(app.id, "com.apple.Music");
+        EXPECT_EQ(app.ending(), RunningApplication::Ending::process);
+        pids.push_back(pidOf(app));
+    }
+    std::size_t count(pid_t pid) const { return static_cast<std::size_t>(std::count(pids.begin(), pids.end(), pid)); }
 };
 
 TEST(ExecLaunchMonitorTest, ReportsEachLaunchOnceAndEndsOnlyWatchedProcesses) {
@@ -598,10 +612,7 @@ TEST(ExecLaunchMonitorTest, ReportsEachLaunchOnceAndEndsOnlyWatchedProcesses) {
     ASSERT_TRUE(monitor.available());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.runningApplications("com.apple.Music").empty(); }));
     Launches launches;
-    monitor.observeLaunches([&](const RunningApplication& app) {
-        EXPECT_EQ(app.bundleID, "com.apple.Music");
-        launches.handles.push_back(app.handle);
-    });
+    monitor.observeLaunches([&](const RunningApplication& app) { launches.add(app); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return launches.count(before) == 1; })) << "what ran before is reported too";
 
     const pid_t bystander = spawn(other);
@@ -613,13 +624,20 @@ TEST(ExecLaunchMonitorTest, ReportsEachLaunchOnceAndEndsOnlyWatchedProcesses) {
     EXPECT_EQ(launches.count(bystander), 0u);
     EXPECT_TRUE(monitor.runningApplications("com.spotify.client").empty());
 
-    for (const auto& wrong : {handle(bystander), std::string("pid:x"), std::to_string(launched), std::string("pid:-1")}) {
-        monitor.forceTerminate({wrong, "com.apple.Music"});
-    }
+    // Only a process found, and only while it has the start time it was found with.
+    auto reused = launchOf(launched);
+    std::get<LaunchProcess>(reused.where).startTime += 1;
+    const RunningApplication wrong[] = {
+        launchOf(bystander),
+        reused,
+        {"com.apple.Music", LaunchUnit{std::to_string(launched)}, std::nullopt},
+        {"com.apple.Music", LaunchProcess{-1, 0}, std::nullopt},
+    };
+    for (const auto& app : wrong) monitor.forceTerminate(app);
     EXPECT_EQ(::kill(bystander, 0), 0);
     EXPECT_EQ(::kill(launched, 0), 0);
     for (const pid_t pid : {before, launched}) {
-        monitor.forceTerminate({handle(pid), "com.apple.Music"});
+        monitor.forceTerminate(launchOf(pid));
         const int status = reap(pid, false);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     }
@@ -674,11 +692,11 @@ TEST(ExecLaunchMonitorTest, ReportsALaunchOnceWhicheverSourceSeesItFirst) {
     monitor.onEndingService([&](const std::string& unit) { services.push_back(unit); });
     Launches launches;
     monitor.observeLaunches([&](const RunningApplication& app) {
-        launches.handles.push_back(app.handle);
+        launches.add(app);
         monitor.forceTerminate(app);
     });
     const auto reported = static_cast<std::size_t>(std::ranges::count(rows, true, &Row::reported));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return launches.handles.size() == reported; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launches.pids.size() == reported; }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
     // Looked at again after a re-arm and an exec of the program: each reported once all the same.
     monitor.rearm();
@@ -752,14 +770,14 @@ TEST(ExecLaunchMonitorTest, EndsItsProgramInAnotherApplicationsUnitAndNothingEls
     monitor.onEndingService([&](const std::string& unit) { services.push_back(unit); });
     Launches launches;
     monitor.observeLaunches([&](const RunningApplication& app) {
-        launches.handles.push_back(app.handle);
+        launches.add(app);
         monitor.forceTerminate(app);
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return launches.handles.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launches.pids.size() == 1; }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules({});
-    EXPECT_EQ(launches.handles, std::vector<std::string>{handle(pids[1])});
+    EXPECT_EQ(launches.pids, std::vector<pid_t>{pids[1]});
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         int status = 0;
         if (!rows[i].ends) {
@@ -789,24 +807,24 @@ TEST(ExecLaunchMonitorTest, EndsAScriptAndWhatItStarted) {
     fs::permissions(script, fs::perms::owner_all);
     ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(script); }, {}, notStartedByUs());
     Launches launches;
-    monitor.observeLaunches([&](const RunningApplication& app) { launches.handles.push_back(app.handle); });
+    monitor.observeLaunches([&](const RunningApplication& app) { launches.add(app); });
     const pid_t launcher = spawn(script, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return launches.count(launcher) == 1; }));
     const ProcessTable table;
     const auto started = ProgramFile::at(child.string());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !table.running(*started).empty(); }));
 
-    monitor.forceTerminate({handle(launcher), "com.apple.Music"});
-    // What waits for its end is told once it has exited; for a handle nothing was ended
+    monitor.forceTerminate(launchOf(launcher));
+    // What waits for its end is told once it has exited; for a process nothing was ended
     // under, at once.
     bool told = false, exitedWhenTold = false, atOnce = false;
-    monitor.whenEnded({handle(launcher), "com.apple.Music"}, [&] {
+    monitor.whenEnded(launchOf(launcher), [&] {
         siginfo_t info{};
         exitedWhenTold = ::waitid(P_PID, static_cast<id_t>(launcher), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                          info.si_pid == launcher;
         told = true;
     });
-    monitor.whenEnded({handle(1), "com.apple.Music"}, [&] { atOnce = true; });
+    monitor.whenEnded(launchOf(1), [&] { atOnce = true; });
     EXPECT_TRUE(atOnce);
     ASSERT_TRUE(QTest::qWaitFor([&] { return told; }));
     EXPECT_TRUE(exitedWhenTold);
@@ -836,8 +854,8 @@ TEST(ExecLaunchMonitorTest, WatchesAnEntrysProgramOnlyWhenItIsAppleMusicsAlone) 
         others.push_back(file.string());
     };
     bool installed = true;
-    auto monitor = ExecLaunchMonitor::forEntry(
-        "com.apple.Music", [&]() -> std::optional<std::string> { return installed ? std::optional(entryFile.string()) : std::nullopt; },
+    auto monitor = ExecLaunchMonitor::forEntries(
+        "com.apple.Music", [&] { return installed ? std::vector{entryFile.string()} : std::vector<std::string>{}; },
         [&] {
             auto all = others;
             all.push_back(entryFile.string());
@@ -913,14 +931,14 @@ TEST(ExecLaunchMonitorTest, WatchesWhatALauncherBecomesWhenItIsAppleMusicsAlone)
         fs::permissions(script, fs::perms::owner_all);
     };
     std::vector<std::string> others;
-    auto monitor = ExecLaunchMonitor::forEntry(
-        "com.apple.Music", [&] { return std::optional(entryFile.string()); }, [&] { return others; }, {},
+    auto monitor = ExecLaunchMonitor::forEntries(
+        "com.apple.Music", [&] { return std::vector{entryFile.string()}; }, [&] { return others; }, {},
         notStartedByUs());
     const auto watched = [&](const fs::path& program) {
         const pid_t pid = spawn(program);
         const auto apps = monitor->runningApplications("com.apple.Music");
         reap(pid);
-        return std::any_of(apps.begin(), apps.end(), [&](const auto& app) { return app.handle == handle(pid); });
+        return std::any_of(apps.begin(), apps.end(), [&](const auto& app) { return pidOf(app) == pid; });
     };
 
     launcher(real);
@@ -972,7 +990,7 @@ TEST(ExecLaunchMonitorTest, EndsALauncherThatHasExecdTheRealProgram) {
     bool execd = false;
     bool handled = false;
     monitor.observeLaunches([&](const RunningApplication& app) {
-        if (app.handle != handle(launcher)) return;
+        if (pidOf(app) != launcher) return;
         handled = true;
         // The launcher execs while the redirect is on its way (no event loop runs meanwhile).
         for (int i = 0; i < 200 && !execd; ++i) {
@@ -996,7 +1014,7 @@ TEST(ExecLaunchMonitorTest, CatchesAProgramRunTheMomentItIsRenamedIntoPlace) {
     ExecLaunchMonitor monitor("com.apple.Music", [&] { return targets(music); }, {}, notStartedByUs());
     Launches launches;
     monitor.observeLaunches([&](const RunningApplication& app) {
-        launches.handles.push_back(app.handle);
+        launches.add(app);
         monitor.forceTerminate(app);
     });
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -1023,12 +1041,12 @@ TEST(ExecLaunchMonitorTest, FollowsASymlinkRepointedByAnUpgrade) {
     fs::create_symlink(dir.path() / "current/music", link);
     const auto entryFile = dir.path() / "com.apple.Music.desktop";
     writeFile(entryFile, "[Desktop Entry]\nType=Application\nName=x\nExec=" + link.string() + "\n");
-    auto monitor = ExecLaunchMonitor::forEntry(
-        "com.apple.Music", [&] { return std::optional(entryFile.string()); }, [] { return std::vector<std::string>{}; },
+    auto monitor = ExecLaunchMonitor::forEntries(
+        "com.apple.Music", [&] { return std::vector{entryFile.string()}; }, [] { return std::vector<std::string>{}; },
         {}, notStartedByUs());
     ASSERT_EQ(monitor->program(), ExecLaunchMonitor::Program::watched);
     Launches launches;
-    monitor->observeLaunches([&](const RunningApplication& app) { launches.handles.push_back(app.handle); });
+    monitor->observeLaunches([&](const RunningApplication& app) { launches.add(app); });
 
     fs::create_symlink("music-1.4", dir.path() / "current.new");
     fs::rename(dir.path() / "current.new", dir.path() / "current");
@@ -1070,12 +1088,12 @@ TEST(ExecLaunchMonitorTest, KnowsTheProgramsDeletedFiles) {
         ::waitpid(inside, nullptr, 0);
         ::_exit(0);
     }
-    auto monitor = ExecLaunchMonitor::forEntry(
-        "com.apple.Music", [&] { return std::optional(entryFile.string()); }, [] { return std::vector<std::string>{}; },
+    auto monitor = ExecLaunchMonitor::forEntries(
+        "com.apple.Music", [&] { return std::vector{entryFile.string()}; }, [] { return std::vector<std::string>{}; },
         {}, notStartedByUs());
     const auto found = [&](pid_t pid) {
         const auto apps = monitor->runningApplications("com.apple.Music");
-        return std::any_of(apps.begin(), apps.end(), [&](const auto& app) { return app.handle == handle(pid); });
+        return std::any_of(apps.begin(), apps.end(), [&](const auto& app) { return pidOf(app) == pid; });
     };
     EXPECT_TRUE(found(beforeWatch)) << "replaced before the watch began";
     // The process the other namespace started: a child of the child.

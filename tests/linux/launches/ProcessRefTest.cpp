@@ -1,4 +1,5 @@
 #include "linux/launches/ProcessRef.h"
+#include "linux/launches/ProcessTable.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,26 @@ TEST(ProcessRefTest, AThreadsIdAndAPidThatIsGoneAreNotPinned) {
     ::waitpid(gone, nullptr, 0);
     EXPECT_FALSE(ProcessRef::open(gone, 0));
     EXPECT_FALSE(ProcessRef::open(0, 0));
+}
+
+// A pin holds the process whose start time was read before, or nothing: not another one
+// given its PID since, not one that has begun to exit, not one reaped.
+TEST(ProcessRefTest, APinIsTheProcessOfTheStartTimeReadOrNothing) {
+    const ProcessTable table;
+    const pid_t pid = sleeper();
+    const auto read = table.identity(pid);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(table.pin(pid, read->startTime + 1)) << "another start time: another process under the PID";
+    const auto pinned = table.pin(pid, read->startTime);
+    ASSERT_TRUE(pinned);
+    EXPECT_EQ(pinned->pid(), pid);
+    EXPECT_EQ(pinned->startTime(), read->startTime);
+    ASSERT_TRUE(pinned->signal(SIGKILL));
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_FALSE(table.pin(pid, read->startTime)) << "a zombie";
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_FALSE(table.pin(pid, read->startTime)) << "a reaped PID";
 }
 
 }  // namespace
