@@ -160,7 +160,8 @@ TEST_F(SettingsWindowTest, GeneralListsTheAppleMusicApplicationsFoundAndHowEachI
         EXPECT_EQ(rows[i].name->parentWidget()->toolTip(), expected[i].toolTip) << i;
     }
     EXPECT_FALSE(general().noAppleMusic()->parentWidget()->isVisible()) << "no empty row is left in the card";
-    EXPECT_NE(rows[3].detail->foregroundRole(), rows[0].detail->foregroundRole()) << "one not caught stands out";
+    EXPECT_NE(rows[3].detail->palette().color(QPalette::WindowText), rows[0].detail->palette().color(QPalette::WindowText))
+        << "one not caught stands out";
 
     // A change elsewhere leaves the rows be; a change of coverage shows at once.
     QLabel* const firstName = rows[0].name;
