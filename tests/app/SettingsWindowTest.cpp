@@ -444,9 +444,14 @@ TEST_F(SettingsWindowTest, SectionsComeAndGoAsPlayersAreInstalled) {
     EXPECT_FALSE(player().getSpotifySection()->isVisible());
     EXPECT_FALSE(player().alsoSupportedSection()->isVisible());
     EXPECT_EQ(rowTitles().size(), 6);
-    // The window takes the pane's new size a few turns of the event loop later.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.window()->height() < tall; }, 2000));
+    // An open window keeps its size as entries come and go; it takes the new one when shown again.
+    settle();
+    EXPECT_EQ(controller.window()->height(), tall);
     EXPECT_EQ(controller.window()->width(), 460);
+    controller.window()->hide();
+    controller.show(SettingsPane::player);
+    settle();
+    EXPECT_LT(controller.window()->height(), tall);
 
     applications.uninstall(qobuz);
     settle();

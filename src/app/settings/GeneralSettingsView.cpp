@@ -6,11 +6,50 @@
 #include "core/AppleMusicFound.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrune {
+
+namespace {
+
+// How many clients show before the list scrolls: with dozens installed, the switches
+// below must stay within reach.
+constexpr int clientsShownAtOnce = 4;
+
+// The clients, one above the other, with the card's hairline between them.
+class ClientRows final : public QWidget {
+public:
+    explicit ClientRows(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->setSpacing(1);
+    }
+    QVBoxLayout* rows() const { return layout_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QColor line = palette().color(QPalette::WindowText);
+        line.setAlpha(28);
+        painter.setPen(QPen(line, 1));
+        for (int i = 1; i < layout_->count(); ++i) {
+            const QWidget* row = layout_->itemAt(i)->widget();
+            if (!row) continue;
+            const int y = row->geometry().top() - 1;
+            painter.drawLine(12, y, width() - 12, y);
+        }
+    }
+
+private:
+    QVBoxLayout* layout_;
+};
+
+}  // namespace
 
 GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCatalogue& applications,
                                          const Bundle& bundle, LoginItemService& loginItems, TrayPresence& tray,
@@ -45,6 +84,17 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCata
     webAppNotice_->parentWidget()->setVisible(false);
 
     appleMusicSection_ = form->addSection(text(Kestrune::tr("Apple Music Applications")));
+    clientScroll_ = new QScrollArea;
+    clientScroll_->setFrameShape(QFrame::NoFrame);
+    clientScroll_->setWidgetResizable(true);
+    clientScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    clientScroll_->viewport()->setAutoFillBackground(false);
+    clientRows_ = new ClientRows(clientScroll_);
+    clientScroll_->setWidget(clientRows_);
+    QWidget* listRow = appleMusicSection_->addWidgetRow(clientScroll_, true);
+    listRow->layout()->setContentsMargins(0, 0, 0, 0);
+    listRow->setMinimumHeight(0);
+    listRow->setVisible(false);
     noAppleMusic_ = appleMusicSection_->addTextRow(text(Kestrune::tr("No Apple Music application is installed.")));
     TextStyle::makeSecondary(noAppleMusic_);
 
@@ -97,12 +147,13 @@ void GeneralSettingsView::updateAppleMusic() {
     // Rebuilt only when the list changed, so that a sync for anything else leaves the rows be.
     if (model_.appleMusic() == appleMusicShown_) return;
     appleMusicShown_ = model_.appleMusic();
-    for (const AppleMusicRow& row : appleMusicRows_) delete row.name->parentWidget()->parentWidget();
+    for (const AppleMusicRow& row : appleMusicRows_) delete row.name->parentWidget();
     appleMusicRows_.clear();
+    auto* rows = static_cast<ClientRows*>(clientRows_)->rows();
     for (const WatchedEntry& entry : appleMusicShown_) {
-        auto* content = new QWidget;
+        auto* content = new QWidget(clientRows_);
         auto* layout = new QVBoxLayout(content);
-        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setContentsMargins(12, 8, 12, 8);
         layout->setSpacing(2);
         auto* name = new QLabel(QString::fromStdString(entry.name), content);
         name->setTextFormat(Qt::PlainText);
@@ -119,9 +170,18 @@ void GeneralSettingsView::updateAppleMusic() {
         layout->addWidget(detail);
         // Two entries of one client in one packaging differ only by their desktop IDs.
         content->setToolTip(QString::fromStdString(entry.desktopID));
-        appleMusicSection_->insertWidgetRow(static_cast<int>(appleMusicRows_.size()), content, true);
+        rows->addWidget(content);
         appleMusicRows_.push_back({name, detail});
     }
+    rows->activate();
+    // As tall as the first few rows; the rest scroll.
+    int shown = 0;
+    for (int i = 0; i < std::min<int>(clientsShownAtOnce, rows->count()); ++i)
+        shown += rows->itemAt(i)->widget()->heightForWidth(width - 40) + rows->spacing();
+    clientScroll_->setVerticalScrollBarPolicy(rows->count() > clientsShownAtOnce ? Qt::ScrollBarAlwaysOn
+                                                                                 : Qt::ScrollBarAlwaysOff);
+    clientScroll_->setFixedHeight(std::max(0, shown - rows->spacing()));
+    clientScroll_->parentWidget()->setVisible(!appleMusicRows_.empty());
     noAppleMusic_->parentWidget()->setVisible(appleMusicRows_.empty());
 }
 
