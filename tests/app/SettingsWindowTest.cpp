@@ -116,7 +116,7 @@ TEST_F(SettingsWindowTest, GeneralSaysWhenAnInstalledWebAppCannotBeClosedOnThisD
     EXPECT_EQ(general().webAppNotice()->text(), "The Apple Music web app cannot be closed on this desktop.");
     const auto& rows = general().appleMusicRows();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].detail->text(), "Web app · Caught when the desktop starts it");
+    EXPECT_EQ(rows[0].detail->text(), "Web app · Google Chrome, profile Default · Caught when the desktop starts it");
 
     launches.setWatchedEntries({{"cider", "Cider", Packaging::package, LaunchCoverage::everywhere}});
     settle();
@@ -177,6 +177,33 @@ TEST_F(SettingsWindowTest, GeneralListsTheAppleMusicApplicationsFoundAndHowEachI
     settle();
     EXPECT_TRUE(general().appleMusicRows().empty());
     EXPECT_TRUE(general().noAppleMusic()->isVisible());
+}
+
+// Two web apps of two profiles, and a client caught whenever it starts: each row says which
+// it is, and the notice speaks of those it is about.
+TEST_F(SettingsWindowTest, GeneralRowsTellWebAppsApartAndTheNoticeNamesItsClients) {
+    launches.setCoverage(LaunchCoverage::unitsOnly);
+    launches.setWatchedEntries({
+        {"chromium-blgdilankhbcpipclgpdndahbehalgkh-Default", "Apple Music", Packaging::webApp, LaunchCoverage::unitsOnly},
+        {"brave-blgdilankhbcpipclgpdndahbehalgkh-Profile_1", "Apple Music", Packaging::webApp, LaunchCoverage::unitsOnly},
+        {"cider", "Cider", Packaging::package, LaunchCoverage::everywhere},
+    });
+    controller.show(SettingsPane::general);
+    settle();
+    QStringList details;
+    for (const auto& row : general().appleMusicRows()) details.append(row.detail->text());
+    EXPECT_EQ(details, QStringList({"Web app · Brave, profile Profile 1 · Caught when the desktop starts it",
+                                    "Web app · Chromium, profile Default · Caught when the desktop starts it",
+                                    "System package · Caught whenever it starts"}));
+    EXPECT_TRUE(general().launchNotice()->isVisible());
+    EXPECT_EQ(general().launchNotice()->text(),
+              "These are caught only when the desktop starts them as applications: Apple Music (Brave, profile Profile 1), "
+              "Apple Music (Chromium, profile Default).");
+
+    launches.setWatchedEntries({{"sidra_sidra", "Sidra", Packaging::snap, LaunchCoverage::unitsOnly},
+                                {"cider", "Cider", Packaging::package, LaunchCoverage::everywhere}});
+    settle();
+    EXPECT_EQ(general().launchNotice()->text(), "Sidra is caught only when the desktop starts it as an application.");
 }
 
 TEST_F(SettingsWindowTest, FirstShowingOpensGeneralCentredInFrontAtThePanesSize) {

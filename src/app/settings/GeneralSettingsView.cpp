@@ -4,6 +4,7 @@
 #include "common/Switch.h"
 #include "core/AppConstants.h"
 #include "core/AppleMusicFound.h"
+#include "core/EntryDistinction.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -138,8 +139,14 @@ void GeneralSettingsView::showEvent(QShowEvent* event) {
 void GeneralSettingsView::updateLaunchNotice() {
     // The whole row: a hidden label alone would leave an empty row in the card.
     const auto notice = launchCoverageNotice(launches_.coverage());
-    if (notice) launchNotice_->setText(QString::fromStdString(localized(bundle_, *notice)));
-    launchNotice_->parentWidget()->setVisible(notice.has_value());
+    std::optional<std::string> text;
+    if (notice) text = localized(bundle_, *notice);
+    // Spoken of the clients it is about, never of Apple Music as a whole: the rows below may
+    // say that others are caught whenever they start.
+    if (notice && notice->english() == unitLaunchesOnlyNotice.english())
+        if (auto named = unitsOnlyNotice(bundle_, model_.appleMusic())) text = std::move(named);
+    if (text) launchNotice_->setText(QString::fromStdString(*text));
+    launchNotice_->parentWidget()->setVisible(text.has_value());
 }
 
 void GeneralSettingsView::updateAppleMusic() {
@@ -158,8 +165,11 @@ void GeneralSettingsView::updateAppleMusic() {
         auto* name = new QLabel(QString::fromStdString(entry.name), content);
         name->setTextFormat(Qt::PlainText);
         // The packaging's and the coverage's texts, each translated on its own.
-        const QString detailText = QString::fromStdString(localized(bundle_, packagingText(entry.packaging))) +
-                                   QStringLiteral(" · ") + QString::fromStdString(localized(bundle_, caughtText(entry.coverage)));
+        // What tells it apart from the other rows (a web app's browser and profile) between them.
+        QString detailText = QString::fromStdString(localized(bundle_, packagingText(entry.packaging)));
+        if (const std::string distinction = entryDistinction(bundle_, entry, appleMusicShown_); !distinction.empty())
+            detailText += QStringLiteral(" · ") + QString::fromStdString(distinction);
+        detailText += QStringLiteral(" · ") + QString::fromStdString(localized(bundle_, caughtText(entry.coverage)));
         auto* detail = new QLabel(detailText, content);
         detail->setTextFormat(Qt::PlainText);
         detail->setWordWrap(true);
@@ -183,6 +193,7 @@ void GeneralSettingsView::updateAppleMusic() {
     clientScroll_->setFixedHeight(std::max(0, shown - rows->spacing()));
     clientScroll_->parentWidget()->setVisible(!appleMusicRows_.empty());
     noAppleMusic_->parentWidget()->setVisible(appleMusicRows_.empty());
+    updateLaunchNotice();
 }
 
 void GeneralSettingsView::scheduleSync() {

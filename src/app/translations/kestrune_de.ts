@@ -204,7 +204,7 @@
         <translation>In der Menüleiste anzeigen</translation>
     </message>
     <message>
-        <source>Your settings can't be saved. Changes last until you quit Kestrune.</source>
+        <source>Your settings can&apos;t be saved. Changes last until you quit Kestrune.</source>
         <translation>Ihre Einstellungen können nicht gespeichert werden. Änderungen gelten, bis Sie Kestrune beenden.</translation>
     </message>
     <message>
@@ -250,6 +250,18 @@
     <message>
         <source>Choose a player</source>
         <translation>Player auswählen</translation>
+    </message>
+    <message>
+        <source>profile %1</source>
+        <translation>Profil %1</translation>
+    </message>
+    <message>
+        <source>%1 is caught only when the desktop starts it as an application.</source>
+        <translation>%1 wird nur erkannt, wenn die Arbeitsumgebung es als Anwendung startet.</translation>
+    </message>
+    <message>
+        <source>These are caught only when the desktop starts them as applications: %1.</source>
+        <translation>Diese werden nur erkannt, wenn die Arbeitsumgebung sie als Anwendung startet: %1.</translation>
     </message>
 </context>
 </TS>

@@ -204,7 +204,7 @@
         <translation>Afficher dans la barre des menus</translation>
     </message>
     <message>
-        <source>Your settings can't be saved. Changes last until you quit Kestrune.</source>
+        <source>Your settings can&apos;t be saved. Changes last until you quit Kestrune.</source>
         <translation>Impossible d’enregistrer vos réglages. Les modifications valent jusqu’à ce que vous quittiez Kestrune.</translation>
     </message>
     <message>
@@ -250,6 +250,18 @@
     <message>
         <source>Choose a player</source>
         <translation>Choisir un lecteur</translation>
+    </message>
+    <message>
+        <source>profile %1</source>
+        <translation>profil %1</translation>
+    </message>
+    <message>
+        <source>%1 is caught only when the desktop starts it as an application.</source>
+        <translation>%1 n’est repéré que lorsque le bureau le lance comme application.</translation>
+    </message>
+    <message>
+        <source>These are caught only when the desktop starts them as applications: %1.</source>
+        <translation>Ceux-ci ne sont repérés que lorsque le bureau les lance comme applications : %1.</translation>
     </message>
 </context>
 </TS>
