@@ -104,7 +104,7 @@ def scenario(session, app_id):
     # The extension shows no tooltips itself; the item offers one for hosts that do.
     check(session.item_property(item, "IconName") == app_id + "-paused-symbolic", "the icon is the dimmed one")
     tooltip = session.item_property(item, "ToolTip") or ""
-    check("'Kestrune', 'No player selected'" in tooltip, f"the tooltip's title and text (got {tooltip!r})")
+    check("'Kestrune: No player selected', 'No player selected'" in tooltip, f"the tooltip's title and text (got {tooltip!r})")
 
     gnome.open_menu()
     check(gnome.menu_labels() == MENU_ITEMS, f"a click opens the menu with Kestrune's items: {gnome.menu_labels()}")
