@@ -111,7 +111,11 @@ void SettingsWindow::fitToPane() {
     QWidget* pane = this->pane(selected_);
     if (!pane) return;
     pane->layout()->activate();
-    const int wanted = toolBar_->sizeHint().height() + 1 + pane->sizeHint().height();
+    // Wrapped texts are as tall as the pane's width makes them, not as their size hint guesses;
+    // at the narrowest width, so that no scroll bar is needed to show it whole.
+    const int narrowest = paneWidth() - scrollBarWidth();
+    const int paneHeight = pane->hasHeightForWidth() ? pane->heightForWidth(narrowest) : pane->sizeHint().height();
+    const int wanted = toolBar_->sizeHint().height() + 1 + std::max(paneHeight, pane->minimumSizeHint().height());
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 14, 1 << 14);
     // The title bar and borders, once the window manager has framed the window; a guess before.
@@ -142,8 +146,6 @@ void SettingsWindow::addTab(QWidget* pane, const QString& label, const QIcon& ic
     // A pane that grows while on screen scrolls rather than moving the window, and narrows
     // by the scroll bar's width when one appears.
     if (pane->maximumWidth() < QWIDGETSIZE_MAX) pane->setMinimumWidth(pane->maximumWidth() - scrollBarWidth());
-    // Never squeezed below the height its rows need: the scroll area shows what fits.
-    pane->setSizePolicy(pane->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
     panes_->insertWidget(panes_->count() - 1, pane);
     tabs_.append({pane, action});
     if (selected_ < 0) select(index);
