@@ -393,7 +393,8 @@ TEST_F(AppDelegateTest, AboutShowsNameVersionAndCentredCreditsWithTheWebsiteLink
     EXPECT_EQ(about->versionLabel()->text(), "Version 1.4.2") << "no build number";
 
     QLabel* credits = about->creditsLabel();
-    EXPECT_EQ(credits->font().pointSize(), 11);
+    // The desktop's own size, 11 points at the most: never larger than its other texts.
+    EXPECT_EQ(credits->font().pointSizeF(), std::min<qreal>(QApplication::font().pointSizeF(), 11));
     EXPECT_TRUE(credits->alignment() & Qt::AlignHCenter);
     EXPECT_EQ(credits->foregroundRole(), QPalette::WindowText);
     EXPECT_TRUE(credits->text().contains("Closes Apple Music whenever it opens"));

@@ -255,7 +255,7 @@ TEST_F(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return windowNamed(QStringLiteral("^General$")); }, 10000));
     EXPECT_FALSE(windowNamed(QStringLiteral("General .")));
 
-    // "Show in Menu Bar" turned off, here by another program: the item's bus name goes,
+    // "Show in Tray" turned off, here by another program: the item's bus name goes,
     // which is how panels learn that it is gone.
     writePreferences("loginItemAsked=true\nactive=true\nplayerID=web.youtube-music\nshowMenuBarIcon=false\n");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel_.interface()->isServiceRegistered(item.first).value(); }, 10000));
@@ -305,6 +305,10 @@ TEST_F(TrayTest, TheTokenAPanelHandsOverGoesToTheWindowItsClickOpens) {
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_USER_TIME")});
     ASSERT_TRUE(xprop.waitForFinished(5000));
     EXPECT_EQ(QString::fromUtf8(xprop.readAllStandardOutput()).trimmed().toStdString(), "_NET_WM_USER_TIME(CARDINAL) = 1000000000");
+    // What task bars and window lists show says whose window it is.
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_NAME")});
+    ASSERT_TRUE(xprop.waitForFinished(5000));
+    EXPECT_EQ(QString::fromUtf8(xprop.readAllStandardOutput()).trimmed(), "_NET_WM_NAME(UTF8_STRING) = \"General — Kestrune\"");
 }
 
 // An X11 tray without StatusNotifier: Qt's tray icon docks there, and gives way to the

@@ -113,7 +113,7 @@ def scenario(session, app_id):
     active = wait_for("the settings window to become active",
                       lambda: "active" in (gnome.window("Kestrune", "General") or {"states": []})["states"], 10, 0.3)
     check(settings and active, "Settings… opens the settings window, and it is active")
-    check(gnome.focused() == "General", f"the shell gives it the focus (it has {gnome.focused()!r})")
+    check(gnome.focused() == "General — Kestrune", f"the shell gives it the focus (it has {gnome.focused()!r})")
     tokens = re.findall(r"member=ProvideXdgActivationToken\n\s+string \"([^\"]+)\"", session.log("monitor"))
     check(len(tokens) >= 1, f"the extension handed over an activation token: {tokens}")
     check_settings_reads_right(check, gnome.kestrune())

@@ -101,7 +101,7 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCata
 
     FormSection* startup = form->addSection();
     openAtLogin_ = startup->addSwitchRow(text(Kestrune::tr("Open at Login")));
-    showMenuBarIcon_ = startup->addSwitchRow(text(Kestrune::tr("Show in Menu Bar")));
+    showMenuBarIcon_ = startup->addSwitchRow(text(Kestrune::tr("Show in Tray")));
     iconNoteText_ = text(Kestrune::tr("If you hide the icon, open Kestrune again to show these settings."));
     noTrayText_ = text(Kestrune::tr(
         "This desktop shows no tray icons. To show these settings, open Kestrune from the applications menu."));
