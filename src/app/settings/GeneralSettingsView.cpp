@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -22,6 +23,8 @@ namespace {
 // How many clients show before the list scrolls: with dozens installed, the switches
 // below must stay within reach.
 constexpr int clientsShownAtOnce = 4;
+// The grouped form's margins on either side of its cards.
+constexpr int formMargins = 40;
 
 // The clients, one above the other, with the card's hairline between them.
 class ClientRows final : public QWidget {
@@ -164,8 +167,8 @@ void GeneralSettingsView::updateAppleMusic() {
         layout->setSpacing(2);
         auto* name = new QLabel(QString::fromStdString(entry.name), content);
         name->setTextFormat(Qt::PlainText);
-        // The packaging's and the coverage's texts, each translated on its own.
-        // What tells it apart from the other rows (a web app's browser and profile) between them.
+        // The packaging's and the coverage's texts, each translated on its own, and between them
+        // what tells the row apart from the others (a web app's browser and profile).
         QString detailText = QString::fromStdString(localized(bundle_, packagingText(entry.packaging)));
         if (const std::string distinction = entryDistinction(bundle_, entry, appleMusicShown_); !distinction.empty())
             detailText += QStringLiteral(" · ") + QString::fromStdString(distinction);
@@ -184,12 +187,13 @@ void GeneralSettingsView::updateAppleMusic() {
         appleMusicRows_.push_back({name, detail});
     }
     rows->activate();
-    // As tall as the first few rows; the rest scroll.
+    // As tall as the first few rows, at the width they get beside the scroll bar the rest need.
+    const bool scrolls = rows->count() > clientsShownAtOnce;
+    const int rowWidth = width - formMargins - (scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
     int shown = 0;
     for (int i = 0; i < std::min<int>(clientsShownAtOnce, rows->count()); ++i)
-        shown += rows->itemAt(i)->widget()->heightForWidth(width - 40) + rows->spacing();
-    clientScroll_->setVerticalScrollBarPolicy(rows->count() > clientsShownAtOnce ? Qt::ScrollBarAlwaysOn
-                                                                                 : Qt::ScrollBarAlwaysOff);
+        shown += rows->itemAt(i)->widget()->heightForWidth(rowWidth) + rows->spacing();
+    clientScroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     clientScroll_->setFixedHeight(std::max(0, shown - rows->spacing()));
     clientScroll_->parentWidget()->setVisible(!appleMusicRows_.empty());
     noAppleMusic_->parentWidget()->setVisible(appleMusicRows_.empty());
