@@ -38,9 +38,8 @@ AboutDialog::AboutDialog(const AboutPanel& panel, const std::string& versionForm
     icon->setAccessibleName(QString::fromStdString(panel.applicationName));
 
     // Sizes from largest to smallest: the name, the version, the credits, whatever the
-    // desktop's base font. The credits keep their fixed size.
-    QFont versionFont = QApplication::font();
-    versionFont.setPointSizeF(std::max<qreal>(versionFont.pointSizeF(), AboutPanel::creditsPointSize));
+    // desktop's base font; the credits never larger than the desktop's other texts.
+    const QFont versionFont = QApplication::font();
     QFont nameFont = versionFont;
     nameFont.setBold(true);
     nameFont.setPointSizeF(versionFont.pointSizeF() * 1.4);
@@ -59,7 +58,7 @@ AboutDialog::AboutDialog(const AboutPanel& panel, const std::string& versionForm
     credits_->setWordWrap(true);
     credits_->setAlignment(Qt::AlignHCenter);
     QFont small = QApplication::font();
-    small.setPointSize(AboutPanel::creditsPointSize);
+    small.setPointSizeF(std::min<qreal>(small.pointSizeF(), AboutPanel::creditsPointSize));
     credits_->setFont(small);
     credits_->setForegroundRole(QPalette::WindowText);
     credits_->setOpenExternalLinks(false);

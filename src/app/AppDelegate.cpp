@@ -118,17 +118,16 @@ void AppDelegate::updateStatusItemVisibility() {
 void AppDelegate::updateIcon() {
     if (!statusItem_) return;
     const StatusMenu menu(preferences_, platform_.applications, platform_.bundle);
-    auto text = menu.statusTitle();
-    if (const auto notice = launchCoverageNotice(platform_.launches.coverage())) {
-        text.append("\n").append(localized(platform_.bundle, *notice));
-    }
+    std::string text;
+    const auto note = [&text](const std::string& line) { text.append(text.empty() ? "" : "\n").append(line); };
+    if (const auto notice = launchCoverageNotice(platform_.launches.coverage())) note(localized(platform_.bundle, *notice));
     // The entries are described afresh on each call: asked only where it can matter.
     if (!platform_.windows.canCloseWindows()) {
         if (const auto notice = webAppNotice(platform_.launches.watchedEntries(), false))
-            text.append("\n").append(localized(platform_.bundle, *notice));
+            note(localized(platform_.bundle, *notice));
     }
     statusItem_->setLook(menu.dimmed(), QString::fromUtf8(StatusMenu::toolTipTitle.data(), qsizetype(StatusMenu::toolTipTitle.size())),
-                         QString::fromStdString(text));
+                         QString::fromStdString(menu.statusTitle()), QString::fromStdString(text));
 }
 
 void AppDelegate::menuNeedsUpdate() {

@@ -10,7 +10,8 @@ namespace kestrune {
 // The build reads this line to name the drawn files: keep the list on it.
 inline constexpr std::array<int, 6> trayIconSizes{16, 22, 24, 32, 48, 64};
 
-// How opaque the dimmed icon is: the paused look, in the drawn pictures and the theme icons.
+// How opaque the paused note is behind the strike that marks it paused, in the drawn pictures
+// and the theme icons.
 inline constexpr double trayDimmedOpacity = 0.4;
 
 // Raw premultiplied ARGB32, size * size * 4 bytes, under ":/tray/".
@@ -18,7 +19,9 @@ inline QString trayIconFile(bool dimmed, int size) {
     return QStringLiteral("tray-%1-%2.argb").arg(dimmed ? QStringLiteral("dimmed") : QStringLiteral("normal")).arg(size);
 }
 
-// The note alone in opaque white, in the same form: its alpha is what a colour fills.
-inline QString trayGlyphFile(int size) { return QStringLiteral("tray-glyph-%1.argb").arg(size); }
+// The shape alone in white, in the same form: its alpha is what a colour fills.
+inline QString trayGlyphFile(bool dimmed, int size) {
+    return QStringLiteral("tray-glyph-%1-%2.argb").arg(dimmed ? QStringLiteral("dimmed") : QStringLiteral("normal")).arg(size);
+}
 
 }  // namespace kestrune

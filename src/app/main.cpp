@@ -108,8 +108,12 @@ int main(int argc, char** argv) {
     Accessibility::install();
     // Before any window: a standard button takes its text when it is made.
     const QtTranslations qtTranslations;
-    // The tray item's title. No display name: Qt would append it to every window title.
+    // The tray item's title.
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
+    // Appended by Qt to every window's title as task bars and window lists show it ("General —
+    // Kestrune"), unless the title already ends with it ("About Kestrune"); what the window
+    // itself and screen readers call it stays the title alone.
+    QApplication::setApplicationDisplayName(QStringLiteral("Kestrune"));
     QApplication::setDesktopFileName(QStringLiteral(KESTRUNE_APP_ID));
     QApplication::setOrganizationName(QString());
     // A tray application: closing its last window leaves it running.

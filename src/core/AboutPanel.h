@@ -19,7 +19,8 @@ struct TextRun {
     friend bool operator==(const TextRun&, const TextRun&) = default;
 };
 
-// What the About panel shows. The credits are centred, in the 11-point system font.
+// What the About panel shows. The credits are centred, in the system font at its own size,
+// 11 points at the most.
 struct AboutPanel {
     static constexpr int creditsPointSize = 11;
 

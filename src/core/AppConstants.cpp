@@ -32,6 +32,22 @@ std::string formatted(std::string_view format, std::string_view value) {
     return result;
 }
 
+std::string formatted(std::string_view format, std::initializer_list<std::string_view> values) {
+    std::string result;
+    result.reserve(format.size());
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        const char next = i + 1 < format.size() ? format[i + 1] : '\0';
+        const auto index = static_cast<std::size_t>(next - '1');
+        if (format[i] == '%' && next >= '1' && next <= '9' && index < values.size()) {
+            result += *(values.begin() + index);
+            ++i;
+        } else {
+            result += format[i];
+        }
+    }
+    return result;
+}
+
 std::string appVersion(const Bundle& bundle) { return bundle.shortVersion().value_or("?"); }
 
 std::string_view websiteURL() { return KESTRUNE_WEBSITE_URL; }

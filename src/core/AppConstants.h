@@ -4,6 +4,7 @@
 #include "platform/Bundle.h"
 #include "platform/LaunchMonitor.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ std::string localized(const Bundle& bundle, EnglishText text);
 
 // Puts `value` in place of the first "%@" of an already localized format text.
 std::string formatted(std::string_view format, std::string_view value);
+// Puts the n-th of `values` in place of each "%n" (1 to 9) of an already localized format
+// text, in one pass: a translation may reorder them, and a value's own "%1" stays as it is.
+std::string formatted(std::string_view format, std::initializer_list<std::string_view> values);
 
 inline constexpr EnglishText launchesNotWatchedNotice = Kestrune::tr("Apple Music launches cannot be watched here.");
 inline constexpr EnglishText unitLaunchesOnlyNotice =

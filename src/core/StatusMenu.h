@@ -18,7 +18,7 @@ public:
     StatusMenu(const Preferences& preferences, ApplicationCatalogue& applications, const Bundle& bundle)
         : preferences_(preferences), applications_(applications), bundle_(bundle) {}
 
-    // The tooltip's title, over the status title; in one line they read "Kestrune: Paused".
+    // Before the status title in the tooltip's title: "Kestrune: Paused".
     static constexpr std::string_view toolTipTitle = "Kestrune";
 
     // What an Apple Music launch would lead to right now.

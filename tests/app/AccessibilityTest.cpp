@@ -122,7 +122,7 @@ TEST_F(AccessibilityTest, SettingsWindowIsAFrameWithPageTabsAndSwitchesDescribed
     ASSERT_NE(redirect, nullptr);
     EXPECT_EQ(redirect->text(QAccessible::Description),
               "When Apple Music opens, Kestrune closes it and opens your player.");
-    QAccessibleInterface* icon = named(window, QAccessible::CheckBox, "Show in Menu Bar");
+    QAccessibleInterface* icon = named(window, QAccessible::CheckBox, "Show in Tray");
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->text(QAccessible::Description), "If you hide the icon, open Kestrune again to show these settings.");
     tray.set(false);

@@ -163,47 +163,39 @@ TEST_F(AppDelegateTest, ANamedActionBeforeLaunchingWaitsForItAndTheStatusFollows
     EXPECT_EQ(delegate->statusItem()->toolTip().count(u'\n'), 1) << "the tooltip keeps its one-line notice";
 }
 
-TEST(StatusItemTest, TrayIconIsDrawnAtEverySizeWithAFainterDimmedVariant) {
-    const QIcon normal = StatusItem::icon(false);
-    const QIcon dimmed = StatusItem::icon(true);
+// Paused, the note fades behind a strike drawn at full strength: a change of shape, not
+// only of shade. Where the panel's colour is known the drawn icon takes it, whole.
+TEST(StatusItemTest, TrayIconIsDrawnAtEverySizeAndStruckThroughWhenPaused) {
     const QList<QSize> sizes{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
-    EXPECT_EQ(normal.availableSizes(), sizes);
-    EXPECT_EQ(dimmed.availableSizes(), sizes);
-    auto opacity = [](const QIcon& icon) {
-        const QImage image = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
-        qint64 sum = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) sum += qAlpha(image.pixel(x, y));
-        return sum;
-    };
-    EXPECT_GT(opacity(normal), 32 * 32 * 255 / 10) << "the note covers a good part of the icon";
-    EXPECT_LT(opacity(dimmed) * 2, opacity(normal));
-}
-
-// Where the panel's colour is known the drawn note takes it, whole, and the paused one is
-// the same note at 40%.
-TEST(StatusItemTest, TheDrawnIconTakesThePanelsTextColour) {
-    for (const QColor ink : {QColor(0x23, 0x26, 0x29), QColor(Qt::white)}) {
-        const QImage normal = StatusItem::icon(false, ink).pixmap(QSize(22, 22)).toImage().convertToFormat(QImage::Format_ARGB32);
-        const QImage dimmed = StatusItem::icon(true, ink).pixmap(QSize(22, 22)).toImage().convertToFormat(QImage::Format_ARGB32);
-        ASSERT_EQ(normal.size(), QSize(22, 22));
-        qint64 normalAlpha = 0;
-        qint64 dimmedAlpha = 0;
-        int inked = 0;
-        for (int y = 0; y < 22; ++y) {
-            for (int x = 0; x < 22; ++x) {
-                const QRgb pixel = normal.pixel(x, y);
-                normalAlpha += qAlpha(pixel);
-                dimmedAlpha += qAlpha(dimmed.pixel(x, y));
-                if (qAlpha(pixel) < 128) continue;  // edges lose precision when unpremultiplied
-                ++inked;
-                EXPECT_LE(std::abs(qRed(pixel) - ink.red()) + std::abs(qGreen(pixel) - ink.green()) +
-                              std::abs(qBlue(pixel) - ink.blue()), 6)
-                    << ink.name().toStdString() << " at " << x << "," << y << ": " << QColor(pixel).name().toStdString();
+    for (const std::optional<QColor> ink : {std::optional<QColor>(), std::optional<QColor>(QColor(0x23, 0x26, 0x29)),
+                                            std::optional<QColor>(QColor(Qt::white))}) {
+        const QIcon normal = StatusItem::icon(false, ink);
+        const QIcon paused = StatusItem::icon(true, ink);
+        EXPECT_EQ(normal.availableSizes(), sizes);
+        EXPECT_EQ(paused.availableSizes(), sizes);
+        const QImage on = normal.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage off = paused.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QString what = ink ? ink->name() : QStringLiteral("drawn");
+        // The note's head, away from the strike: faded to 40%.
+        const QPoint head(11, 25);
+        EXPECT_GT(qAlpha(on.pixel(head)), 200) << what.toStdString();
+        EXPECT_NEAR(qAlpha(off.pixel(head)), qAlpha(on.pixel(head)) * 0.4, 12) << what.toStdString();
+        // On the strike, where the note leaves the icon empty.
+        const QPoint strike(8, 8);
+        EXPECT_EQ(qAlpha(on.pixel(strike)), 0) << what.toStdString();
+        EXPECT_GT(qAlpha(off.pixel(strike)), 200) << what.toStdString();
+        if (!ink) continue;
+        for (const QImage& image : {on, off}) {
+            for (int y = 0; y < 32; ++y) {
+                for (int x = 0; x < 32; ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    if (qAlpha(pixel) < 128) continue;  // edges lose precision when unpremultiplied
+                    EXPECT_LE(std::abs(qRed(pixel) - ink->red()) + std::abs(qGreen(pixel) - ink->green()) +
+                                  std::abs(qBlue(pixel) - ink->blue()), 6)
+                        << what.toStdString() << " at " << x << "," << y << ": " << QColor(pixel).name().toStdString();
+                }
             }
         }
-        EXPECT_GT(inked, 22 * 22 / 10) << "the note covers a good part of the icon";
-        EXPECT_NEAR(double(dimmedAlpha) / double(normalAlpha), 0.4, 0.02);
     }
 }
 
@@ -401,7 +393,8 @@ TEST_F(AppDelegateTest, AboutShowsNameVersionAndCentredCreditsWithTheWebsiteLink
     EXPECT_EQ(about->versionLabel()->text(), "Version 1.4.2") << "no build number";
 
     QLabel* credits = about->creditsLabel();
-    EXPECT_EQ(credits->font().pointSize(), 11);
+    // The desktop's own size, 11 points at the most: never larger than its other texts.
+    EXPECT_EQ(credits->font().pointSizeF(), std::min<qreal>(QApplication::font().pointSizeF(), 11));
     EXPECT_TRUE(credits->alignment() & Qt::AlignHCenter);
     EXPECT_EQ(credits->foregroundRole(), QPalette::WindowText);
     EXPECT_TRUE(credits->text().contains("Closes Apple Music whenever it opens"));

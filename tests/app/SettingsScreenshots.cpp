@@ -1,7 +1,9 @@
-// Renders the settings window (both panes, with and without Spotify) and the welcome
-// window to PNG files, in a light and a dark palette and in German, for a person to look at;
-// then both without a tray, an alert and the About panel.
-// Usage: settings_screenshots <output folder>
+// Renders the settings window (both panes, with and without Spotify, every player
+// installed), the welcome window, both without a tray, the alerts and the About panel to PNG
+// files, in English, German and French, for a person to look at. The colours are those of
+// the desktop it runs in: scripts/screenshots runs it once plain and once under KDE's Breeze
+// Dark scheme, which Qt reads as it does on the desktop.
+// Usage: settings_screenshots <output folder> [suffix of every file name]
 
 #include "settings/PlayerSettingsView.h"
 #include "settings/SettingsWindow.h"
@@ -16,7 +18,9 @@
 #include "FakeServices.h"
 #include "QtAlerts.h"
 #include "core/AboutPanel.h"
+#include "core/AppConstants.h"
 #include "core/Preferences.h"
+#include "core/UpdateCheck.h"
 #include "linux/common/QtBundle.h"
 
 #include <QApplication>
@@ -100,53 +104,41 @@ bool save(QWidget* window, const QString& path) {
     return true;
 }
 
-QPalette darkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Base, QColor(0x3a, 0x3a, 0x3a));
-    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Button, QColor(0x45, 0x45, 0x45));
-    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Mid, QColor(0x5a, 0x5a, 0x5a));
-    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::PlaceholderText, QColor(0xee, 0xee, 0xee, 140));
-    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    return dark;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build-screens");
+    const QString scheme = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     if (!QDir().mkpath(out)) return 1;
     QTemporaryDir icons;
     bool ok = true;
     const fakes::FakeBundle english;
     const QtBundle german(QLocale(QLocale::German));
+    const QtBundle french(QLocale(QLocale::French));
 
-    struct Variant {
+    struct Language {
         const char* suffix;
-        bool dark;
         const Bundle& texts;
     };
-    for (const Variant& variant : {Variant{"", false, english}, Variant{"-dark", true, english},
-                                   Variant{"-de", false, german}}) {
-        QApplication::setPalette(variant.dark ? darkPalette() : QApplication::style()->standardPalette());
-        const QString suffix = QString::fromLatin1(variant.suffix);
-        const Bundle& texts = variant.texts;
+    for (const Language& language : {Language{"", english}, Language{"-de", german}, Language{"-fr", french}}) {
+        const QString suffix = QString::fromLatin1(language.suffix) + scheme;
+        const Bundle& texts = language.texts;
 
         {
             Scene scene(icons, {"com.tidal.desktop", "com.deezer.deezer-desktop"}, texts);
-            // Apple Music as a user may have it: one client twice, another caught only when the desktop starts it.
-            scene.launches.setWatchedEntries({{"sh.cider.Cider", "Cider", Packaging::flatpak, LaunchCoverage::everywhere},
-                                              {"cider", "Cider", Packaging::package, LaunchCoverage::everywhere},
-                                              {"sidra_sidra", "Sidra", Packaging::snap, LaunchCoverage::unitsOnly}});
+            // Apple Music as a user may have it: one client twice, another caught only when the
+            // desktop starts it, and two web apps of two browsers.
+            scene.launches.setCoverage(LaunchCoverage::unitsOnly);
+            scene.launches.setWatchedEntries(
+                {{"sh.cider.Cider", "Cider", Packaging::flatpak, LaunchCoverage::everywhere},
+                 {"cider", "Cider", Packaging::package, LaunchCoverage::everywhere},
+                 {"sidra_sidra", "Sidra", Packaging::snap, LaunchCoverage::unitsOnly},
+                 {"chromium-blgdilankhbcpipclgpdndahbehalgkh-Default", "Apple Music", Packaging::webApp,
+                  LaunchCoverage::unitsOnly},
+                 {"brave-blgdilankhbcpipclgpdndahbehalgkh-Profile_1", "Apple Music", Packaging::webApp,
+                  LaunchCoverage::unitsOnly}});
             QElapsedTimer timer;
             timer.start();
             SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle,
@@ -179,43 +171,44 @@ int main(int argc, char** argv) {
             welcome.show();
             ok &= save(welcome.window(), out + "/welcome" + suffix + ".png");
         }
-    }
-
-    // Without a tray, an alert, and the About panel: light, in English.
-    QApplication::setPalette(QApplication::style()->standardPalette());
-    {
-        Scene scene(icons, {"com.tidal.desktop"}, english);
-        scene.tray.set(false);
-        SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle, scene.loginItems,
-                                          scene.tray, scene.launches, scene.windows);
-        settings.show(SettingsPane::general);
-        settle();
-        ok &= save(settings.window(), out + "/settings-general-no-tray.png");
-    }
-    {
-        Scene scene(icons, {}, english);
-        scene.tray.set(false);
-        WelcomeWindowController welcome(scene.applications, scene.defaults, scene.bundle, scene.loginItems, scene.tray, [] {});
-        welcome.show();
-        ok &= save(welcome.window(), out + "/welcome-no-tray-nothing-chosen.png");
-    }
-    {
-        QtAlerts alerts;
-        alerts.onShown = [&](QMessageBox& box) {
+        {
+            Scene scene(icons, {"com.tidal.desktop"}, texts);
+            scene.tray.set(false);
+            SettingsWindowController settings(scene.applications, scene.launcher, scene.defaults, scene.bundle,
+                                              scene.loginItems, scene.tray, scene.launches, scene.windows);
+            settings.show(SettingsPane::general);
             settle();
-            ok &= save(&box, out + "/alert-no-player.png");
-            box.close();
-        };
-        alerts.show({"No music player selected",
-                     "Kestrune left Apple Music open. Choose a player in Kestrune Settings, or get Spotify.",
-                     {"Open Settings", "Get Spotify", "Cancel"}},
-                    [](int) {});
-    }
-    {
-        AboutDialog about(aboutPanel(english), "Version %@", [](const std::string&) {});
-        about.show();
-        settle();
-        ok &= save(&about, out + "/about.png");
+            ok &= save(settings.window(), out + "/settings-general-no-tray" + suffix + ".png");
+        }
+        {
+            Scene scene(icons, {}, texts);
+            scene.tray.set(false);
+            WelcomeWindowController welcome(scene.applications, scene.defaults, scene.bundle, scene.loginItems, scene.tray, [] {});
+            welcome.show();
+            ok &= save(welcome.window(), out + "/welcome-no-tray-nothing-chosen" + suffix + ".png");
+        }
+        // The alerts: no player chosen, and a newer version.
+        const auto text = [&texts](EnglishText english) { return localized(texts, english); };
+        const Alert noPlayer{text(Kestrune::tr("No music player selected")),
+                             text(Kestrune::tr("Kestrune left Apple Music open. Choose a player in Kestrune Settings, "
+                                               "or get Spotify.")),
+                             {text(Kestrune::tr("Open Settings")), text(Kestrune::tr("Get Spotify")), text(Kestrune::tr("Cancel"))}};
+        const Alert update = decideUpdate(VersionInfo{"9.0", "https://example.org/download"}, texts).alert;
+        for (const auto& [alert, name] : {std::pair{noPlayer, "alert-no-player"}, std::pair{update, "alert-update"}}) {
+            QtAlerts alerts;
+            alerts.onShown = [&, name = name](QMessageBox& box) {
+                settle();
+                ok &= save(&box, out + "/" + QString::fromLatin1(name) + suffix + ".png");
+                box.close();
+            };
+            alerts.show(alert, [](std::size_t) {});
+        }
+        {
+            AboutDialog about(aboutPanel(texts), localized(texts, Kestrune::tr("Version %@")), [](const std::string&) {});
+            about.show();
+            settle();
+            ok &= save(&about, out + "/about" + suffix + ".png");
+        }
     }
     return ok ? 0 : 1;
 }

@@ -116,7 +116,7 @@ TEST_F(SettingsWindowTest, GeneralSaysWhenAnInstalledWebAppCannotBeClosedOnThisD
     EXPECT_EQ(general().webAppNotice()->text(), "The Apple Music web app cannot be closed on this desktop.");
     const auto& rows = general().appleMusicRows();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].detail->text(), "Web app · Caught when the desktop starts it");
+    EXPECT_EQ(rows[0].detail->text(), "Web app · Google Chrome, profile Default · Caught when the desktop starts it");
 
     launches.setWatchedEntries({{"cider", "Cider", Packaging::package, LaunchCoverage::everywhere}});
     settle();
@@ -160,7 +160,8 @@ TEST_F(SettingsWindowTest, GeneralListsTheAppleMusicApplicationsFoundAndHowEachI
         EXPECT_EQ(rows[i].name->parentWidget()->toolTip(), expected[i].toolTip) << i;
     }
     EXPECT_FALSE(general().noAppleMusic()->parentWidget()->isVisible()) << "no empty row is left in the card";
-    EXPECT_NE(rows[3].detail->foregroundRole(), rows[0].detail->foregroundRole()) << "one not caught stands out";
+    EXPECT_NE(rows[3].detail->palette().color(QPalette::WindowText), rows[0].detail->palette().color(QPalette::WindowText))
+        << "one not caught stands out";
 
     // A change elsewhere leaves the rows be; a change of coverage shows at once.
     QLabel* const firstName = rows[0].name;
@@ -176,6 +177,33 @@ TEST_F(SettingsWindowTest, GeneralListsTheAppleMusicApplicationsFoundAndHowEachI
     settle();
     EXPECT_TRUE(general().appleMusicRows().empty());
     EXPECT_TRUE(general().noAppleMusic()->isVisible());
+}
+
+// Two web apps of two profiles, and a client caught whenever it starts: each row says which
+// it is, and the notice speaks of those it is about.
+TEST_F(SettingsWindowTest, GeneralRowsTellWebAppsApartAndTheNoticeNamesItsClients) {
+    launches.setCoverage(LaunchCoverage::unitsOnly);
+    launches.setWatchedEntries({
+        {"chromium-blgdilankhbcpipclgpdndahbehalgkh-Default", "Apple Music", Packaging::webApp, LaunchCoverage::unitsOnly},
+        {"brave-blgdilankhbcpipclgpdndahbehalgkh-Profile_1", "Apple Music", Packaging::webApp, LaunchCoverage::unitsOnly},
+        {"cider", "Cider", Packaging::package, LaunchCoverage::everywhere},
+    });
+    controller.show(SettingsPane::general);
+    settle();
+    QStringList details;
+    for (const auto& row : general().appleMusicRows()) details.append(row.detail->text());
+    EXPECT_EQ(details, QStringList({"Web app · Brave, profile Profile 1 · Caught when the desktop starts it",
+                                    "Web app · Chromium, profile Default · Caught when the desktop starts it",
+                                    "System package · Caught whenever it starts"}));
+    EXPECT_TRUE(general().launchNotice()->isVisible());
+    EXPECT_EQ(general().launchNotice()->text(),
+              "These are caught only when the desktop starts them as applications: Apple Music (Brave, profile Profile 1), "
+              "Apple Music (Chromium, profile Default).");
+
+    launches.setWatchedEntries({{"sidra_sidra", "Sidra", Packaging::snap, LaunchCoverage::unitsOnly},
+                                {"cider", "Cider", Packaging::package, LaunchCoverage::everywhere}});
+    settle();
+    EXPECT_EQ(general().launchNotice()->text(), "Sidra is caught only when the desktop starts it as an application.");
 }
 
 TEST_F(SettingsWindowTest, FirstShowingOpensGeneralCentredInFrontAtThePanesSize) {
@@ -443,9 +471,14 @@ TEST_F(SettingsWindowTest, SectionsComeAndGoAsPlayersAreInstalled) {
     EXPECT_FALSE(player().getSpotifySection()->isVisible());
     EXPECT_FALSE(player().alsoSupportedSection()->isVisible());
     EXPECT_EQ(rowTitles().size(), 6);
-    // The window takes the pane's new size a few turns of the event loop later.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.window()->height() < tall; }, 2000));
+    // An open window keeps its size as entries come and go; it takes the new one when shown again.
+    settle();
+    EXPECT_EQ(controller.window()->height(), tall);
     EXPECT_EQ(controller.window()->width(), 460);
+    controller.window()->hide();
+    controller.show(SettingsPane::player);
+    settle();
+    EXPECT_LT(controller.window()->height(), tall);
 
     applications.uninstall(qobuz);
     settle();

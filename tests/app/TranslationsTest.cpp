@@ -64,12 +64,12 @@ TEST(TranslationsTest, MenusTranslateButNamesPrefixAndHostStay) {
     QStringList titles;
     for (const QAction* action : menu.actions())
         if (!action->isSeparator()) titles << action->text();
-    EXPECT_EQ(titles, (QStringList{"Activé : ouvre Spotify", "Rediriger Apple Music", "Lecteur", "Réglages…",
+    EXPECT_EQ(titles, (QStringList{"Activé : ouvre Spotify", "Rediriger Apple Music", "Lecteur", "Réglages…",
                                    "Rechercher des mises à jour…", "À propos de Kestrune", "Quitter Kestrune"}));
     QStringList players;
     for (const QAction* action : menu.actions()[3]->menu()->actions()) players << action->text();
     EXPECT_EQ(players, (QStringList{"Spotify", "YouTube Music (web)"}));
-    EXPECT_EQ(delegate.statusItem()->toolTip(), "Kestrune: Activé : ouvre Spotify");
+    EXPECT_EQ(delegate.statusItem()->toolTip(), "Kestrune: Activé : ouvre Spotify");
     EXPECT_EQ(delegate.mainMenu()->menus()[1]->title(), "Édition");
 
     const auto about = aboutPanel(french);
@@ -147,7 +147,7 @@ TEST(TranslationsTest, EveryButtonReadsInTheUsersLanguage) {
         const char* locale;
         std::set<QString> about, noPlayer, update, failed, settings;
     } cases[] = {
-        {"de_DE", {"Schließen"}, {"Einstellungen öffnen", "Spotify holen", "Abbrechen"}, {"Laden", "Später"}, {"OK"},
+        {"de_DE", {"Schließen"}, {"Einstellungen öffnen", "Spotify holen", "Abbrechen"}, {"Herunterladen", "Später"}, {"OK"},
          {"Allgemein", "Player", "Spotify holen …"}},
         {"fr_FR", {"Fermer"}, {"Ouvrir les réglages", "Obtenir Spotify", "Annuler"}, {"Télécharger", "Plus tard"}, {"OK"},
          {"Général", "Lecteur", "Obtenir Spotify…"}},

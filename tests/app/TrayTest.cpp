@@ -189,9 +189,10 @@ TEST_F(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
     EXPECT_EQ(property(item, QStringLiteral("Id")).toString(), KESTRUNE_APP_ID);
     EXPECT_EQ(property(item, QStringLiteral("Status")).toString(), "Active");
     EXPECT_TRUE(property(item, QStringLiteral("ItemIsMenu")).toBool()) << "a plain click opens the menu";
-    // Redirection is off: the tooltip says so, under the application's name.
+    // Redirection is off: the tooltip's title says so after the application's name, for
+    // hosts that show the title alone.
     const ToolTip tip = toolTip(item);
-    EXPECT_EQ(tip.title, "Kestrune");
+    EXPECT_EQ(tip.title, "Kestrune: Paused");
     EXPECT_EQ(tip.text, "Paused");
     // Paused: the theme's dimmed symbolic icon, which the panel draws in its own colours, found
     // where it is installed; the drawn pictures for panels that cannot.
@@ -228,7 +229,8 @@ TEST_F(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
                                           {root.children[2].id, QStringLiteral("clicked"),
                                            QVariant::fromValue(QDBusVariant(0)), 0u});
     EXPECT_EQ(clicked.type(), QDBusMessage::ReplyMessage) << clicked.errorMessage().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toolTip(item).text == "On: opens YouTube Music (web)"; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toolTip(item).title == "Kestrune: On: opens YouTube Music (web)" &&
+                                            toolTip(item).text == "On: opens YouTube Music (web)"; }, 10000));
     // The same items with a new check and label: their properties change, the layout does not.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !newIcon.isEmpty() && !propertiesUpdated.isEmpty(); }, 5000));
     EXPECT_TRUE(layoutUpdated.isEmpty());
@@ -253,7 +255,7 @@ TEST_F(TrayTest, AStatusNotifierHostSeesTheItemItsToolTipAndItsMenu) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return windowNamed(QStringLiteral("^General$")); }, 10000));
     EXPECT_FALSE(windowNamed(QStringLiteral("General .")));
 
-    // "Show in Menu Bar" turned off, here by another program: the item's bus name goes,
+    // "Show in Tray" turned off, here by another program: the item's bus name goes,
     // which is how panels learn that it is gone.
     writePreferences("loginItemAsked=true\nactive=true\nplayerID=web.youtube-music\nshowMenuBarIcon=false\n");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel_.interface()->isServiceRegistered(item.first).value(); }, 10000));
@@ -303,6 +305,10 @@ TEST_F(TrayTest, TheTokenAPanelHandsOverGoesToTheWindowItsClickOpens) {
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_USER_TIME")});
     ASSERT_TRUE(xprop.waitForFinished(5000));
     EXPECT_EQ(QString::fromUtf8(xprop.readAllStandardOutput()).trimmed().toStdString(), "_NET_WM_USER_TIME(CARDINAL) = 1000000000");
+    // What task bars and window lists show says whose window it is.
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_NAME")});
+    ASSERT_TRUE(xprop.waitForFinished(5000));
+    EXPECT_EQ(QString::fromUtf8(xprop.readAllStandardOutput()).trimmed(), "_NET_WM_NAME(UTF8_STRING) = \"General — Kestrune\"");
 }
 
 // An X11 tray without StatusNotifier: Qt's tray icon docks there, and gives way to the

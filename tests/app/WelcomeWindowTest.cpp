@@ -105,7 +105,7 @@ TEST_F(WelcomeWindowTest, SaysWhatKestruneDoesAndNamesEveryRow) {
     } labels[] = {
         {"heading", "Welcome to Kestrune"},
         {"sentence", "When Apple Music opens on its own, Kestrune closes it and opens your music player instead. "
-                     "It runs from the ♪ icon in the menu bar."},
+                     "It runs from the ♪ icon in the tray."},
         {"first row", "Player"},
         {"second row", "Open at Login"},
     };
@@ -124,7 +124,7 @@ TEST_F(WelcomeWindowTest, LongTextsWrapAndTheWindowGrowsInHeightOnly) {
 
     const std::string explanation =
         "When Apple Music opens on its own, Kestrune closes it and opens your music player instead. "
-        "It runs from the ♪ icon in the menu bar.";
+        "It runs from the ♪ icon in the tray.";
     bundle.translations = {{explanation, explanation + " " + explanation + " " + explanation},
                            {"Welcome to Kestrune", "Willkommen bei Kestrune, dem kleinen Helfer für Ihre Lieblingsmusik"}};
     open();

@@ -142,8 +142,8 @@ def check_settings_reads_right(check, nodes):
     switches = {n["name"]: n["description"] for n in tree if n["role"] == "check box"}
     check(switches.get("Redirect Apple Music", "").startswith("When Apple Music opens"),
           f"the redirect switch is described by its note: {switches}")
-    check(switches.get("Show in Menu Bar", "").startswith("If you hide the icon"),
-          "the menu bar switch is described by its note")
+    check(switches.get("Show in Tray", "").startswith("If you hide the icon"),
+          "the tray switch is described by its note")
     frames = [n for n in tree if n["role"] == "frame"]
     check(len(frames) == 1, f"the window is the only frame in it (got {len(frames)})")
 

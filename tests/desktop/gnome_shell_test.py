@@ -104,7 +104,7 @@ def scenario(session, app_id):
     # The extension shows no tooltips itself; the item offers one for hosts that do.
     check(session.item_property(item, "IconName") == app_id + "-paused-symbolic", "the icon is the dimmed one")
     tooltip = session.item_property(item, "ToolTip") or ""
-    check("'Kestrune', 'No player selected'" in tooltip, f"the tooltip's title and text (got {tooltip!r})")
+    check("'Kestrune: No player selected', 'No player selected'" in tooltip, f"the tooltip's title and text (got {tooltip!r})")
 
     gnome.open_menu()
     check(gnome.menu_labels() == MENU_ITEMS, f"a click opens the menu with Kestrune's items: {gnome.menu_labels()}")
@@ -113,7 +113,7 @@ def scenario(session, app_id):
     active = wait_for("the settings window to become active",
                       lambda: "active" in (gnome.window("Kestrune", "General") or {"states": []})["states"], 10, 0.3)
     check(settings and active, "Settings… opens the settings window, and it is active")
-    check(gnome.focused() == "General", f"the shell gives it the focus (it has {gnome.focused()!r})")
+    check(gnome.focused() == "General — Kestrune", f"the shell gives it the focus (it has {gnome.focused()!r})")
     tokens = re.findall(r"member=ProvideXdgActivationToken\n\s+string \"([^\"]+)\"", session.log("monitor"))
     check(len(tokens) >= 1, f"the extension handed over an activation token: {tokens}")
     check_settings_reads_right(check, gnome.kestrune())

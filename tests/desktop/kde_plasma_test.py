@@ -70,7 +70,7 @@ def scenario(session, app_id):
     def paused():
         check(session.item_property(items[0], "IconName") == app_id + "-paused-symbolic", "paused, the icon is dimmed")
         tooltip = session.item_property(items[0], "ToolTip") or ""
-        check("'Kestrune', 'Paused'" in tooltip, f"paused, the tooltip says so: {tooltip!r}")
+        check("'Kestrune: Paused', 'Paused'" in tooltip, f"paused, the tooltip says so: {tooltip!r}")
         check(eventually(lambda: said() == "Paused"), f"Plasma's tray describes the item as Paused: {said()!r}")
     figures = report_icon_contrast(check, "KDE Plasma", session, lambda: session.pixels(box), paused)
     check(bool(figures) and figures["pixels"] > 20, "the icon is drawn in Plasma's tray")

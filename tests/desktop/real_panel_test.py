@@ -18,9 +18,9 @@ from virtual_pointer import BTN_LEFT, BTN_RIGHT  # noqa: E402
 # the settings window titled with its pane alone.
 ITEM_TITLE = "Kestrune"
 # No player is installed in this session, so the item shows its paused state and says why.
-ITEM_TOOLTIP = "'Kestrune', 'No player selected'"
+ITEM_TOOLTIP = "'Kestrune: No player selected', 'No player selected'"
 ITEM_ICON_SUFFIX = "-paused-symbolic"
-SETTINGS_TITLE = "General"
+SETTINGS_TITLE = "General — Kestrune"  # what task bars show
 
 check = Checks()
 

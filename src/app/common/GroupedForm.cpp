@@ -1,8 +1,10 @@
 #include "GroupedForm.h"
 
 #include "Accessibility.h"
+#include "Contrast.h"
 #include "Switch.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,9 +16,41 @@ namespace kestrune {
 
 namespace TextStyle {
 
+namespace {
+
+// Keeps a label's text in the secondary colour of the palette around it, and again whenever
+// that palette changes (another colour scheme, another parent).
+class SecondaryColour final : public QObject {
+public:
+    explicit SecondaryColour(QLabel* label) : QObject(label), label_(label) {
+        label->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply() {
+        const QWidget* around = label_->parentWidget();
+        const QColor colour = Contrast::secondaryText(around ? around->palette() : QApplication::palette(label_));
+        if (label_->palette().color(QPalette::WindowText) == colour) return;
+        QPalette palette = label_->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label_->setPalette(palette);
+    }
+
+    QLabel* label_;
+};
+
+}  // namespace
+
 void makeSecondary(QLabel* label) {
-    // The theme's own dimmed text colour, so it follows light and dark palettes.
-    label->setForegroundRole(QPalette::PlaceholderText);
+    // Not QPalette::PlaceholderText: Qt's KDE theme, among others, never sets it.
+    if (!label->findChild<SecondaryColour*>(QString(), Qt::FindDirectChildrenOnly)) new SecondaryColour(label);
 }
 
 void makeCallout(QLabel* label) {

@@ -10,8 +10,8 @@ namespace kestrune {
 
 class Switch;
 
-// Text emphasis used by the panes: a smaller caption size and the dimmer
-// secondary colour of the current theme.
+// Text emphasis used by the panes: a smaller caption size and a dimmer secondary colour
+// drawn from the current palette's text and backgrounds, readable in every scheme.
 namespace TextStyle {
 void makeSecondary(QLabel* label);
 void makeCallout(QLabel* label);

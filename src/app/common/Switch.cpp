@@ -1,5 +1,7 @@
 #include "Switch.h"
 
+#include "Contrast.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -21,8 +23,13 @@ void Switch::paintEvent(QPaintEvent*) {
 
     const QRectF track = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
     const qreal radius = track.height() / 2;
-    QColor trackColour = isChecked() ? palette().color(group, QPalette::Highlight) : palette().color(group, QPalette::Mid);
+    // The track stands out from the card it sits on, and the knob, in the card's colour,
+    // stands out from the track by as much, in light, dark and high-contrast schemes alike.
+    const QColor card = palette().color(group, QPalette::Base);
+    QColor trackColour = isChecked() ? palette().color(group, QPalette::Highlight)
+                                     : Contrast::secondaryText(palette());
     if (isDown()) trackColour = trackColour.darker(110);
+    if (isEnabled()) trackColour = Contrast::atLeast(trackColour, card, Contrast::control);
     painter.setPen(Qt::NoPen);
     painter.setBrush(trackColour);
     painter.drawRoundedRect(track, radius, radius);
@@ -39,8 +46,8 @@ void Switch::paintEvent(QPaintEvent*) {
     const qreal diameter = track.height() - 2 * inset;
     const qreal x = isChecked() ? track.right() - inset - diameter : track.left() + inset;
     const QRectF knob(x, track.top() + inset, diameter, diameter);
-    painter.setPen(QPen(QColor(0, 0, 0, 40), 0.8));
-    painter.setBrush(isEnabled() ? QColor(Qt::white) : QColor(245, 245, 245));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(card);
     painter.drawEllipse(knob);
 }
 

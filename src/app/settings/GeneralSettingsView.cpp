@@ -4,13 +4,56 @@
 #include "common/Switch.h"
 #include "core/AppConstants.h"
 #include "core/AppleMusicFound.h"
+#include "core/EntryDistinction.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrune {
+
+namespace {
+
+// How many clients show before the list scrolls: with dozens installed, the switches
+// below must stay within reach.
+constexpr int clientsShownAtOnce = 4;
+// The grouped form's margins on either side of its cards.
+constexpr int formMargins = 40;
+
+// The clients, one above the other, with the card's hairline between them.
+class ClientRows final : public QWidget {
+public:
+    explicit ClientRows(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->setSpacing(1);
+    }
+    QVBoxLayout* rows() const { return layout_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QColor line = palette().color(QPalette::WindowText);
+        line.setAlpha(28);
+        painter.setPen(QPen(line, 1));
+        for (int i = 1; i < layout_->count(); ++i) {
+            const QWidget* row = layout_->itemAt(i)->widget();
+            if (!row) continue;
+            const int y = row->geometry().top() - 1;
+            painter.drawLine(12, y, width() - 12, y);
+        }
+    }
+
+private:
+    QVBoxLayout* layout_;
+};
+
+}  // namespace
 
 GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCatalogue& applications,
                                          const Bundle& bundle, LoginItemService& loginItems, TrayPresence& tray,
@@ -45,12 +88,23 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults& defaults, ApplicationCata
     webAppNotice_->parentWidget()->setVisible(false);
 
     appleMusicSection_ = form->addSection(text(Kestrune::tr("Apple Music Applications")));
+    clientScroll_ = new QScrollArea;
+    clientScroll_->setFrameShape(QFrame::NoFrame);
+    clientScroll_->setWidgetResizable(true);
+    clientScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    clientScroll_->viewport()->setAutoFillBackground(false);
+    clientRows_ = new ClientRows(clientScroll_);
+    clientScroll_->setWidget(clientRows_);
+    QWidget* listRow = appleMusicSection_->addWidgetRow(clientScroll_, true);
+    listRow->layout()->setContentsMargins(0, 0, 0, 0);
+    listRow->setMinimumHeight(0);
+    listRow->setVisible(false);
     noAppleMusic_ = appleMusicSection_->addTextRow(text(Kestrune::tr("No Apple Music application is installed.")));
     TextStyle::makeSecondary(noAppleMusic_);
 
     FormSection* startup = form->addSection();
     openAtLogin_ = startup->addSwitchRow(text(Kestrune::tr("Open at Login")));
-    showMenuBarIcon_ = startup->addSwitchRow(text(Kestrune::tr("Show in Menu Bar")));
+    showMenuBarIcon_ = startup->addSwitchRow(text(Kestrune::tr("Show in Tray")));
     iconNoteText_ = text(Kestrune::tr("If you hide the icon, open Kestrune again to show these settings."));
     noTrayText_ = text(Kestrune::tr(
         "This desktop shows no tray icons. To show these settings, open Kestrune from the applications menu."));
@@ -88,8 +142,14 @@ void GeneralSettingsView::showEvent(QShowEvent* event) {
 void GeneralSettingsView::updateLaunchNotice() {
     // The whole row: a hidden label alone would leave an empty row in the card.
     const auto notice = launchCoverageNotice(launches_.coverage());
-    if (notice) launchNotice_->setText(QString::fromStdString(localized(bundle_, *notice)));
-    launchNotice_->parentWidget()->setVisible(notice.has_value());
+    std::optional<std::string> text;
+    if (notice) text = localized(bundle_, *notice);
+    // Spoken of the clients it is about, never of Apple Music as a whole: the rows below may
+    // say that others are caught whenever they start.
+    if (notice && notice->english() == unitLaunchesOnlyNotice.english())
+        if (auto named = unitsOnlyNotice(bundle_, model_.appleMusic())) text = std::move(named);
+    if (text) launchNotice_->setText(QString::fromStdString(*text));
+    launchNotice_->parentWidget()->setVisible(text.has_value());
 }
 
 void GeneralSettingsView::updateAppleMusic() {
@@ -97,18 +157,22 @@ void GeneralSettingsView::updateAppleMusic() {
     // Rebuilt only when the list changed, so that a sync for anything else leaves the rows be.
     if (model_.appleMusic() == appleMusicShown_) return;
     appleMusicShown_ = model_.appleMusic();
-    for (const AppleMusicRow& row : appleMusicRows_) delete row.name->parentWidget()->parentWidget();
+    for (const AppleMusicRow& row : appleMusicRows_) delete row.name->parentWidget();
     appleMusicRows_.clear();
+    auto* rows = static_cast<ClientRows*>(clientRows_)->rows();
     for (const WatchedEntry& entry : appleMusicShown_) {
-        auto* content = new QWidget;
+        auto* content = new QWidget(clientRows_);
         auto* layout = new QVBoxLayout(content);
-        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setContentsMargins(12, 8, 12, 8);
         layout->setSpacing(2);
         auto* name = new QLabel(QString::fromStdString(entry.name), content);
         name->setTextFormat(Qt::PlainText);
-        // The packaging's and the coverage's texts, each translated on its own.
-        const QString detailText = QString::fromStdString(localized(bundle_, packagingText(entry.packaging))) +
-                                   QStringLiteral(" · ") + QString::fromStdString(localized(bundle_, caughtText(entry.coverage)));
+        // The packaging's and the coverage's texts, each translated on its own, and between them
+        // what tells the row apart from the others (a web app's browser and profile).
+        QString detailText = QString::fromStdString(localized(bundle_, packagingText(entry.packaging)));
+        if (const std::string distinction = entryDistinction(bundle_, entry, appleMusicShown_); !distinction.empty())
+            detailText += QStringLiteral(" · ") + QString::fromStdString(distinction);
+        detailText += QStringLiteral(" · ") + QString::fromStdString(localized(bundle_, caughtText(entry.coverage)));
         auto* detail = new QLabel(detailText, content);
         detail->setTextFormat(Qt::PlainText);
         detail->setWordWrap(true);
@@ -119,10 +183,21 @@ void GeneralSettingsView::updateAppleMusic() {
         layout->addWidget(detail);
         // Two entries of one client in one packaging differ only by their desktop IDs.
         content->setToolTip(QString::fromStdString(entry.desktopID));
-        appleMusicSection_->insertWidgetRow(static_cast<int>(appleMusicRows_.size()), content, true);
+        rows->addWidget(content);
         appleMusicRows_.push_back({name, detail});
     }
+    rows->activate();
+    // As tall as the first few rows, at the width they get beside the scroll bar the rest need.
+    const bool scrolls = rows->count() > clientsShownAtOnce;
+    const int rowWidth = width - formMargins - (scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
+    int shown = 0;
+    for (int i = 0; i < std::min<int>(clientsShownAtOnce, rows->count()); ++i)
+        shown += rows->itemAt(i)->widget()->heightForWidth(rowWidth) + rows->spacing();
+    clientScroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    clientScroll_->setFixedHeight(std::max(0, shown - rows->spacing()));
+    clientScroll_->parentWidget()->setVisible(!appleMusicRows_.empty());
     noAppleMusic_->parentWidget()->setVisible(appleMusicRows_.empty());
+    updateLaunchNotice();
 }
 
 void GeneralSettingsView::scheduleSync() {

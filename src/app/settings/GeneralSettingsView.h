@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QWidget>
 
+class QScrollArea;
+
 #include <vector>
 
 namespace kestrune {
@@ -52,6 +54,8 @@ public:
         QLabel* detail;
     };
     FormSection* appleMusicSection() const { return appleMusicSection_; }
+    // The rows scroll in here beyond the first few.
+    QScrollArea* appleMusicList() const { return clientScroll_; }
     const std::vector<AppleMusicRow>& appleMusicRows() const { return appleMusicRows_; }
     // Shown instead of the rows while none is found.
     QLabel* noAppleMusic() const { return noAppleMusic_; }
@@ -82,6 +86,8 @@ private:
     QLabel* webAppNotice_;
     FormSection* appleMusicSection_;
     QLabel* noAppleMusic_;
+    QScrollArea* clientScroll_;
+    QWidget* clientRows_;
     std::vector<AppleMusicRow> appleMusicRows_;
     std::vector<WatchedEntry> appleMusicShown_;
     bool syncScheduled_ = false;

@@ -2,6 +2,7 @@
 
 #include "PlayerLabel.h"
 #include "common/GroupedForm.h"
+#include "common/RadioMarkStyle.h"
 #include "core/AppConstants.h"
 #include "core/Keys.h"
 
@@ -36,7 +37,9 @@ PlayerSettingsView::PlayerSettingsView(UserDefaults& defaults, ApplicationCatalo
       launcher_(launcher),
       preferences_(defaults, applications),
       model_(loginItems, applications),
-      picker_(new QButtonGroup(this)) {
+      picker_(new QButtonGroup(this)),
+      markStyle_(new RadioMarkStyle) {
+    markStyle_->setParent(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new GroupedForm(this);
@@ -104,6 +107,7 @@ void PlayerSettingsView::rebuildRows() {
     int index = 0;
     for (const Player& player : model_.available()) {
         auto* button = new PickerRow;
+        button->setStyle(markStyle_);
         const PlayerLabel label(player, applications_);
         label.applyTo(*button);
         button->setProperty("playerID", label.playerID());

@@ -19,6 +19,7 @@ class QRadioButton;
 namespace kestrune {
 
 class FormSection;
+class RadioMarkStyle;
 
 // The Player pane: the installed players to choose from, the note on automatic
 // playback, "Get Spotify…" while Spotify is missing, and the supported players that
@@ -57,6 +58,7 @@ private:
     FormSection* spotifySection_;
     FormSection* alsoSupportedSection_;
     QButtonGroup* picker_;
+    RadioMarkStyle* markStyle_;  // the rows' style, owned by the pane
     QList<QWidget*> pickerRows_;
     QStringList shownIDs_;
     QPushButton* getSpotify_;

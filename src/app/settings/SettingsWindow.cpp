@@ -4,11 +4,17 @@
 #include "core/Keys.h"
 
 #include <QAccessible>
+#include <QGuiApplication>
+#include <QStyle>
+
+#include <algorithm>
 
 #include <QAction>
 #include <QActionGroup>
 #include <QKeySequence>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -76,13 +82,52 @@ SettingsWindow::SettingsWindow(UserDefaults& defaults)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // The window is exactly as large as the selected pane, and follows it when it grows or shrinks.
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(toolBar_);
     layout->addWidget(new Hairline(this));
-    panes_ = new QVBoxLayout;
+    // The panes scroll where the screen is too short for them.
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setBackgroundRole(QPalette::Window);
+    auto* content = new QWidget(scroll_);
+    panes_ = new QVBoxLayout(content);
     panes_->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(panes_);
+    panes_->addStretch(1);
+    // So the scroll area learns at once when the pane grows under an open window.
+    panes_->setSizeConstraint(QLayout::SetMinimumSize);
+    scroll_->setWidget(content);
+    layout->addWidget(scroll_, 1);
+}
+
+int SettingsWindow::paneWidth() const {
+    QWidget* pane = this->pane(selected_);
+    return pane ? pane->maximumWidth() : 0;
+}
+
+int SettingsWindow::scrollBarWidth() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this); }
+
+void SettingsWindow::fitToPane() {
+    QWidget* pane = this->pane(selected_);
+    if (!pane) return;
+    pane->layout()->activate();
+    // Wrapped texts are as tall as the pane's width makes them, not as their size hint guesses;
+    // at the narrowest width, so that no scroll bar is needed to show it whole.
+    const int narrowest = paneWidth() - scrollBarWidth();
+    const int paneHeight = pane->hasHeightForWidth() ? pane->heightForWidth(narrowest) : pane->sizeHint().height();
+    const int wanted = toolBar_->sizeHint().height() + 1 + std::max(paneHeight, pane->minimumSizeHint().height());
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 14, 1 << 14);
+    // The title bar and borders, once the window manager has framed the window; a guess before.
+    const int frame = isVisible() ? frameGeometry().height() - height() : 40;
+    const int limit = available.height() - frame;
+    const int height = std::min(wanted, limit);
+    setFixedSize(paneWidth() + (wanted > limit ? scrollBarWidth() : 0), height);
+    if (!isVisible()) return;
+    // Grown at the bottom: still whole on the screen.
+    const QRect outer = frameGeometry();
+    if (outer.bottom() > available.bottom())
+        move(x(), std::max(available.top(), available.bottom() - outer.height() + 1) + (y() - outer.y()));
 }
 
 void SettingsWindow::addTab(QWidget* pane, const QString& label, const QIcon& icon) {
@@ -97,9 +142,11 @@ void SettingsWindow::addTab(QWidget* pane, const QString& label, const QIcon& ic
     // Toolbar buttons take no focus by default; these are the window's tabs, so Tab reaches them.
     if (QWidget* button = toolBar_->widgetForAction(action)) button->setFocusPolicy(Qt::TabFocus);
 
-    pane->setParent(this);
     pane->setVisible(false);
-    panes_->addWidget(pane);
+    // A pane that grows while on screen scrolls rather than moving the window, and narrows
+    // by the scroll bar's width when one appears.
+    if (pane->maximumWidth() < QWIDGETSIZE_MAX) pane->setMinimumWidth(pane->maximumWidth() - scrollBarWidth());
+    panes_->insertWidget(panes_->count() - 1, pane);
     tabs_.append({pane, action});
     if (selected_ < 0) select(index);
 }
@@ -121,7 +168,11 @@ void SettingsWindow::select(int index) {
             }
         }
     }
+    const bool switched = selected_ != index;
     selected_ = index;
+    // The window takes the size of the pane it switches to; while it stays on one pane it
+    // keeps its place and size as entries come and go.
+    if (switched) fitToPane();
     didSelect();
 }
 

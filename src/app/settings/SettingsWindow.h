@@ -7,14 +7,16 @@
 
 class QAction;
 class QActionGroup;
+class QScrollArea;
 class QToolBar;
 class QVBoxLayout;
 
 namespace kestrune {
 
 // The settings window: a toolbar of tabs, each with a symbol and a label, above the
-// selected pane. The window takes the size of that pane, cannot be resized or
-// minimised, and closing it only hides it.
+// selected pane. The window takes the size of that pane, never taller than the screen's
+// free area (the pane scrolls then), cannot be resized or minimised, and closing it only
+// hides it.
 class SettingsWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +31,9 @@ public:
     void select(int index);
     // The title is the selected tab's label, once there is a selection.
     void updateTitle();
+    // Takes the selected pane's size, as far as the screen allows. Done when the pane
+    // switches and before the window shows; not while entries change under an open window.
+    void fitToPane();
 
     QToolBar* toolBar() const { return toolBar_; }
     QAction* tabAction(int index) const { return tabs_.value(index).action; }
@@ -40,10 +45,13 @@ private:
         QAction* action = nullptr;
     };
     void didSelect();
+    int paneWidth() const;
+    int scrollBarWidth() const;
 
     UserDefaults& defaults_;
     QToolBar* toolBar_;
     QActionGroup* tabGroup_;
+    QScrollArea* scroll_;
     QVBoxLayout* panes_;
     QList<Tab> tabs_;
     int selected_ = -1;

@@ -52,7 +52,10 @@ void SettingsWindowController::show(std::optional<SettingsPane> pane) {
     window_->updateTitle();
 
     // At the selected pane's size, so the window is centred at the size it shows with.
-    if (!window_->isVisible()) centreOnScreen(*window_);
+    if (!window_->isVisible()) {
+        window_->fitToPane();
+        centreOnScreen(*window_);
+    }
     window_->show();
     window_->raise();
     window_->activateWindow();

@@ -4,8 +4,9 @@
 // painting machinery into memory for the life of a process that otherwise sleeps.
 //
 //   render_tray_icons <symbol.svg> <output-dir>
-//   -> <output-dir>/tray-{normal,dimmed}-<size>.argb, and tray-glyph-<size>.argb: the note
-//      alone in white, which Kestrune fills with the panel's text colour where it knows it
+//   -> <output-dir>/tray-{normal,dimmed}-<size>.argb, and tray-glyph-{normal,dimmed}-<size>.argb:
+//      the shape alone in white, which Kestrune fills with the panel's text colour where it
+//      knows it
 #include "TrayIconSizes.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -31,27 +33,72 @@ QImage glyph(QSvgRenderer& renderer, int size, const QColor& colour) {
     return image;
 }
 
-// A light note with a dark rim reads on light and dark panels alike.
-QImage trayIcon(QSvgRenderer& renderer, int size, bool dimmed) {
-    const QImage rim = glyph(renderer, size, QColor(0, 0, 0, 150));
-    const QImage note = glyph(renderer, size, QColor(0xf2, 0xf2, 0xf2));
+// Paused, the note is struck through, as a muted sound is: a shape, not only a shade, so it
+// reads as paused on any panel and to those who cannot tell faint from full.
+QLineF strike(int size) { return QLineF(size * 0.14, size * 0.14, size * 0.86, size * 0.86); }
+qreal strikeWidth(int size) { return std::max(1.5, size / 11.0); }
+
+void drawStrike(QPainter& painter, int size, const QColor& colour, qreal extra) {
+    painter.setPen(QPen(colour, strikeWidth(size) + 2 * extra, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(strike(size));
+}
+
+// The note with a gap cut around the strike, so that the strike stands clear of it.
+QImage cutForStrike(QImage note, int size) {
+    QPainter painter(&note);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    drawStrike(painter, size, Qt::black, strikeWidth(size) * 0.8);
+    return note;
+}
+
+qreal rimWidth(int size) { return size >= 32 ? 1.5 : 1.0; }
+
+// A light shape with a dark rim reads on light, mid and dark panels alike: the rim where the
+// panel is light, the body where it is dark.
+QImage withRim(const QImage& light, const QImage& dark, int size) {
     QImage full(size, size, QImage::Format_ARGB32_Premultiplied);
     full.fill(Qt::transparent);
     QPainter painter(&full);
-    const qreal rimWidth = size >= 32 ? 1.5 : 1.0;
     for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
-        painter.drawImage(offset * rimWidth, rim);
-    painter.drawImage(0, 0, note);
-    painter.end();
-    if (!dimmed) return full;
+        painter.drawImage(offset * rimWidth(size), dark);
+    painter.drawImage(0, 0, light);
+    return full;
+}
 
-    // The whole icon faded at once, so the overlapping rim does not add up.
-    QImage faded(size, size, QImage::Format_ARGB32_Premultiplied);
-    faded.fill(Qt::transparent);
-    QPainter fade(&faded);
-    fade.setOpacity(kestrune::trayDimmedOpacity);
-    fade.drawImage(0, 0, full);
-    return faded;
+QImage faded(const QImage& image, qreal opacity) {
+    QImage result(image.size(), QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setOpacity(opacity);
+    painter.drawImage(0, 0, image);
+    return result;
+}
+
+const QColor body(0xf5, 0xf5, 0xf5);
+const QColor rim(0, 0, 0, 230);
+
+QImage trayIcon(QSvgRenderer& renderer, int size, bool paused) {
+    if (!paused) return withRim(glyph(renderer, size, body), glyph(renderer, size, rim), size);
+    // The note faded behind a strike at full strength: every pixel differs from the note on.
+    QImage icon = faded(withRim(cutForStrike(glyph(renderer, size, body), size),
+                                cutForStrike(glyph(renderer, size, rim), size), size),
+                        kestrune::trayDimmedOpacity);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawStrike(painter, size, rim, rimWidth(size));
+    drawStrike(painter, size, body, 0);
+    return icon;
+}
+
+// For a panel whose text colour is known: coverage alone, filled with that colour later.
+QImage trayGlyph(QSvgRenderer& renderer, int size, bool paused) {
+    if (!paused) return glyph(renderer, size, Qt::white);
+    QImage icon = faded(cutForStrike(glyph(renderer, size, Qt::white), size), kestrune::trayDimmedOpacity);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawStrike(painter, size, Qt::white, 0);
+    return icon;
 }
 
 }  // namespace
@@ -78,9 +125,10 @@ int main(int argc, char** argv) {
         return false;
     };
     for (const int size : kestrune::trayIconSizes) {
-        for (const bool dimmed : {false, true})
-            if (!write(kestrune::trayIconFile(dimmed, size), trayIcon(renderer, size, dimmed))) return 1;
-        if (!write(kestrune::trayGlyphFile(size), glyph(renderer, size, Qt::white))) return 1;
+        for (const bool paused : {false, true}) {
+            if (!write(kestrune::trayIconFile(paused, size), trayIcon(renderer, size, paused))) return 1;
+            if (!write(kestrune::trayGlyphFile(paused, size), trayGlyph(renderer, size, paused))) return 1;
+        }
     }
     return 0;
 }

@@ -125,7 +125,7 @@
     </message>
     <message>
         <source>Kestrune left Apple Music open. Choose a player in Kestrune Settings, or get Spotify.</source>
-        <translation>Kestrune hat Apple Music geöffnet gelassen. Wählen Sie einen Player in den Kestrune-Einstellungen oder holen Sie sich Spotify.</translation>
+        <translation>Kestrune hat Apple Music nicht geschlossen. Wählen Sie einen Player in den Kestrune-Einstellungen oder holen Sie sich Spotify.</translation>
     </message>
     <message>
         <source>Open Settings</source>
@@ -149,7 +149,7 @@
     </message>
     <message>
         <source>Download</source>
-        <translation>Laden</translation>
+        <translation>Herunterladen</translation>
     </message>
     <message>
         <source>Later</source>
@@ -196,11 +196,7 @@
         <translation>Beim Anmelden öffnen</translation>
     </message>
     <message>
-        <source>Show in Menu Bar</source>
-        <translation>In der Menüleiste anzeigen</translation>
-    </message>
-    <message>
-        <source>Your settings can't be saved. Changes last until you quit Kestrune.</source>
+        <source>Your settings can&apos;t be saved. Changes last until you quit Kestrune.</source>
         <translation>Ihre Einstellungen können nicht gespeichert werden. Änderungen gelten, bis Sie Kestrune beenden.</translation>
     </message>
     <message>
@@ -228,10 +224,6 @@
         <translation>Willkommen bei Kestrune</translation>
     </message>
     <message>
-        <source>When Apple Music opens on its own, Kestrune closes it and opens your music player instead. It runs from the ♪ icon in the menu bar.</source>
-        <translation>Wenn sich Apple Music von selbst öffnet, schließt Kestrune es und öffnet stattdessen Ihren Musik-Player. Kestrune läuft über das ♪-Symbol in der Menüleiste.</translation>
-    </message>
-    <message>
         <source>Get Started</source>
         <translation>Los geht’s</translation>
     </message>
@@ -246,6 +238,26 @@
     <message>
         <source>Choose a player</source>
         <translation>Player auswählen</translation>
+    </message>
+    <message>
+        <source>profile %1</source>
+        <translation>Profil %1</translation>
+    </message>
+    <message>
+        <source>%1 is caught only when the desktop starts it as an application.</source>
+        <translation>%1 wird nur erkannt, wenn die Arbeitsumgebung es als Anwendung startet.</translation>
+    </message>
+    <message>
+        <source>These are caught only when the desktop starts them as applications: %1.</source>
+        <translation>Diese werden nur erkannt, wenn die Arbeitsumgebung sie als Anwendung startet: %1.</translation>
+    </message>
+    <message>
+        <source>Show in Tray</source>
+        <translation>Im Infobereich anzeigen</translation>
+    </message>
+    <message>
+        <source>When Apple Music opens on its own, Kestrune closes it and opens your music player instead. It runs from the ♪ icon in the tray.</source>
+        <translation>Wenn sich Apple Music von selbst öffnet, schließt Kestrune es und öffnet stattdessen Ihren Musik-Player. Kestrune läuft über das ♪-Symbol im Infobereich.</translation>
     </message>
 </context>
 </TS>

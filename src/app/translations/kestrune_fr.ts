@@ -25,7 +25,7 @@
     </message>
     <message>
         <source>System package</source>
-        <translation>Paquet du système</translation>
+        <translation>Paquet système</translation>
     </message>
     <message>
         <source>Flatpak</source>
@@ -65,7 +65,7 @@
     </message>
     <message>
         <source>On: opens %@</source>
-        <translation>Activé : ouvre %@</translation>
+        <translation>Activé&#xa0;: ouvre %@</translation>
     </message>
     <message>
         <source>Redirect Apple Music</source>
@@ -181,7 +181,7 @@
     </message>
     <message>
         <source>Event-driven: it uses no CPU while idle and installs nothing outside the app. Quit it and nothing keeps running.</source>
-        <translation>Piloté par les événements : il n’utilise aucun processeur au repos et n’installe rien en dehors de l’app. Quittez-le et plus rien ne tourne.</translation>
+        <translation>Piloté par les événements&#xa0;: il n’utilise aucun processeur au repos et n’installe rien en dehors de l’app. Quittez-le et plus rien ne tourne.</translation>
     </message>
     <message>
         <source>Version %@</source>
@@ -196,11 +196,7 @@
         <translation>Ouvrir à la connexion</translation>
     </message>
     <message>
-        <source>Show in Menu Bar</source>
-        <translation>Afficher dans la barre des menus</translation>
-    </message>
-    <message>
-        <source>Your settings can't be saved. Changes last until you quit Kestrune.</source>
+        <source>Your settings can&apos;t be saved. Changes last until you quit Kestrune.</source>
         <translation>Impossible d’enregistrer vos réglages. Les modifications valent jusqu’à ce que vous quittiez Kestrune.</translation>
     </message>
     <message>
@@ -228,10 +224,6 @@
         <translation>Bienvenue dans Kestrune</translation>
     </message>
     <message>
-        <source>When Apple Music opens on its own, Kestrune closes it and opens your music player instead. It runs from the ♪ icon in the menu bar.</source>
-        <translation>Quand Apple Music s’ouvre tout seul, Kestrune le ferme et ouvre votre lecteur de musique à la place. Kestrune fonctionne depuis l’icône ♪ de la barre des menus.</translation>
-    </message>
-    <message>
         <source>Get Started</source>
         <translation>Commencer</translation>
     </message>
@@ -246,6 +238,26 @@
     <message>
         <source>Choose a player</source>
         <translation>Choisir un lecteur</translation>
+    </message>
+    <message>
+        <source>profile %1</source>
+        <translation>profil %1</translation>
+    </message>
+    <message>
+        <source>%1 is caught only when the desktop starts it as an application.</source>
+        <translation>%1 n’est repéré que lorsque le bureau le lance comme application.</translation>
+    </message>
+    <message>
+        <source>These are caught only when the desktop starts them as applications: %1.</source>
+        <translation>Ceux-ci ne sont repérés que lorsque le bureau les lance comme applications&#xa0;: %1.</translation>
+    </message>
+    <message>
+        <source>Show in Tray</source>
+        <translation>Afficher dans la zone de notification</translation>
+    </message>
+    <message>
+        <source>When Apple Music opens on its own, Kestrune closes it and opens your music player instead. It runs from the ♪ icon in the tray.</source>
+        <translation>Quand Apple Music s’ouvre tout seul, Kestrune le ferme et ouvre votre lecteur de musique à la place. Kestrune fonctionne depuis l’icône ♪ de la zone de notification.</translation>
     </message>
 </context>
 </TS>

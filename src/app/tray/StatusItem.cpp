@@ -55,15 +55,11 @@ bool themeIconInstalled(const QString& name) {
                                    .isEmpty();
 }
 
-// The glyph's coverage (its alpha) filled with `colour` at `opacity`.
-QImage filled(const QImage& glyph, const QColor& colour, qreal opacity) {
-    QImage image(glyph.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+// The glyph's coverage (its alpha) filled with `colour`.
+QImage filled(const QImage& glyph, const QColor& colour) {
+    QImage image = glyph;
     QPainter painter(&image);
-    painter.setOpacity(opacity);
-    painter.drawImage(0, 0, glyph);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.setOpacity(1.0);
     painter.fillRect(image.rect(), colour);
     return image;
 }
@@ -88,7 +84,10 @@ StatusItem::~StatusItem() {
     if (xembed_) xembed_->hide();
 }
 
-void StatusItem::setLook(bool dimmed, const QString& toolTipTitle, const QString& toolTipText) {
+void StatusItem::setLook(bool dimmed, const QString& name, const QString& status, const QString& notes) {
+    // The state in the title too: some hosts (LXQt) show the title alone.
+    const QString toolTipTitle = name + QStringLiteral(": ") + status;
+    const QString toolTipText = notes.isEmpty() ? status : status + QLatin1Char('\n') + notes;
     const bool iconChanged = !lookSet_ || dimmed != dimmed_;
     const bool toolTipChanged = toolTipTitle != toolTipTitle_ || toolTipText != toolTipText_;
     if (lookSet_ && !iconChanged && !toolTipChanged) return;
@@ -96,10 +95,11 @@ void StatusItem::setLook(bool dimmed, const QString& toolTipTitle, const QString
     dimmed_ = dimmed;
     toolTipTitle_ = toolTipTitle;
     toolTipText_ = toolTipText;
+    notes_ = notes;
     lookSet_ = true;
     if (notifier_) {
-        const QString name = iconName(dimmed_);
-        notifier_->setLook({themeIconInstalled(name) ? name : QString(), icon_, toolTipTitle_, toolTipText_});
+        const QString themeName = iconName(dimmed_);
+        notifier_->setLook({themeIconInstalled(themeName) ? themeName : QString(), icon_, toolTipTitle_, toolTipText_});
         // What the menu shows follows the same state; panels holding a copy get the new one.
         scheduleMenuRefresh();
     }
@@ -110,7 +110,7 @@ void StatusItem::setLook(bool dimmed, const QString& toolTipTitle, const QString
     }
 }
 
-QString StatusItem::toolTip() const { return toolTipTitle_ + QStringLiteral(": ") + toolTipText_; }
+QString StatusItem::toolTip() const { return notes_.isEmpty() ? toolTipTitle_ : toolTipTitle_ + QLatin1Char('\n') + notes_; }
 
 void StatusItem::menuContentsChanged() { scheduleMenuRefresh(); }
 
@@ -162,13 +162,13 @@ QIcon StatusItem::icon(bool dimmed, std::optional<QColor> panelText) {
     // painting code resident for good.
     QIcon drawn;
     for (const int size : trayIconSizes) {
-        const QResource resource(QStringLiteral(":/tray/") + (panelText ? trayGlyphFile(size) : trayIconFile(dimmed, size)));
+        const QResource resource(QStringLiteral(":/tray/") + (panelText ? trayGlyphFile(dimmed, size) : trayIconFile(dimmed, size)));
         const QByteArray data = resource.uncompressedData();
         if (data.size() != qsizetype(size) * size * 4) continue;
         QImage image = QImage(reinterpret_cast<const uchar*>(data.constData()), size, size, size * 4,
                               QImage::Format_ARGB32_Premultiplied)
                            .copy();
-        if (panelText) image = filled(image, *panelText, dimmed ? trayDimmedOpacity : 1.0);
+        if (panelText) image = filled(image, *panelText);
         drawn.addPixmap(QPixmap::fromImage(image));
     }
     if (drawn.isNull()) return drawn;

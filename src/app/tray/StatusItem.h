@@ -31,9 +31,9 @@ public:
                         std::optional<QColor> panelText = std::nullopt);
     ~StatusItem() override;
 
-    // `toolTipTitle` is shown in bold over `toolTipText` where the tray can, else joined as
-    // "title: text".
-    void setLook(bool dimmed, const QString& toolTipTitle, const QString& toolTipText);
+    // The tooltip: "name: status" as its title, in bold over the status and `notes` (lines,
+    // maybe none) where the tray can; else the title over the notes.
+    void setLook(bool dimmed, const QString& name, const QString& status, const QString& notes);
     bool dimmed() const { return dimmed_; }
     QString toolTip() const;
     // The contents of the menu changed while it is closed (players installed or removed):
@@ -67,6 +67,7 @@ private:
     std::optional<QColor> panelText_;
     QString toolTipTitle_;
     QString toolTipText_;
+    QString notes_;
     bool dimmed_ = false;
     bool lookSet_ = false;
     bool menuRefreshPending_ = false;

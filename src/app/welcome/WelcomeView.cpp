@@ -50,7 +50,7 @@ WelcomeView::WelcomeView(UserDefaults& defaults, ApplicationCatalogue& applicati
     layout->addWidget(title);
 
     trayText_ = text(Kestrune::tr("When Apple Music opens on its own, Kestrune closes it and opens your music player instead. "
-                                  "It runs from the ♪ icon in the menu bar."));
+                                  "It runs from the ♪ icon in the tray."));
     // Without a tray there is no icon to point at: the way back is the applications menu.
     noTrayText_ = text(Kestrune::tr("When Apple Music opens on its own, Kestrune closes it and opens your music player instead. "
                                     "To change your choice later, open Kestrune from the applications menu."));
