@@ -2,6 +2,8 @@
 
 #include "AboutDialog.h"
 #include "core/AppConstants.h"
+#include "core/AppleMusicFound.h"
+#include "core/EntryDistinction.h"
 #include "core/Keys.h"
 #include "core/MainMenu.h"
 #include "core/StatusMenu.h"
@@ -11,6 +13,7 @@
 #include <QWidget>
 
 #include <utility>
+#include <vector>
 
 namespace kestrune {
 
@@ -120,11 +123,15 @@ void AppDelegate::updateIcon() {
     const StatusMenu menu(preferences_, platform_.applications, platform_.bundle);
     std::string text;
     const auto note = [&text](const std::string& line) { text.append(text.empty() ? "" : "\n").append(line); };
-    if (const auto notice = launchCoverageNotice(platform_.launches.coverage())) note(localized(platform_.bundle, *notice));
     // The entries are described afresh on each call: asked only where it can matter.
-    if (!platform_.windows.canCloseWindows()) {
-        if (const auto notice = webAppNotice(platform_.launches.watchedEntries(), false))
-            note(localized(platform_.bundle, *notice));
+    const auto coverage = platform_.launches.coverage();
+    const bool webAppsOpen = !platform_.windows.canCloseWindows();
+    const auto entries = coverage != LaunchCoverage::everywhere || webAppsOpen ? appleMusicFound(platform_.launches)
+                                                                               : std::vector<WatchedEntry>{};
+    // The same words as the General pane's.
+    if (const auto notice = launchNotice(platform_.bundle, coverage, entries)) note(*notice);
+    if (webAppsOpen) {
+        if (const auto notice = webAppNotice(entries, false)) note(localized(platform_.bundle, *notice));
     }
     statusItem_->setLook(menu.dimmed(), QString::fromUtf8(StatusMenu::toolTipTitle.data(), qsizetype(StatusMenu::toolTipTitle.size())),
                          QString::fromStdString(menu.statusTitle()), QString::fromStdString(text));

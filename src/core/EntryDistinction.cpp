@@ -1,8 +1,10 @@
 #include "EntryDistinction.h"
 
 #include "AppConstants.h"
+#include "AppleMusicFound.h"
 #include "ChromiumAppId.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -31,9 +33,14 @@ std::string spaced(std::string_view profile) {
     return result;
 }
 
-// "Cider", "Apple Music (Chromium, profile Default)".
+// "Cider", "Cider (Flatpak)", "Apple Music (Chromium, profile Default)". Outside the list a
+// name stands without its row's packaging: another client of that name adds it.
 std::string shownName(const Bundle& bundle, const WatchedEntry& entry, const std::vector<WatchedEntry>& all) {
-    const std::string distinction = entryDistinction(bundle, entry, all);
+    std::string distinction = entryDistinction(bundle, entry, all);
+    const bool named = std::ranges::any_of(all, [&](const WatchedEntry& other) {
+        return other.desktopID != entry.desktopID && other.name == entry.name && other.packaging != entry.packaging;
+    });
+    if (distinction.empty() && named) distinction = localized(bundle, packagingText(entry.packaging));
     return distinction.empty() ? entry.name : entry.name + " (" + distinction + ")";
 }
 
@@ -66,15 +73,39 @@ std::string entryDistinction(const Bundle& bundle, const WatchedEntry& entry, co
     return {};
 }
 
-std::optional<std::string> unitsOnlyNotice(const Bundle& bundle, const std::vector<WatchedEntry>& entries) {
+namespace {
+
+// The names of the entries caught as `coverage`, in one of the two forms.
+std::optional<std::string> namedNotice(const Bundle& bundle, const std::vector<WatchedEntry>& entries,
+                                       LaunchCoverage coverage, EnglishText one, EnglishText several) {
     std::vector<std::string> names;
     for (const WatchedEntry& entry : entries)
-        if (entry.coverage == LaunchCoverage::unitsOnly) names.push_back(shownName(bundle, entry, entries));
+        if (entry.coverage == coverage) names.push_back(shownName(bundle, entry, entries));
     if (names.empty()) return std::nullopt;
-    if (names.size() == 1) return formatted(localized(bundle, oneCaughtByUnitsFormat), {names.front()});
+    if (names.size() == 1) return formatted(localized(bundle, one), {names.front()});
     std::string list;
     for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
-    return formatted(localized(bundle, severalCaughtByUnitsFormat), {list});
+    return formatted(localized(bundle, several), {list});
+}
+
+}  // namespace
+
+std::optional<std::string> unitsOnlyNotice(const Bundle& bundle, const std::vector<WatchedEntry>& entries) {
+    return namedNotice(bundle, entries, LaunchCoverage::unitsOnly, oneCaughtByUnitsFormat, severalCaughtByUnitsFormat);
+}
+
+std::optional<std::string> notCaughtNotice(const Bundle& bundle, const std::vector<WatchedEntry>& entries) {
+    const bool someCaught = std::ranges::any_of(entries, [](const WatchedEntry& e) { return e.coverage != LaunchCoverage::nowhere; });
+    if (!someCaught) return std::nullopt;
+    return namedNotice(bundle, entries, LaunchCoverage::nowhere, oneNotCaughtFormat, severalNotCaughtFormat);
+}
+
+std::optional<std::string> launchNotice(const Bundle& bundle, LaunchCoverage coverage,
+                                        const std::vector<WatchedEntry>& entries) {
+    const auto general = launchCoverageNotice(coverage);
+    if (!general) return std::nullopt;
+    const auto named = coverage == LaunchCoverage::unitsOnly ? unitsOnlyNotice(bundle, entries) : notCaughtNotice(bundle, entries);
+    return named ? named : std::optional(localized(bundle, *general));
 }
 
 }  // namespace kestrune

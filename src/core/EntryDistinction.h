@@ -36,4 +36,16 @@ inline constexpr EnglishText severalCaughtByUnitsFormat =
     Kestrune::tr("These are caught only when the desktop starts them as applications: %1.");
 std::optional<std::string> unitsOnlyNotice(const Bundle& bundle, const std::vector<WatchedEntry>& entries);
 
+// The clients not caught at all, named, while others are: none when every entry is caught
+// somehow, or none is.
+inline constexpr EnglishText oneNotCaughtFormat = Kestrune::tr("%1 cannot be caught here.");
+inline constexpr EnglishText severalNotCaughtFormat = Kestrune::tr("These cannot be caught here: %1.");
+std::optional<std::string> notCaughtNotice(const Bundle& bundle, const std::vector<WatchedEntry>& entries);
+
+// What the General pane and the tooltip say of how launches are caught, given the launch
+// sources' overall `coverage` and the entries as caught: spoken of the clients it is about
+// where the entries differ, never of Apple Music as a whole; none when all is caught.
+std::optional<std::string> launchNotice(const Bundle& bundle, LaunchCoverage coverage,
+                                        const std::vector<WatchedEntry>& entries);
+
 }  // namespace kestrune

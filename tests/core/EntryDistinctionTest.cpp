@@ -72,6 +72,32 @@ TEST(EntryDistinctionTest, TheNoticeNamesTheClientsCaughtOnlyWhenTheDesktopStart
               "profile Default).");
 }
 
+// Without a user manager a deb's program is still watched while a flatpak is not caught at
+// all: the notice names the flatpak, and says nothing of Apple Music as a whole.
+TEST(EntryDistinctionTest, TheLaunchNoticeSpeaksOfTheClientsItIsAbout) {
+    fakes::FakeBundle bundle;
+    const WatchedEntry deb{"cider", "Cider", Packaging::package, LaunchCoverage::everywhere};
+    const WatchedEntry flatpak{"sh.cider.Cider", "Cider", Packaging::flatpak, LaunchCoverage::nowhere};
+    const WatchedEntry snap{"sidra_sidra", "Sidra", Packaging::snap, LaunchCoverage::nowhere};
+    const WatchedEntry units{"sidra_sidra", "Sidra", Packaging::snap, LaunchCoverage::unitsOnly};
+    const struct {
+        LaunchCoverage coverage;
+        std::vector<WatchedEntry> entries;
+        std::optional<std::string> notice;
+    } cases[] = {
+        {LaunchCoverage::everywhere, {deb}, std::nullopt},
+        {LaunchCoverage::nowhere, {deb, flatpak}, "Cider (Flatpak) cannot be caught here."},
+        {LaunchCoverage::nowhere, {deb, flatpak, snap}, "These cannot be caught here: Cider (Flatpak), Sidra."},
+        // Nothing caught, or nothing installed: of Apple Music as a whole.
+        {LaunchCoverage::nowhere, {flatpak, snap}, "Apple Music launches cannot be watched here."},
+        {LaunchCoverage::nowhere, {}, "Apple Music launches cannot be watched here."},
+        {LaunchCoverage::unitsOnly, {deb, units}, "Sidra is caught only when the desktop starts it as an application."},
+        {LaunchCoverage::unitsOnly, {}, "Apple Music is caught only when the desktop starts it as an application."},
+    };
+    for (const auto& [coverage, entries, notice] : cases)
+        EXPECT_EQ(launchNotice(bundle, coverage, entries), notice) << entries.size() << " entries";
+}
+
 TEST(EntryDistinctionTest, NumberedMarkersTakeTheirValuesInAnyOrder) {
     EXPECT_EQ(formatted("%1 was left running: %2 started it.", {"Cider", "Konsole"}), "Cider was left running: Konsole started it.");
     EXPECT_EQ(formatted("%2 a lancé %1.", {"Cider", "Konsole"}), "Konsole a lancé Cider.");

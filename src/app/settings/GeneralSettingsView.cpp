@@ -141,13 +141,9 @@ void GeneralSettingsView::showEvent(QShowEvent* event) {
 
 void GeneralSettingsView::updateLaunchNotice() {
     // The whole row: a hidden label alone would leave an empty row in the card.
-    const auto notice = launchCoverageNotice(launches_.coverage());
-    std::optional<std::string> text;
-    if (notice) text = localized(bundle_, *notice);
     // Spoken of the clients it is about, never of Apple Music as a whole: the rows below may
     // say that others are caught whenever they start.
-    if (notice && notice->english() == unitLaunchesOnlyNotice.english())
-        if (auto named = unitsOnlyNotice(bundle_, model_.appleMusic())) text = std::move(named);
+    const auto text = kestrune::launchNotice(bundle_, launches_.coverage(), model_.appleMusic());
     if (text) launchNotice_->setText(QString::fromStdString(*text));
     launchNotice_->parentWidget()->setVisible(text.has_value());
 }

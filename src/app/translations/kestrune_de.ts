@@ -259,5 +259,13 @@
         <source>When Apple Music opens on its own, Kestrune closes it and opens your music player instead. It runs from the ♪ icon in the tray.</source>
         <translation>Wenn sich Apple Music von selbst öffnet, schließt Kestrune es und öffnet stattdessen Ihren Musik-Player. Kestrune läuft über das ♪-Symbol im Infobereich.</translation>
     </message>
+    <message>
+        <source>%1 cannot be caught here.</source>
+        <translation>%1 kann hier nicht erkannt werden.</translation>
+    </message>
+    <message>
+        <source>These cannot be caught here: %1.</source>
+        <translation>Diese können hier nicht erkannt werden: %1.</translation>
+    </message>
 </context>
 </TS>

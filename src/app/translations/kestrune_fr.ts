@@ -259,5 +259,13 @@
         <source>When Apple Music opens on its own, Kestrune closes it and opens your music player instead. It runs from the ♪ icon in the tray.</source>
         <translation>Quand Apple Music s’ouvre tout seul, Kestrune le ferme et ouvre votre lecteur de musique à la place. Kestrune fonctionne depuis l’icône ♪ de la zone de notification.</translation>
     </message>
+    <message>
+        <source>%1 cannot be caught here.</source>
+        <translation>%1 ne peut pas être repéré ici.</translation>
+    </message>
+    <message>
+        <source>These cannot be caught here: %1.</source>
+        <translation>Ceux-ci ne peuvent pas être repérés ici&#xa0;: %1.</translation>
+    </message>
 </context>
 </TS>

@@ -154,7 +154,10 @@ void SystemdUnits::listRunning() {
 void SystemdUnits::warn(const QString& reason) {
     if (warned_) return;
     warned_ = true;
-    std::fprintf(stderr, "kestrune: application launches cannot be watched: no systemd user manager is reachable (%s)\n",
+    // Only the units: a client whose program is watched is still caught, as the status says.
+    std::fprintf(stderr,
+                 "kestrune: launches in application units cannot be watched: no systemd user manager is reachable "
+                 "(%s); Apple Music is caught by its program alone where that is watched\n",
                  qUtf8Printable(reason));
 }
 
