@@ -24,9 +24,9 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_e2e import (APPLE_SCHEMES, NAMESPACE, SKIP, Failure, Session, cgroup_folders, children,  # noqa: E402
-                     install_tidal, installed, prepare_namespace, process_gone, run_in_namespace, running_pids,
-                     system_entry, wait_until)
+from run_e2e import (APPLE_SCHEMES, SKIP, Failure, Session, cgroup_folders, children, install_tidal,  # noqa: E402
+                     installed, prepare_namespace, process_gone, running_pids, start_inside, system_entry,
+                     wait_until)
 
 LINK = "music.apple.com/album/1440857781"
 
@@ -408,17 +408,7 @@ def main():
     args = parser.parse_args()
     if os.environ.get("KESTRUNE_E2E_INSIDE") == "1":
         return inside(args)
-    missing = [tool for tool in ("unshare", "systemd", "systemd-run", "systemctl", "dbus-daemon", "dbus-send")
-               if shutil.which(tool) is None]
-    if missing:
-        print(f"SKIP: missing {', '.join(missing)} (scripts/install-deps test installs them)", file=sys.stderr)
-        return SKIP
-    probe = subprocess.run(NAMESPACE + ["true"], capture_output=True, text=True)
-    if probe.returncode != 0:
-        print(f"SKIP: cannot create a private mount and PID namespace (needs root): {probe.stderr.strip()}",
-              file=sys.stderr)
-        return SKIP
-    return run_in_namespace([os.path.abspath(__file__)] + sys.argv[1:])
+    return start_inside(os.path.abspath(__file__), sys.argv[1:])
 
 
 if __name__ == "__main__":

@@ -1373,11 +1373,8 @@ def cider_appimage(s):
 # another application does. Clients are installed where their packages put them, in an /opt
 # of the scenario's own.
 
-def installed(s, relative, model=None, text=None):
-    """A client's file at /opt/<relative>: a copy of `model` (sleep by default), or a script."""
-    if not os.path.ismount("/opt"):
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m", "opt", "/opt"], check=True)
-    path = os.path.join("/opt", relative)
+def put_program(path, model=None, text=None):
+    """At `path`: a copy of `model` (sleep by default), or a script of `text`."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
     if text is None:
         shutil.copy2(model or shutil.which("sleep"), path)
@@ -1386,6 +1383,13 @@ def installed(s, relative, model=None, text=None):
             f.write(text)
         os.chmod(path, 0o755)
     return path
+
+
+def installed(s, relative, model=None, text=None):
+    """A client's file at /opt/<relative>: a copy of `model` (sleep by default), or a script."""
+    if not os.path.ismount("/opt"):
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m", "opt", "/opt"], check=True)
+    return put_program(os.path.join("/opt", relative), model, text)
 
 
 def parent_of(pid):
@@ -1889,15 +1893,7 @@ def in_store(s, name, relative, model=None, text=None):
             os.mkdir("/nix")
             s.made_nix = True
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m", "nix", "/nix"], check=True)
-    path = f"/nix/store/{NIX_HASHES[name]}-{name}-1.0/{relative}"
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    if text is None:
-        shutil.copy2(model or shutil.which("sleep"), path)
-    else:
-        with open(path, "w") as f:
-            f.write(text)
-        os.chmod(path, 0o755)
-    return path
+    return put_program(f"/nix/store/{NIX_HASHES[name]}-{name}-1.0/{relative}", model, text)
 
 
 def nix_wrappers(s):
@@ -2190,7 +2186,12 @@ def main():
     args.stand_in = args.stand_in or os.path.join(os.path.dirname(args.driver), "e2e_stand_in")
     if os.environ.get("KESTRUNE_E2E_INSIDE") == "1":
         return inside(args)
+    return start_inside(os.path.abspath(__file__), sys.argv[1:])
 
+
+def start_inside(script, arguments):
+    """Runs `script` with its arguments again inside a namespace of its own; SKIP where the
+    tools or the namespace are missing."""
     missing = [tool for tool in ("unshare", "systemd", "systemd-run", "systemctl", "dbus-daemon", "dbus-send")
                if shutil.which(tool) is None]
     if missing:
@@ -2201,7 +2202,7 @@ def main():
         print(f"SKIP: cannot create a private mount and PID namespace (needs root): {probe.stderr.strip()}",
               file=sys.stderr)
         return SKIP
-    return run_in_namespace([os.path.abspath(__file__)] + sys.argv[1:])
+    return run_in_namespace([script] + arguments)
 
 if __name__ == "__main__":
     sys.exit(main())
