@@ -50,7 +50,11 @@ private:
 
 void makeSecondary(QLabel* label) {
     // Not QPalette::PlaceholderText: Qt's KDE theme, among others, never sets it.
-    if (!label->findChild<SecondaryColour*>(QString(), Qt::FindDirectChildrenOnly)) new SecondaryColour(label);
+    // Once per label. Marked by a property: from Qt 6.8 findChild takes only Q_OBJECT classes.
+    constexpr const char* secondary = "kestrune-secondary";
+    if (label->property(secondary).toBool()) return;
+    label->setProperty(secondary, true);
+    new SecondaryColour(label);
 }
 
 void makeCallout(QLabel* label) {
