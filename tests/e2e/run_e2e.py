@@ -557,7 +557,9 @@ def manager_reexec(s):
     time.sleep(0.5)
     check(len(s.driver.events(MUSIC_LAUNCH)) == 2, "a launch was reported twice:\n" + s.driver.dump())
     check(len(s.driver.events("^open /")) == 2, "the player was opened more than once a launch:\n" + s.driver.dump())
-    check(not s.driver.stderr, f"stderr: {s.driver.stderr}")
+    # Nothing said but the launches' own log of what was ended.
+    said = [line for line in s.driver.stderr if not line.startswith("kestrune.launches: ")]
+    check(not said, f"stderr: {s.driver.stderr}")
 
 
 def manager_stopped(s):

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <string>
@@ -1106,8 +1107,14 @@ TEST(ExecLaunchMonitorTest, KnowsTheProgramsDeletedFiles) {
         const auto image = fs::read_symlink(entry.path() / "exe", error).string();
         if (!error && image == music.string() + " (deleted)" && std::stoi(name) != beforeWatch) others.push_back(std::stoi(name));
     }
-    if (others.empty()) {
-        ADD_FAILURE() << "the other namespace's program did not start (unshare needs root)";
+    // Where no mount namespace may be made (not root, or a chroot without the capability),
+    // that case cannot be shown; anywhere else its program must have started.
+    int status = 0;
+    const bool refused = ::waitpid(elsewhere, &status, WNOHANG) == elsewhere && WIFEXITED(status) && WEXITSTATUS(status) == 77;
+    if (refused) {
+        std::cerr << "note: no mount namespace could be made here: another namespace's file is not tried\n";
+    } else if (others.empty()) {
+        ADD_FAILURE() << "the other namespace's program did not start";
     }
     for (const pid_t other : others) EXPECT_FALSE(found(other)) << "another namespace's file";
 
@@ -1125,9 +1132,8 @@ TEST(ExecLaunchMonitorTest, KnowsTheProgramsDeletedFiles) {
     reap(deleting);
     reap(watched);
     reap(beforeWatch);
-    ::kill(elsewhere, SIGKILL);
     for (const pid_t other : others) ::kill(other, SIGKILL);
-    reap(elsewhere, false);
+    if (!refused) reap(elsewhere);  // reaped already when refused
 }
 
 // A client that re-execs itself through the dynamic loader runs the loader as its image, and
