@@ -89,8 +89,10 @@ else()
   execute_process(COMMAND git -C "${PROJECT_SOURCE_DIR}" log -1 --format=%ct
                   OUTPUT_VARIABLE KESTRUNE_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 endif()
+# Without git (a source tarball, a build system without it): the date of the tree's own
+# build file, still the same for the same sources, never 1970, which lintian refuses.
 if(NOT KESTRUNE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
-  set(KESTRUNE_SOURCE_DATE_EPOCH 0)
+  file(TIMESTAMP "${PROJECT_SOURCE_DIR}/CMakeLists.txt" KESTRUNE_SOURCE_DATE_EPOCH "%s" UTC)
 endif()
 set(_kestrune_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
 set(ENV{SOURCE_DATE_EPOCH} "${KESTRUNE_SOURCE_DATE_EPOCH}")
