@@ -253,7 +253,7 @@ TEST_F(FileUserDefaultsTest, ManyMalformedLinesAreSummarisedInOneLine) {
 
 TEST_F(FileUserDefaultsTest, AFileThatCannotBeWrittenKeepsTheValueForThisRun) {
     const QString blocked = dir.filePath(QStringLiteral("file-not-dir/kestrune.conf"));
-    QFile(dir.filePath(QStringLiteral("file-not-dir"))).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("file-not-dir"))).open(QIODevice::WriteOnly));
     testing::internal::CaptureStderr();
     FileUserDefaults defaults(blocked);
     defaults.setBool(Keys::active, false);

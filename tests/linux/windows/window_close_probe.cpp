@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         // After the closer's first look at the windows, which the event loop runs.
         QTimer::singleShot(200, [readyFile] {
             QFile file(readyFile);
-            file.open(QIODevice::WriteOnly);
+            if (!file.open(QIODevice::WriteOnly)) qWarning("cannot write %s", qPrintable(readyFile));
         });
     }
     return app.exec();
