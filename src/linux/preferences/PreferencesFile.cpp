@@ -153,8 +153,10 @@ PreferencesFileRead readPreferencesFile(const std::string& path) {
     const auto tooLarge = "larger than " + std::to_string(maximumPreferencesFileSize / 1024) + " KiB";
     if (static_cast<std::size_t>(info.st_size) > maximumPreferencesFileSize) return refuse(tooLarge);
 
-    // The size can change while we read: never hold more than the bound plus one chunk.
-    char chunk[64 * 1024];
+    // The size can change while we read: never hold more than the bound plus one chunk. A
+    // page, not more: the optimised build probes every page of a frame (stack-clash
+    // protection), and stack pages once touched stay resident for the process's life.
+    char chunk[4096];
     for (;;) {
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
