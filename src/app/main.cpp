@@ -168,6 +168,10 @@ int main(int argc, char** argv) {
     SystemdLaunchMonitor unitLaunches(units, identify,
                                       [&applications](std::string_view id) { return applications.webAppWindows(id); });
     DesktopLaunches launches(units, unitLaunches, applications, identify);
+    // A web app of Apple Music is caught by its window too, however it started.
+    WindowFollower windowLaunches([&applications] { return applications.webAppIdentities(); },
+                                  makeWindowWatch(SessionFacts::fromEnvironment()));
+    const Subscription webApps = applications.observeChanges([&windowLaunches] { windowLaunches.identitiesChanged(); });
     MprisPlayCommand play(bus);
     DesktopLauncher launcher(units, play);
     FileUserDefaults defaults;
@@ -193,6 +197,7 @@ int main(int argc, char** argv) {
                             .settings = settings,
                             .versionFeed = feed,
                             .windows = *windows,
+                            .windowLaunches = windowLaunches,
                             .log = log};
     AppDelegate appDelegate(platform,
                             [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {

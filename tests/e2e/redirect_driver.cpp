@@ -5,6 +5,8 @@
 //   redirect_driver [--player ID] [--inactive] [--play-timeout-ms N] [--probe-stalls]
 //                   [--windows closed|stayed|no-way]
 //
+// Web apps' windows are followed as they map by the session's real follower.
+//
 // Windows are closed by the session's real closer, or with --windows by one that answers
 // at once as told (the end-to-end sessions have no display; real windows are closed in
 // tests/linux/windows).
@@ -215,6 +217,31 @@ private:
     QString answer_;
 };
 
+// Says each web app window the real follower sees mapping ("window-mapped <X11 classes>
+// <Wayland app_ids>") and when following starts and stops.
+class LoggingWindowLaunches final : public WindowLaunches {
+public:
+    explicit LoggingWindowLaunches(WindowFollower& real) : real_(real) {}
+
+    void observeWindowLaunches(MappedHandler handler) override {
+        real_.observeWindowLaunches([handler = std::move(handler)](const WindowIdentity& identity) {
+            say("window-mapped " + joined(identity.x11Classes) + " " + joined(identity.waylandAppIds));
+            handler(identity);
+        });
+    }
+    void startFollowing(bool includingOpen) override {
+        real_.startFollowing(includingOpen);
+        say(std::string("windows followed ") + (includingOpen ? "open-and-new" : "new") + (real_.watching() ? "" : " unwatched"));
+    }
+    void stopFollowing() override {
+        real_.stopFollowing();
+        say("windows not followed");
+    }
+
+private:
+    WindowFollower& real_;
+};
+
 class PrintingLog final : public Log {
 public:
     void write(std::string_view line) override { say("log " + std::string(line)); }
@@ -324,6 +351,10 @@ int main(int argc, char** argv) {
         parser.isSet("windows") ? std::make_unique<AnsweringWindowCloser>(parser.value("windows"))
                                 : makeWindowCloser(SessionFacts::fromEnvironment());
     LoggingWindowCloser windows(*realWindows);
+    WindowFollower follower([&applications] { return applications.webAppIdentities(); },
+                            makeWindowWatch(SessionFacts::fromEnvironment()));
+    const Subscription webApps = applications.observeChanges([&follower] { follower.identitiesChanged(); });
+    LoggingWindowLaunches windowLaunches(follower);
     PrintingLog log;
 
     const Platform platform{.launches = launches,
@@ -338,6 +369,7 @@ int main(int argc, char** argv) {
                             .settings = settings,
                             .versionFeed = versionFeed,
                             .windows = windows,
+                            .windowLaunches = windowLaunches,
                             .log = log};
     Preferences preferences(defaults, applications);
     preferences.registerDefaults();

@@ -2,9 +2,12 @@
 
 #include "linux/windows/CombinedWindowCloser.h"
 #include "linux/windows/KWinWindowCloser.h"
+#include "linux/windows/KWinWindowWatch.h"
 #include "linux/windows/NoWindowCloser.h"
 #include "linux/windows/WlrootsWindowCloser.h"
+#include "linux/windows/WlrootsWindowWatch.h"
 #include "linux/windows/X11WindowCloser.h"
+#include "linux/windows/X11WindowWatch.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,6 +30,16 @@ bool desktopIs(const std::string& list, std::string_view name) {
     }
     return false;
 }
+
+// A Wayland compositor's own windows and those of its Xwayland, followed side by side.
+class BothWindowWatches final : public WindowWatch {
+public:
+    BothWindowWatches(std::unique_ptr<WindowWatch> first, std::unique_ptr<WindowWatch> second)
+        : first_(std::move(first)), second_(std::move(second)) {}
+
+private:
+    std::unique_ptr<WindowWatch> first_, second_;
+};
 
 }  // namespace
 
@@ -72,6 +85,37 @@ std::unique_ptr<WindowCloser> makeWindowCloser(const SessionFacts& session) {
         break;
     }
     return std::make_unique<NoWindowCloser>();
+}
+
+WindowFollower::MakeWatch makeWindowWatch(const SessionFacts& session) {
+    const std::string display = session.display, wayland = session.waylandDisplay;
+    using Seen = WindowWatch::SeenHandler;
+    switch (windowSystemOf(session)) {
+    case WindowSystem::x11:
+        return [display](const std::vector<std::string>&, bool includingOpen, Seen seen) -> std::unique_ptr<WindowWatch> {
+            return std::make_unique<X11WindowWatch>(display, includingOpen, std::move(seen));
+        };
+    case WindowSystem::wlroots:
+        return [display, wayland](const std::vector<std::string>&, bool includingOpen,
+                                  Seen seen) -> std::unique_ptr<WindowWatch> {
+            auto own = std::make_unique<WlrootsWindowWatch>(wayland, includingOpen, seen);
+            if (display.empty()) return own;
+            return std::make_unique<BothWindowWatches>(std::move(own),
+                                                       std::make_unique<X11WindowWatch>(display, includingOpen, seen));
+        };
+    case WindowSystem::kdeWayland:
+        return [](const std::vector<std::string>& names, bool includingOpen, Seen seen) -> std::unique_ptr<WindowWatch> {
+            return std::make_unique<KWinWindowWatch>(names, includingOpen, std::move(seen));
+        };
+    case WindowSystem::gnomeWayland:
+        if (display.empty()) break;
+        return [display](const std::vector<std::string>&, bool includingOpen, Seen seen) -> std::unique_ptr<WindowWatch> {
+            return std::make_unique<X11WindowWatch>(display, includingOpen, std::move(seen));
+        };
+    case WindowSystem::none:
+        break;
+    }
+    return {};
 }
 
 }  // namespace kestrune

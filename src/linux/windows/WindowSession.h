@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linux/windows/WindowFollower.h"
 #include "platform/WindowCloser.h"
 
 #include <memory>
@@ -39,5 +40,11 @@ WindowSystem windowSystemOf(const SessionFacts& session);
 // when there is an Xwayland, X11 as well; either alone when the other is missing, and one
 // that says there is no way when both are.
 std::unique_ptr<WindowCloser> makeWindowCloser(const SessionFacts& session);
+
+// How this session's windows are followed as they map, with the interfaces they are closed
+// with: X11's _NET_CLIENT_LIST; in a wlroots session the foreign-toplevel protocol and X11 on
+// its Xwayland; on Plasma on Wayland a script that stays loaded in KWin; on GNOME on
+// Wayland X11 on its Xwayland alone. None without a display.
+WindowFollower::MakeWatch makeWindowWatch(const SessionFacts& session);
 
 }  // namespace kestrune
