@@ -5,15 +5,18 @@ window, an ordinary window, and a window titled "Apple Music" with the browser's
 as a tab on music.apple.com makes it. Only the web app's window may close, and the browser
 process must live on.
 
-    window_close_test.py sway|x11|kwin PROBE STAND_IN_X11 STAND_IN_WAYLAND
+    window_close_test.py sway|x11|kwin|kwin-wayland PROBE STAND_IN_X11 STAND_IN_WAYLAND
+
+kwin-wayland: kwin_wayland itself, on its virtual backend, with a Wayland and an Xwayland
+stand-in.
 """
 import sys
 import os
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_sessions import (APP_ID, IDENTITY, WEB_APP_X11, CannotRun, KWinSession, SwaySession,  # noqa: E402
-                             X11Session, wait_for)
+from window_sessions import (APP_ID, IDENTITY, WEB_APP_X11, CannotRun, KWinSession,  # noqa: E402
+                             KWinWaylandSession, SwaySession, X11Session, wait_for)
 from desktop_session import Checks  # noqa: E402  (window_sessions puts it on the path)
 
 
@@ -35,7 +38,7 @@ def windows_when(session, count, timeout=5.0):
 def scenarios(session, kind, check):
     """Every case, with the stand-in browser on `kind` ("x11" or "wayland")."""
     x11 = kind == "x11"
-    name = session.name + (", Xwayland" if x11 and isinstance(session, SwaySession) else "")
+    name = session.name + (", Xwayland" if x11 and session.stand_in_kinds != ("x11",) else "")
     other_identity = [word.replace(APP_ID, "cinhimbnkkaeohfgghhklpknlkffjgod") for word in IDENTITY]
 
     # The web app's window closes; the browser's windows, the "Apple Music" one among them, stay.
@@ -124,7 +127,7 @@ def followed(session, kind, check):
     seen, with no launch, and closed; the browser's, the "Apple Music" tab among them, are
     never touched, whether they map after the start or were open at it."""
     x11 = kind == "x11"
-    name = session.name + (", Xwayland" if x11 and isinstance(session, SwaySession) else "") + ", followed"
+    name = session.name + (", Xwayland" if x11 and session.stand_in_kinds != ("x11",) else "") + ", followed"
 
     # Started after the follower: the web app's window closes, the two others stay.
     probe = session.start_probe(*IDENTITY, "--follow", "--wait", "5000")
@@ -172,7 +175,7 @@ def followed(session, kind, check):
     probe.kill()
     probe.wait()
 
-    if isinstance(session, KWinSession):
+    if isinstance(session, (KWinSession, KWinWaylandSession)):
         # KWin's script calls the follower back on the bus; a call from anyone else is no window.
         probe = session.start_probe(*IDENTITY, "--follow", "--wait", "5000")
         forged = forge_kwin_call(session, probe.pid, "Added", WEB_APP_X11, "chromium", "", "4242")
@@ -210,7 +213,8 @@ def main():
     programs = {"probe": probe, "x11": x11, "wayland": wayland}
     check = Checks()
     try:
-        with {"sway": SwaySession, "x11": X11Session, "kwin": KWinSession}[kind](programs) as session:
+        with {"sway": SwaySession, "x11": X11Session, "kwin": KWinSession,
+                "kwin-wayland": KWinWaylandSession}[kind](programs) as session:
             for stand_in_kind in session.stand_in_kinds:
                 scenarios(session, stand_in_kind, check)
                 followed(session, stand_in_kind, check)

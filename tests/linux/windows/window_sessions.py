@@ -8,6 +8,7 @@ import json
 import os
 import pwd
 import queue
+import re
 import shutil
 import subprocess
 import sys
@@ -278,3 +279,91 @@ class KWinSession(X11Session):
                  lambda: "_NET_CLIENT_LIST" in self.run(["xprop", "-root", "_NET_SUPPORTED"]).stdout)
         self.probe_options = ["--closer", "kwin"]
         return self
+
+
+class KWinWaylandSession(Session):
+    """kwin_wayland on its virtual backend with its Xwayland, as Plasma on Wayland runs: a
+    copy of the program in a folder of the session's own, which drops the file capability
+    this container refuses (KWin's platform plugin starts only under the name kwin_wayland)."""
+    name = "KDE Plasma on Wayland (kwin_wayland --virtual)"
+    stand_in_kinds = ("wayland", "x11")
+    socket = "kwin-kestrune"
+
+    def start(self):
+        missing = [tool for tool in ("kwin_wayland", "Xwayland", "dbus-daemon", "gdbus") if not shutil.which(tool)]
+        if missing:
+            raise CannotRun("not installed: " + ", ".join(missing))
+        home = os.path.join(self.dir, "home")
+        folder = os.path.join(self.dir, "kwin")
+        os.makedirs(home)
+        os.makedirs(folder)
+        kwin = os.path.join(folder, "kwin_wayland")
+        shutil.copyfile(shutil.which("kwin_wayland"), kwin)
+        os.chmod(kwin, 0o755)
+        if self.as_user:
+            user = pwd.getpwnam("nobody")
+            os.chown(home, user.pw_uid, user.pw_gid)
+        # KWin hands its session program the DISPLAY of its Xwayland; the program says it.
+        told = os.path.join(self.runtime, "display")
+        session_program = os.path.join(self.dir, "kwin-session")
+        with open(session_program, "w") as f:
+            f.write(f'#!/bin/sh\necho "$DISPLAY" > {told}\nexec sleep infinity\n')
+        os.chmod(session_program, 0o755)
+        self.env.update({"HOME": home, "XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true",
+                         "KDE_SESSION_VERSION": "5", "XDG_SESSION_TYPE": "wayland"})
+        self.start_bus()
+        self.log = os.path.join(self.dir, "kwin.log")
+        # Scripting's print() reaches the log, where windows() reads the window list.
+        self.spawn("kwin", [kwin, "--virtual", "--socket", self.socket, "--xwayland", "--no-lockscreen",
+                            "--no-global-shortcuts", "--no-kactivities", "--width", "1024", "--height", "768",
+                            "--exit-with-session", session_program],
+                   QT_LOGGING_RULES="kwin_scripting=true", KWIN_COMPOSE="Q")
+        self.env["WAYLAND_DISPLAY"] = self.socket
+        self.env["DISPLAY"] = wait_for("kwin_wayland's Xwayland", lambda: os.path.exists(told) and open(told).read().strip(), 30)
+        wait_for("kwin_wayland's scripting", lambda: "org.kde.kwin.Scripting" in self.run(
+            ["gdbus", "introspect", "--session", "--dest", "org.kde.KWin", "--object-path", "/Scripting"]).stdout, 30, 0.2)
+        self.listings = 0
+        return self
+
+    def stand_in(self, kind, *options, **launch):
+        if kind == "x11":
+            argv = [self.programs["x11"], WEB_APP_X11, BROWSER_INSTANCE, BROWSER_CLASS, *options]
+        else:
+            argv = [self.programs["wayland"], WEB_APP_WAYLAND, BROWSER_APP_ID, *options]
+        stand_in = StandIn(self, argv, **launch)
+        self.stand_ins.append(stand_in)
+        return stand_in
+
+    def windows(self):
+        """(class, title) of every normal window KWin has, Wayland and Xwayland ones alike, as
+        a script loaded into it prints them (KWin lowercases an X11 class)."""
+        self.listings += 1
+        marker = f"kestrune-listing-{self.listings}"
+        script = os.path.join(self.dir, f"{marker}.js")
+        with open(script, "w") as f:
+            f.write("var ws = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
+                    "for (var i = 0; i < ws.length; ++i) if (ws[i].normalWindow)\n"
+                    f"    print('{marker} ' + JSON.stringify([String(ws[i].resourceClass), String(ws[i].caption)]));\n"
+                    f"print('{marker}-end');\n")
+        os.chmod(script, 0o644)
+        call = ["gdbus", "call", "--session", "--dest", "org.kde.KWin"]
+        loaded = self.run(call + ["--object-path", "/Scripting", "--method", "org.kde.kwin.Scripting.loadScript",
+                                  script, marker]).stdout
+        number = re.sub(r"\D", "", loaded)
+        for path in (f"/{number}", f"/Scripting/Script{number}"):
+            if self.run(call + ["--object-path", path, "--method", "org.kde.kwin.Script.run"]).returncode == 0:
+                break
+
+        def listed():
+            with open(self.log, errors="replace") as f:
+                text = f.read()
+            return text if f"{marker}-end" in text else None
+        text = wait_for("KWin's window list", listed, 10, 0.05)
+        self.run(call + ["--object-path", "/Scripting", "--method", "org.kde.kwin.Scripting.unloadScript", marker])
+        found = []
+        for line in text.splitlines():
+            if f"{marker} " in line:
+                cls, caption = json.loads(line.split(f"{marker} ", 1)[1])
+                # KWin tells windows of one title apart with " <2>" and a direction mark.
+                found.append((cls, re.sub(r" <\d+>\u200e?$", "", caption)))
+        return sorted(found)
