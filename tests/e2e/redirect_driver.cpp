@@ -13,7 +13,7 @@
 //
 // It owns io.github.kestrune.E2EDriver, whose methods run on its main thread: Ping (a round
 // trip that shows the main thread is free), Menu (builds the tray menu's items, as opening
-// the menu does) and, with --probe-stalls, LongestStall (the longest the main thread was
+// the menu does), SetActive (turns redirection on or off, as the tray's toggle does) and, with --probe-stalls, LongestStall (the longest the main thread was
 // late for a 5 ms timer since the last call, in ms, not counting time spent waiting for a CPU).
 #include "FakeServices.h"
 #include "FakeVersionFeed.h"
@@ -260,7 +260,8 @@ class DriverProbe final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "io.github.kestrune.E2EDriver")
 public:
-    DriverProbe(std::function<int()> buildMenu, bool probeStalls) : buildMenu_(std::move(buildMenu)) {
+    DriverProbe(std::function<int()> buildMenu, std::function<void(bool)> setActive, bool probeStalls)
+        : buildMenu_(std::move(buildMenu)), setActive_(std::move(setActive)) {
         if (!probeStalls) return;  // a timer would wake the idle driver
         ticks_.setTimerType(Qt::PreciseTimer);
         ticks_.setInterval(tickMs);
@@ -291,6 +292,7 @@ public Q_SLOTS:
         return items;
     }
     double LongestStall() { return std::exchange(longest_, 0.0); }
+    void SetActive(bool active) { setActive_(active); }
 
 private:
     static double runQueueWaitMs() {
@@ -305,6 +307,7 @@ private:
     static constexpr int tickMs = 5;
     static constexpr double reportMs = 10.0;
     std::function<int()> buildMenu_;
+    std::function<void(bool)> setActive_;
     QTimer ticks_;
     QElapsedTimer sinceTick_;
     double longest_ = 0.0;
@@ -381,7 +384,7 @@ int main(int argc, char** argv) {
 
     DriverProbe probe(
         [&] { return static_cast<int>(StatusMenu(preferences, applications, bundle).items().size()); },
-        parser.isSet("probe-stalls"));
+        [&](bool active) { preferences.setActive(active); }, parser.isSet("probe-stalls"));
     QDBusConnection probeBus = bus;
     if (!probeBus.registerObject(QStringLiteral("/driver"), &probe, QDBusConnection::ExportAllSlots) ||
         !probeBus.registerService(QStringLiteral("io.github.kestrune.E2EDriver"))) {

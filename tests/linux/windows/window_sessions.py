@@ -93,7 +93,13 @@ IDENTITY = ("--x11-class", WEB_APP_X11, "--app-id", WEB_APP_WAYLAND)
 
 
 class Session:
-    def __init__(self, programs):
+    # Whether the session's desktop is reached through the session bus (KWin's scripting):
+    # then an end-to-end run shares its own bus with it, as a desktop session does.
+    shares_bus = False
+
+    def __init__(self, programs, bus=None):
+        """`bus`: the address of a session bus to use instead of one of the session's own; the
+        session then runs as the caller, since a session bus admits its own user alone."""
         self.dir = tempfile.mkdtemp(prefix="kestrune-windows-")
         os.chmod(self.dir, 0o755)
         self.runtime = os.path.join(self.dir, "run")
@@ -105,12 +111,13 @@ class Session:
             shutil.copyfile(path, self.programs[name])
             os.chmod(self.programs[name], 0o755)
         self.as_user = []
-        if os.geteuid() == 0:
+        self.own_bus = bus is None
+        if os.geteuid() == 0 and self.own_bus:
             self.as_user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
             user = pwd.getpwnam("nobody")
             os.chown(self.runtime, user.pw_uid, user.pw_gid)
         self.env = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": self.dir, "XDG_RUNTIME_DIR": self.runtime,
-                    "LANG": "C.UTF-8", "DBUS_SESSION_BUS_ADDRESS": f"unix:path={self.runtime}/bus"}
+                    "LANG": "C.UTF-8", "DBUS_SESSION_BUS_ADDRESS": bus or f"unix:path={self.runtime}/bus"}
         self.processes = []
         self.stand_ins = []
         self.probe_options = []  # given to every run of the probe
@@ -126,6 +133,8 @@ class Session:
         return subprocess.run(self.as_user + argv, env=self.env, capture_output=True, text=True, timeout=timeout)
 
     def start_bus(self):
+        if not self.own_bus:
+            return
         self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", f"--address={self.env['DBUS_SESSION_BUS_ADDRESS']}"])
         wait_for("the session bus", lambda: os.path.exists(os.path.join(self.runtime, "bus")))
 
@@ -287,6 +296,7 @@ class KWinWaylandSession(Session):
     this container refuses (KWin's platform plugin starts only under the name kwin_wayland)."""
     name = "KDE Plasma on Wayland (kwin_wayland --virtual)"
     stand_in_kinds = ("wayland", "x11")
+    shares_bus = True
     socket = "kwin-kestrune"
 
     def start(self):
