@@ -123,8 +123,8 @@ void AppDelegate::updateIcon() {
         text.append("\n").append(localized(platform_.bundle, *notice));
     }
     // The entries are described afresh on each call: asked only where it can matter.
-    if (!platform_.windows.canCloseWindows()) {
-        if (const auto notice = webAppNotice(platform_.launches.watchedEntries(), false))
+    if (!platform_.windows.canCloseWaylandWindows()) {
+        if (const auto notice = webAppNotice(platform_.launches.watchedEntries(), platform_.windows.canCloseWindows(), false))
             text.append("\n").append(localized(platform_.bundle, *notice));
     }
     statusItem_->setLook(menu.dimmed(), QString::fromUtf8(StatusMenu::toolTipTitle.data(), qsizetype(StatusMenu::toolTipTitle.size())),

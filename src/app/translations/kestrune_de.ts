@@ -200,7 +200,7 @@
         <translation>In der Menüleiste anzeigen</translation>
     </message>
     <message>
-        <source>Your settings can't be saved. Changes last until you quit Kestrune.</source>
+        <source>Your settings can&apos;t be saved. Changes last until you quit Kestrune.</source>
         <translation>Ihre Einstellungen können nicht gespeichert werden. Änderungen gelten, bis Sie Kestrune beenden.</translation>
     </message>
     <message>
@@ -246,6 +246,10 @@
     <message>
         <source>Choose a player</source>
         <translation>Player auswählen</translation>
+    </message>
+    <message>
+        <source>On this desktop the Apple Music web app is closed only while its browser runs on Xwayland.</source>
+        <translation>In dieser Arbeitsumgebung wird die Apple-Music-Web-App nur geschlossen, solange ihr Browser unter Xwayland läuft.</translation>
     </message>
 </context>
 </TS>

@@ -200,7 +200,7 @@
         <translation>Afficher dans la barre des menus</translation>
     </message>
     <message>
-        <source>Your settings can't be saved. Changes last until you quit Kestrune.</source>
+        <source>Your settings can&apos;t be saved. Changes last until you quit Kestrune.</source>
         <translation>Impossible d’enregistrer vos réglages. Les modifications valent jusqu’à ce que vous quittiez Kestrune.</translation>
     </message>
     <message>
@@ -246,6 +246,10 @@
     <message>
         <source>Choose a player</source>
         <translation>Choisir un lecteur</translation>
+    </message>
+    <message>
+        <source>On this desktop the Apple Music web app is closed only while its browser runs on Xwayland.</source>
+        <translation>Sur ce bureau, l’application web Apple Music n’est fermée que si son navigateur s’exécute sous Xwayland.</translation>
     </message>
 </context>
 </TS>

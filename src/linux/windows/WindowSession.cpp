@@ -31,6 +31,21 @@ bool desktopIs(const std::string& list, std::string_view name) {
     return false;
 }
 
+// Mutter's Xwayland windows, closed through X11; its Wayland ones cannot be.
+class XwaylandOnlyCloser final : public WindowCloser {
+public:
+    explicit XwaylandOnlyCloser(std::string display) : x11_(std::move(display)) {}
+    bool canCloseWindows() const override { return true; }
+    bool canCloseWaylandWindows() const override { return false; }
+    void closeWindows(const WindowIdentity& identity, WindowsToClose which, std::chrono::milliseconds wait,
+                      std::function<void(WindowCloseReport)> done) override {
+        x11_.closeWindows(identity, which, wait, std::move(done));
+    }
+
+private:
+    X11WindowCloser x11_;
+};
+
 // A Wayland compositor's own windows and those of its Xwayland, followed side by side.
 class BothWindowWatches final : public WindowWatch {
 public:
@@ -81,6 +96,10 @@ std::unique_ptr<WindowCloser> makeWindowCloser(const SessionFacts& session) {
         // KWin sees its Xwayland's windows too; DISPLAY is where their WM_PROTOCOLS are read.
         return std::make_unique<KWinWindowCloser>(session.display);
     case WindowSystem::gnomeWayland:
+        // Mutter offers no client a way for its Wayland windows; those of its Xwayland are
+        // closed through X11, where a browser running there (as Chromium may) has them.
+        if (!session.display.empty()) return std::make_unique<XwaylandOnlyCloser>(session.display);
+        break;
     case WindowSystem::none:
         break;
     }

@@ -22,7 +22,7 @@ struct SessionFacts {
 enum class WindowSystem {
     x11,           // through the window manager: _NET_CLOSE_WINDOW
     wlroots,       // a Wayland compositor other than GNOME's and KDE's: zwlr_foreign_toplevel_manager_v1
-    gnomeWayland,  // mutter offers no client a way
+    gnomeWayland,  // mutter offers no client a way for Wayland windows: X11 on its Xwayland
     // Plasma on Wayland: a script loaded into KWin through its scripting interface on the
     // session bus (org.kde.KWin /Scripting), which KWin 5.27 opens to any client of the bus,
     // for Wayland windows and those of its Xwayland alike. Its other way,

@@ -43,7 +43,11 @@ TEST(WindowSessionTest, WhereWindowsCannotBeReachedTheAnswerSaysSo) {
     char* argv[] = {name};
     QCoreApplication app(argc, argv);
     std::vector<std::unique_ptr<WindowCloser>> closers;
-    closers.push_back(makeWindowCloser({"wayland", "wayland-0", ":0", "GNOME"}));
+    // GNOME on Wayland closes through its Xwayland alone: without one, there is no way.
+    const auto gnome = makeWindowCloser({"wayland", "wayland-0", ":0", "GNOME"});
+    EXPECT_TRUE(gnome->canCloseWindows());
+    EXPECT_FALSE(gnome->canCloseWaylandWindows());
+    closers.push_back(makeWindowCloser({"wayland", "wayland-0", "", "GNOME"}));
     closers.push_back(makeWindowCloser({"tty", "", "", ""}));
     closers.push_back(makeWindowCloser({"wayland", "kestrune-no-such-compositor", "", "sway"}));
     for (const auto& closer : closers) EXPECT_FALSE(closer->canCloseWindows());
