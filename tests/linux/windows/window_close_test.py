@@ -5,18 +5,19 @@ window, an ordinary window, and a window titled "Apple Music" with the browser's
 as a tab on music.apple.com makes it. Only the web app's window may close, and the browser
 process must live on.
 
-    window_close_test.py sway|x11|kwin|kwin-wayland PROBE STAND_IN_X11 STAND_IN_WAYLAND
+    window_close_test.py sway|x11|kwin|kwin-wayland|gnome-xwayland PROBE STAND_IN_X11 STAND_IN_WAYLAND
 
 kwin-wayland: kwin_wayland itself, on its virtual backend, with a Wayland and an Xwayland
-stand-in.
+stand-in. gnome-xwayland: GNOME Shell 43 on Wayland, headless, with a stand-in on its
+Xwayland.
 """
 import sys
 import os
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_sessions import (APP_ID, IDENTITY, WEB_APP_X11, CannotRun, KWinSession,  # noqa: E402
-                             KWinWaylandSession, SwaySession, X11Session, wait_for)
+from window_sessions import (APP_ID, IDENTITY, WEB_APP_X11, CannotRun, GnomeXwaylandSession,  # noqa: E402
+                             KWinSession, KWinWaylandSession, SwaySession, X11Session, wait_for)
 from desktop_session import Checks  # noqa: E402  (window_sessions puts it on the path)
 
 
@@ -214,7 +215,7 @@ def main():
     check = Checks()
     try:
         with {"sway": SwaySession, "x11": X11Session, "kwin": KWinSession,
-                "kwin-wayland": KWinWaylandSession}[kind](programs) as session:
+                "kwin-wayland": KWinWaylandSession, "gnome-xwayland": GnomeXwaylandSession}[kind](programs) as session:
             for stand_in_kind in session.stand_in_kinds:
                 scenarios(session, stand_in_kind, check)
                 followed(session, stand_in_kind, check)

@@ -377,3 +377,66 @@ class KWinWaylandSession(Session):
                 # KWin tells windows of one title apart with " <2>" and a direction mark.
                 found.append((cls, re.sub(r" <\d+>\u200e?$", "", caption)))
         return sorted(found)
+
+
+class GnomeXwaylandSession(Session):
+    """GNOME Shell 43 on a headless virtual monitor with its Xwayland (logind faked on a
+    private system bus, as tests/desktop/gnome_session.py runs it): a browser on Xwayland is
+    closed and followed through X11 there, as `wmctrl -c` closes it."""
+    name = "GNOME Shell on Wayland, Xwayland"
+    stand_in_kinds = ("x11",)
+
+    def start(self):
+        missing = [tool for tool in ("gnome-shell", "Xwayland", "dbus-daemon", "gdbus", "xprop") if not shutil.which(tool)]
+        if missing:
+            raise CannotRun("not installed: " + ", ".join(missing))
+        home = os.path.join(self.dir, "home")
+        os.makedirs(home)
+        if self.as_user:
+            user = pwd.getpwnam("nobody")
+            os.chown(home, user.pw_uid, user.pw_gid)
+        self.env.update({"HOME": home, "XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "wayland",
+                         "DBUS_SYSTEM_BUS_ADDRESS": f"unix:path={self.runtime}/system-bus"})
+        self.spawn("system-bus", ["dbus-daemon", "--config-file=/usr/share/dbus-1/session.conf", "--nofork",
+                                  f"--address={self.env['DBUS_SYSTEM_BUS_ADDRESS']}"])
+        wait_for("the private system bus", lambda: os.path.exists(os.path.join(self.runtime, "system-bus")))
+        self.spawn("logind", ["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"])
+        wait_for("the mock logind", lambda: self.run(["gdbus", "introspect", "--system", "--dest", "org.freedesktop.login1",
+                                                      "--object-path", "/org/freedesktop/login1"]).returncode == 0)
+        self.start_bus()
+        sockets = set(glob.glob("/tmp/.X11-unix/X*"))
+        shell = self.spawn("gnome-shell", ["gnome-shell", "--headless", "--wayland", "--virtual-monitor", "1024x600"])
+        wait_for("GNOME Shell on the bus", lambda: "OverviewActive" in self.run(
+            ["gdbus", "introspect", "--session", "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell"]).stdout,
+            60, 0.5)
+        self.env["WAYLAND_DISPLAY"] = "wayland-0"
+
+        # Mutter's Xwayland display: the new X socket whose lock names this shell (which
+        # listens itself, to start Xwayland on the first client) or its Xwayland.
+        def display():
+            for path in set(glob.glob("/tmp/.X11-unix/X*")) - sockets:
+                number = path.rsplit("X", 1)[1]
+                try:
+                    with open(f"/tmp/.X{number}-lock") as lock:
+                        pid = lock.read().strip()
+                    with open(f"/proc/{pid}/status") as status:
+                        parent = [line.split()[1] for line in status if line.startswith("PPid:")][0]
+                except OSError:
+                    continue
+                if shell.pid in (int(pid), int(parent)):
+                    return f":{number}"
+            return None
+        self.env["DISPLAY"] = wait_for("mutter's Xwayland", display, 30, 0.2)
+        # Mutter's Xwayland admits the holders of its cookie.
+        self.env["XAUTHORITY"] = wait_for("mutter's Xwayland cookie", lambda: (glob.glob(
+            os.path.join(self.runtime, ".mutter-Xwaylandauth.*")) or [None])[0], 30, 0.2)
+        wait_for("mutter to manage the X screen",
+                 lambda: "_NET_CLIENT_LIST" in self.run(["xprop", "-root", "_NET_SUPPORTED"]).stdout, 30, 0.2)
+        return self
+
+    def stand_in(self, kind, *options, **launch):
+        stand_in = StandIn(self, [self.programs["x11"], WEB_APP_X11, BROWSER_INSTANCE, BROWSER_CLASS, *options], **launch)
+        self.stand_ins.append(stand_in)
+        return stand_in
+
+    windows = X11Session.windows
