@@ -9,8 +9,8 @@
 // seen mapping prints "mapped", is closed as the Redirector closes it (every window of the
 // identity), and the probe ends after the first report. --including-open: the windows open
 // at the start are told too.
-// --closer kwin: close through KWin's scripting whatever the session, as on Plasma on Wayland
-// (kwin_x11 serves the same interface, and kwin_wayland cannot run in the tests).
+// --closer kwin: close and follow through KWin's scripting whatever the session, as on
+// Plasma on Wayland (kwin_x11 serves the same interface).
 // --only-new: spare the windows open at the request. --stall: also print "stall N ms", the
 // longest the main thread went without running its event loop during the request.
 // --ready-file: created once the request is under way (for the benchmark, which maps the

@@ -261,9 +261,9 @@ class X11Session(Session):
 
 
 class KWinSession(X11Session):
-    """kwin_x11 on Xvfb, and the probe closing through KWin's scripting interface, as it does
-    on Plasma on Wayland: kwin_x11 serves the same interface, with the same script API, and
-    kwin_wayland cannot run here."""
+    """kwin_x11 on Xvfb, and the probe closing and following through KWin's scripting
+    interface, as on Plasma on Wayland: kwin_x11 serves the same interface, with the same
+    script API (KWinWaylandSession runs kwin_wayland itself)."""
     name = "KWin scripting (kwin_x11 on Xvfb)"
 
     def start(self):
