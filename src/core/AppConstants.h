@@ -31,9 +31,14 @@ std::optional<EnglishText> launchCoverageNotice(LaunchCoverage coverage);
 inline constexpr EnglishText webAppNotClosableNotice =
     Kestrune::tr("The Apple Music web app cannot be closed on this desktop.");
 
+inline constexpr EnglishText webAppXwaylandOnlyNotice =
+    Kestrune::tr("On this desktop the Apple Music web app is closed only while its browser runs on Xwayland.");
+
 // Said in the tray tooltip and the General pane when a web app of Apple Music is among
-// `entries` and this desktop lets no program close another's windows (GNOME on Wayland).
-std::optional<EnglishText> webAppNotice(const std::vector<WatchedEntry>& entries, bool canCloseWindows);
+// `entries` and this desktop lets no program close another's windows, or only those of its
+// Xwayland (GNOME on Wayland).
+std::optional<EnglishText> webAppNotice(const std::vector<WatchedEntry>& entries, bool canCloseWindows,
+                                        bool canCloseWaylandWindows);
 
 // The running version, or "?" when the build has none.
 std::string appVersion(const Bundle& bundle);

@@ -50,6 +50,9 @@ public:
     // Whether this desktop offers a way at all; when it does not, closeWindows reports
     // noWayOnThisDesktop.
     virtual bool canCloseWindows() const = 0;
+    // Whether the desktop's own windows can be closed too, where only those of its Xwayland
+    // can otherwise (GNOME on Wayland); by default whenever any can.
+    virtual bool canCloseWaylandWindows() const { return canCloseWindows(); }
 
     // Asks every top-level window of `identity` to close, those open now (unless `which` is
     // onlyNew) and those that map within `wait` (a web app's unit starts before its window

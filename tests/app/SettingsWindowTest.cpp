@@ -118,6 +118,16 @@ TEST_F(SettingsWindowTest, GeneralSaysWhenAnInstalledWebAppCannotBeClosedOnThisD
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].detail->text(), "Web app · Google Chrome, profile Default · Caught when the desktop starts it");
 
+    // GNOME on Wayland with its Xwayland: closed there alone.
+    windows.possible = true;
+    windows.waylandToo = false;
+    launches.setWatchedEntries({{"chrome-blgdilankhbcpipclgpdndahbehalgkh-Default", "Apple Music", Packaging::webApp,
+                                 LaunchCoverage::unitsOnly}});
+    settle();
+    EXPECT_TRUE(general().webAppNotice()->isVisible());
+    EXPECT_EQ(general().webAppNotice()->text(),
+              "On this desktop the Apple Music web app is closed only while its browser runs on Xwayland.");
+
     launches.setWatchedEntries({{"cider", "Cider", Packaging::package, LaunchCoverage::everywhere}});
     settle();
     EXPECT_FALSE(general().webAppNotice()->isVisible());

@@ -309,6 +309,60 @@ TEST_F(RedirectorTest, AWindowAnswerAfterTheRedirectorIsGoneDoesNothing) {
     EXPECT_THAT(fake.launcher.openedApplications, IsEmpty());
 }
 
+// A web app seen by its window, started in no unit or by the browser itself: the same path
+// as its launch, and windows followed only while they would be closed.
+TEST_F(RedirectorTest, AWindowSeenMappingIsClosedAsALaunchIs) {
+    startWith({spotify});
+    EXPECT_EQ(fake.windowLaunches.followingIncludingOpen, true) << "what is open at start is handled as a launch";
+    fake.windowLaunches.map(webApp);
+    ASSERT_EQ(fake.windows.requests.size(), 1u);
+    EXPECT_EQ(fake.windows.requests[0].identity, webApp);
+    EXPECT_EQ(fake.windows.requests[0].which, WindowsToClose::all);
+    EXPECT_THAT(fake.launcher.openedApplications, IsEmpty()) << "nothing opens before the window closed";
+    // Another of its windows mapping meanwhile is that request's: no second one.
+    fake.windowLaunches.map(webApp);
+    EXPECT_EQ(fake.windows.requests.size(), 1u);
+    fake.windows.answer({.noWayOnThisDesktop = false, .closed = {"Apple Music"}, .stayed = {}});
+    EXPECT_EQ(fake.launcher.openedApplications.size(), 1u);
+    EXPECT_THAT(fake.launches.terminated, IsEmpty());
+
+    // Its launch in a unit, whose window the follower sees too: one request closes it.
+    fake.scheduler.advance(Seconds{5});
+    fake.launches.launch(std::string(music), webApp);
+    fake.windowLaunches.map(webApp);
+    EXPECT_EQ(fake.windows.requests.size(), 2u);
+    fake.windows.answer({.noWayOnThisDesktop = false, .closed = {"Apple Music"}, .stayed = {}});
+    EXPECT_EQ(fake.launcher.openedApplications.size(), 2u);
+
+    // Redirection off: nothing is followed; on again: only windows that map from then on.
+    preferences.setActive(false);
+    EXPECT_EQ(fake.windowLaunches.followingIncludingOpen, std::nullopt);
+    fake.windowLaunches.map(webApp);
+    EXPECT_EQ(fake.windows.requests.size(), 2u);
+    preferences.setActive(true);
+    EXPECT_EQ(fake.windowLaunches.followingIncludingOpen, false);
+    fake.defaults.setBool(Keys::showMenuBarIcon, false);
+    EXPECT_EQ(fake.windowLaunches.starts, 2) << "another preference's change starts nothing again";
+}
+
+TEST_F(RedirectorTest, AWindowSeenMappingFollowsTheRulesOfItsLaunch) {
+    // Redirection off at start: nothing is followed.
+    preferences.setActive(false);
+    startWith({});
+    EXPECT_EQ(fake.windowLaunches.followingIncludingOpen, std::nullopt);
+    // No player: the window stays, and the user is told once.
+    preferences.setActive(true);
+    fake.windowLaunches.map(webApp);
+    EXPECT_THAT(fake.windows.requests, IsEmpty());
+    EXPECT_EQ(fake.alerts.shown.size(), 1u);
+    // Where windows cannot be closed, nothing is asked and no player opens.
+    fake.applications.install(spotify);
+    fake.windows.possible = false;
+    fake.windowLaunches.map(webApp);
+    EXPECT_THAT(fake.windows.requests, IsEmpty());
+    EXPECT_THAT(fake.launcher.openedApplications, IsEmpty());
+}
+
 class NoPlayerWarning : public RedirectorTest {};
 
 TEST_F(NoPlayerWarning, ShowsOnceUntilReArmedAndKeepsAppleMusicOpen) {

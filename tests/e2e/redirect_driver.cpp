@@ -5,13 +5,15 @@
 //   redirect_driver [--player ID] [--inactive] [--play-timeout-ms N] [--probe-stalls]
 //                   [--windows closed|stayed|no-way]
 //
+// Web apps' windows are followed as they map by the session's real follower.
+//
 // Windows are closed by the session's real closer, or with --windows by one that answers
 // at once as told (the end-to-end sessions have no display; real windows are closed in
 // tests/linux/windows).
 //
 // It owns io.github.kestrune.E2EDriver, whose methods run on its main thread: Ping (a round
 // trip that shows the main thread is free), Menu (builds the tray menu's items, as opening
-// the menu does) and, with --probe-stalls, LongestStall (the longest the main thread was
+// the menu does), SetActive (turns redirection on or off, as the tray's toggle does) and, with --probe-stalls, LongestStall (the longest the main thread was
 // late for a 5 ms timer since the last call, in ms, not counting time spent waiting for a CPU).
 #include "FakeServices.h"
 #include "FakeVersionFeed.h"
@@ -185,6 +187,7 @@ public:
     explicit LoggingWindowCloser(WindowCloser& real) : real_(real) {}
 
     bool canCloseWindows() const override { return real_.canCloseWindows(); }
+    bool canCloseWaylandWindows() const override { return real_.canCloseWaylandWindows(); }
     void closeWindows(const WindowIdentity& identity, WindowsToClose which, std::chrono::milliseconds wait,
                       std::function<void(WindowCloseReport)> done) override {
         say("close-windows " + joined(identity.x11Classes) + " " + joined(identity.waylandAppIds));
@@ -220,6 +223,31 @@ private:
     QString answer_;
 };
 
+// Says each web app window the real follower sees mapping ("window-mapped <X11 classes>
+// <Wayland app_ids>") and when following starts and stops.
+class LoggingWindowLaunches final : public WindowLaunches {
+public:
+    explicit LoggingWindowLaunches(WindowFollowing& real) : real_(real) {}
+
+    void observeWindowLaunches(MappedHandler handler) override {
+        real_.observeWindowLaunches([handler = std::move(handler)](const WindowIdentity& identity) {
+            say("window-mapped " + joined(identity.x11Classes) + " " + joined(identity.waylandAppIds));
+            handler(identity);
+        });
+    }
+    void startFollowing(bool includingOpen) override {
+        real_.startFollowing(includingOpen);
+        say(std::string("windows followed ") + (includingOpen ? "open-and-new" : "new") + (real_.watching() ? "" : " unwatched"));
+    }
+    void stopFollowing() override {
+        real_.stopFollowing();
+        say("windows not followed");
+    }
+
+private:
+    WindowFollowing& real_;
+};
+
 class PrintingLog final : public Log {
 public:
     void write(std::string_view line) override { say("log " + std::string(line)); }
@@ -238,7 +266,8 @@ class DriverProbe final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "io.github.kestrune.E2EDriver")
 public:
-    DriverProbe(std::function<int()> buildMenu, bool probeStalls) : buildMenu_(std::move(buildMenu)) {
+    DriverProbe(std::function<int()> buildMenu, std::function<void(bool)> setActive, bool probeStalls)
+        : buildMenu_(std::move(buildMenu)), setActive_(std::move(setActive)) {
         if (!probeStalls) return;  // a timer would wake the idle driver
         ticks_.setTimerType(Qt::PreciseTimer);
         ticks_.setInterval(tickMs);
@@ -269,6 +298,7 @@ public Q_SLOTS:
         return items;
     }
     double LongestStall() { return std::exchange(longest_, 0.0); }
+    void SetActive(bool active) { setActive_(active); }
 
 private:
     static double runQueueWaitMs() {
@@ -283,6 +313,7 @@ private:
     static constexpr int tickMs = 5;
     static constexpr double reportMs = 10.0;
     std::function<int()> buildMenu_;
+    std::function<void(bool)> setActive_;
     QTimer ticks_;
     QElapsedTimer sinceTick_;
     double longest_ = 0.0;
@@ -309,7 +340,9 @@ int main(int argc, char** argv) {
     MprisPlayCommand mpris(bus);
     if (parser.isSet("play-timeout-ms")) mpris.setCallTimeout(std::chrono::milliseconds(parser.value("play-timeout-ms").toInt()));
     DesktopLauncher desktopLauncher(units, mpris);
-    DesktopLaunches desktopLaunches(units, applications);
+    // The session's window follower comes from the module, as in Kestrune.
+    DesktopLaunches desktopLaunches(units, applications, SessionFacts::fromEnvironment(),
+                                    LazyWindowCloser::modulePaths(QStringLiteral(KESTRUNE_MODULE_FOLDER)));
     LoggingLaunchMonitor launches(desktopLaunches.monitor());
     LoggingLauncher launcher(desktopLauncher);
     LoggingPlayCommand play(mpris);
@@ -328,6 +361,7 @@ int main(int argc, char** argv) {
             SessionFacts::fromEnvironment(), LazyWindowCloser::modulePaths(QStringLiteral(KESTRUNE_MODULE_FOLDER)));
     }
     LoggingWindowCloser windows(*realWindows);
+    LoggingWindowLaunches windowLaunches(desktopLaunches.windowLaunches());
     PrintingLog log;
 
     const Platform platform{.launches = launches,
@@ -342,6 +376,7 @@ int main(int argc, char** argv) {
                             .settings = settings,
                             .versionFeed = versionFeed,
                             .windows = windows,
+                            .windowLaunches = windowLaunches,
                             .log = log};
     Preferences preferences(defaults, applications);
     preferences.registerDefaults();
@@ -353,7 +388,7 @@ int main(int argc, char** argv) {
 
     DriverProbe probe(
         [&] { return static_cast<int>(StatusMenu(preferences, applications, bundle).items().size()); },
-        parser.isSet("probe-stalls"));
+        [&](bool active) { preferences.setActive(active); }, parser.isSet("probe-stalls"));
     QDBusConnection probeBus = bus;
     if (!probeBus.registerObject(QStringLiteral("/driver"), &probe, QDBusConnection::ExportAllSlots) ||
         !probeBus.registerService(QStringLiteral("io.github.kestrune.E2EDriver"))) {

@@ -18,10 +18,12 @@ public:
         std::chrono::milliseconds wait;
     };
 
-    bool possible = true;           // canCloseWindows(); false as on GNOME Wayland
+    bool possible = true;           // canCloseWindows(); false as on GNOME Wayland without Xwayland
+    bool waylandToo = true;         // canCloseWaylandWindows(); false as on GNOME Wayland
     std::vector<Request> requests;  // every request, in order
 
     bool canCloseWindows() const override { return possible; }
+    bool canCloseWaylandWindows() const override { return possible && waylandToo; }
     void closeWindows(const WindowIdentity& identity, WindowsToClose which, std::chrono::milliseconds wait,
                       std::function<void(WindowCloseReport)> done) override {
         requests.push_back({identity, which, wait});

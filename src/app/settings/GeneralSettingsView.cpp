@@ -149,7 +149,9 @@ void GeneralSettingsView::updateLaunchNotice() {
 }
 
 void GeneralSettingsView::updateAppleMusic() {
-    webAppNotice_->parentWidget()->setVisible(kestrune::webAppNotice(model_.appleMusic(), windows_.canCloseWindows()).has_value());
+    const auto notice = kestrune::webAppNotice(model_.appleMusic(), windows_.canCloseWindows(), windows_.canCloseWaylandWindows());
+    if (notice) webAppNotice_->setText(QString::fromStdString(localized(bundle_, *notice)));
+    webAppNotice_->parentWidget()->setVisible(notice.has_value());
     // Rebuilt only when the list changed, so that a sync for anything else leaves the rows be.
     if (model_.appleMusic() == appleMusicShown_) return;
     appleMusicShown_ = model_.appleMusic();

@@ -267,5 +267,9 @@
         <source>These cannot be caught here: %1.</source>
         <translation>Diese können hier nicht erkannt werden: %1.</translation>
     </message>
+    <message>
+        <source>On this desktop the Apple Music web app is closed only while its browser runs on Xwayland.</source>
+        <translation>In dieser Arbeitsumgebung wird die Apple-Music-Web-App nur geschlossen, solange ihr Browser unter Xwayland läuft.</translation>
+    </message>
 </context>
 </TS>

@@ -267,5 +267,9 @@
         <source>These cannot be caught here: %1.</source>
         <translation>Ceux-ci ne peuvent pas être repérés ici&#xa0;: %1.</translation>
     </message>
+    <message>
+        <source>On this desktop the Apple Music web app is closed only while its browser runs on Xwayland.</source>
+        <translation>Sur ce bureau, l’application web Apple Music n’est fermée que si son navigateur s’exécute sous Xwayland.</translation>
+    </message>
 </context>
 </TS>

@@ -27,6 +27,13 @@ bool LazyWindowCloser::canCloseWindows() const {
     return real && real->canCloseWindows();
 }
 
+bool LazyWindowCloser::canCloseWaylandWindows() const {
+    if (closer_) return closer_->canCloseWaylandWindows();
+    if (const auto known = canCloseWaylandWindowsIn(session_)) return *known;
+    const WindowCloser* real = closer();
+    return real && real->canCloseWaylandWindows();
+}
+
 void LazyWindowCloser::closeWindows(const WindowIdentity& identity, WindowsToClose which,
                                     std::chrono::milliseconds wait, std::function<void(WindowCloseReport)> done) {
     if (WindowCloser* real = closer()) return real->closeWindows(identity, which, wait, std::move(done));

@@ -28,6 +28,7 @@ public:
     static QStringList modulePaths(const QString& applicationDir);
 
     bool canCloseWindows() const override;
+    bool canCloseWaylandWindows() const override;
     void closeWindows(const WindowIdentity& identity, WindowsToClose which, std::chrono::milliseconds wait,
                       std::function<void(WindowCloseReport)> done) override;
 

@@ -7,6 +7,24 @@
 #include "linux/windows/X11WindowCloser.h"
 
 namespace kestrune {
+namespace {
+
+// Mutter's Xwayland windows, closed through X11; its Wayland ones cannot be.
+class XwaylandOnlyCloser final : public WindowCloser {
+public:
+    explicit XwaylandOnlyCloser(std::string display) : x11_(std::move(display)) {}
+    bool canCloseWindows() const override { return true; }
+    bool canCloseWaylandWindows() const override { return false; }
+    void closeWindows(const WindowIdentity& identity, WindowsToClose which, std::chrono::milliseconds wait,
+                      std::function<void(WindowCloseReport)> done) override {
+        x11_.closeWindows(identity, which, wait, std::move(done));
+    }
+
+private:
+    X11WindowCloser x11_;
+};
+
+}  // namespace
 
 std::unique_ptr<WindowCloser> makeWindowCloser(WindowSystem system, const std::string& waylandDisplay,
                                                const std::string& display) {
@@ -30,6 +48,10 @@ std::unique_ptr<WindowCloser> makeWindowCloser(WindowSystem system, const std::s
         // KWin sees its Xwayland's windows too; DISPLAY is where their WM_PROTOCOLS are read.
         return std::make_unique<KWinWindowCloser>(display);
     case WindowSystem::gnomeWayland:
+        // Mutter offers no client a way for its Wayland windows; those of its Xwayland are
+        // closed through X11, where a browser running there (as Chromium may) has them.
+        if (!display.empty()) return std::make_unique<XwaylandOnlyCloser>(display);
+        break;
     case WindowSystem::none:
         break;
     }

@@ -1,6 +1,5 @@
 #include "linux/windows/WindowSession.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -50,6 +49,26 @@ std::optional<bool> canCloseWindowsIn(const SessionFacts& session) {
         if (!session.display.empty()) return true;  // Xwayland's windows at least
         return std::nullopt;
     case WindowSystem::gnomeWayland:
+        return !session.display.empty();  // its Xwayland's windows, through X11
+    case WindowSystem::none:
+        break;
+    }
+    return false;
+}
+
+std::optional<bool> canCloseWaylandWindowsIn(const SessionFacts& session) {
+    if (windowSystemOf(session) == WindowSystem::gnomeWayland) return false;
+    return canCloseWindowsIn(session);
+}
+
+bool canFollowWindowsIn(const SessionFacts& session) {
+    switch (windowSystemOf(session)) {
+    case WindowSystem::x11:
+    case WindowSystem::wlroots:
+    case WindowSystem::kdeWayland:
+        return true;
+    case WindowSystem::gnomeWayland:
+        return !session.display.empty();
     case WindowSystem::none:
         break;
     }

@@ -19,7 +19,7 @@ struct SessionFacts {
 enum class WindowSystem {
     x11,           // through the window manager: _NET_CLOSE_WINDOW
     wlroots,       // a Wayland compositor other than GNOME's and KDE's: zwlr_foreign_toplevel_manager_v1
-    gnomeWayland,  // mutter offers no client a way
+    gnomeWayland,  // mutter offers no client a way for Wayland windows: X11 on its Xwayland
     // Plasma on Wayland: a script loaded into KWin through its scripting interface on the
     // session bus (org.kde.KWin /Scripting), which KWin 5.27 opens to any client of the bus,
     // for Wayland windows and those of its Xwayland alike. Its other way,
@@ -38,5 +38,13 @@ WindowSystem windowSystemOf(const SessionFacts& session);
 // wlroots session without Xwayland, where only the compositor can say whether it offers
 // its foreign-toplevel protocol.
 std::optional<bool> canCloseWindowsIn(const SessionFacts& session);
+
+// Whether the desktop's own windows can be closed too, not only those of its Xwayland, as
+// the closer's canCloseWaylandWindows() would answer; none where canCloseWindowsIn has none.
+std::optional<bool> canCloseWaylandWindowsIn(const SessionFacts& session);
+
+// Whether this session's windows can be followed as they map (makeWindowWatch,
+// WindowWatches.h, makes a watch): with a display of any kind but GNOME's Wayland alone.
+bool canFollowWindowsIn(const SessionFacts& session);
 
 }  // namespace kestrune
