@@ -53,6 +53,9 @@ public:
     // Whether the desktop's own windows can be closed too, where only those of its Xwayland
     // can otherwise (GNOME on Wayland); by default whenever any can.
     virtual bool canCloseWaylandWindows() const { return canCloseWindows(); }
+    // While the desktop's own windows cannot be closed, a command the user may run for them
+    // to be (on GNOME: turning Kestrune's shell extension on); empty where none would.
+    virtual std::string turnOnCommand() const { return {}; }
 
     // Asks every top-level window of `identity` to close, those open now (unless `which` is
     // onlyNew) and those that map within `wait` (a web app's unit starts before its window

@@ -128,6 +128,16 @@ TEST_F(SettingsWindowTest, GeneralSaysWhenAnInstalledWebAppCannotBeClosedOnThisD
     EXPECT_EQ(general().webAppNotice()->text(),
               "On this desktop the Apple Music web app is closed only while its browser runs on Xwayland.");
 
+    // GNOME with Kestrune's extension off: the pane says how to turn it on.
+    windows.command = "gnome-extensions enable kestrune@kestrune.github.io";
+    launches.setWatchedEntries({{"chrome-blgdilankhbcpipclgpdndahbehalgkh-Default", "Apple Music", Packaging::webApp,
+                                 LaunchCoverage::unitsOnly}});
+    settle();
+    EXPECT_EQ(general().webAppNotice()->text(),
+              "To close the Apple Music web app on this desktop wherever its browser runs, turn on Kestrune's GNOME "
+              "Shell extension: gnome-extensions enable kestrune@kestrune.github.io");
+    windows.command.clear();
+
     launches.setWatchedEntries({{"cider", "Cider", Packaging::package, LaunchCoverage::everywhere}});
     settle();
     EXPECT_FALSE(general().webAppNotice()->isVisible());

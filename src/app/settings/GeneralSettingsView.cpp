@@ -150,7 +150,12 @@ void GeneralSettingsView::updateLaunchNotice() {
 
 void GeneralSettingsView::updateAppleMusic() {
     const auto notice = kestrune::webAppNotice(model_.appleMusic(), windows_.canCloseWindows(), windows_.canCloseWaylandWindows());
-    if (notice) webAppNotice_->setText(QString::fromStdString(localized(bundle_, *notice)));
+    if (notice) {
+        // Where the user can do something about it, the pane says what.
+        const std::string command = windows_.turnOnCommand();
+        webAppNotice_->setText(QString::fromStdString(
+            command.empty() ? localized(bundle_, *notice) : formatted(localized(bundle_, webAppTurnOnNotice), {command})));
+    }
     webAppNotice_->parentWidget()->setVisible(notice.has_value());
     // Rebuilt only when the list changed, so that a sync for anything else leaves the rows be.
     if (model_.appleMusic() == appleMusicShown_) return;

@@ -1,30 +1,13 @@
 #include "linux/windows/WindowClosers.h"
 
 #include "linux/windows/CombinedWindowCloser.h"
+#include "linux/windows/GnomeShellWindowCloser.h"
 #include "linux/windows/KWinWindowCloser.h"
 #include "linux/windows/NoWindowCloser.h"
 #include "linux/windows/WlrootsWindowCloser.h"
 #include "linux/windows/X11WindowCloser.h"
 
 namespace kestrune {
-namespace {
-
-// Mutter's Xwayland windows, closed through X11; its Wayland ones cannot be.
-class XwaylandOnlyCloser final : public WindowCloser {
-public:
-    explicit XwaylandOnlyCloser(std::string display) : x11_(std::move(display)) {}
-    bool canCloseWindows() const override { return true; }
-    bool canCloseWaylandWindows() const override { return false; }
-    void closeWindows(const WindowIdentity& identity, WindowsToClose which, std::chrono::milliseconds wait,
-                      std::function<void(WindowCloseReport)> done) override {
-        x11_.closeWindows(identity, which, wait, std::move(done));
-    }
-
-private:
-    X11WindowCloser x11_;
-};
-
-}  // namespace
 
 std::unique_ptr<WindowCloser> makeWindowCloser(WindowSystem system, const std::string& waylandDisplay,
                                                const std::string& display) {
@@ -47,11 +30,14 @@ std::unique_ptr<WindowCloser> makeWindowCloser(WindowSystem system, const std::s
     case WindowSystem::kdeWayland:
         // KWin sees its Xwayland's windows too; DISPLAY is where their WM_PROTOCOLS are read.
         return std::make_unique<KWinWindowCloser>(display);
-    case WindowSystem::gnomeWayland:
-        // Mutter offers no client a way for its Wayland windows; those of its Xwayland are
-        // closed through X11, where a browser running there (as Chromium may) has them.
-        if (!display.empty()) return std::make_unique<XwaylandOnlyCloser>(display);
-        break;
+    case WindowSystem::gnomeWayland: {
+        // Mutter offers no client a way for its Wayland windows: Kestrune's shell extension
+        // closes them, while it is on. Those of its Xwayland are closed through X11, where a
+        // browser running there (as Chromium may) has them.
+        auto shell = std::make_unique<GnomeShellWindowCloser>(display);
+        if (display.empty()) return shell;
+        return std::make_unique<CombinedWindowCloser>(std::move(shell), std::make_unique<X11WindowCloser>(display));
+    }
     case WindowSystem::none:
         break;
     }

@@ -49,7 +49,8 @@ std::optional<bool> canCloseWindowsIn(const SessionFacts& session) {
         if (!session.display.empty()) return true;  // Xwayland's windows at least
         return std::nullopt;
     case WindowSystem::gnomeWayland:
-        return !session.display.empty();  // its Xwayland's windows, through X11
+        if (!session.display.empty()) return true;  // its Xwayland's windows, through X11
+        return std::nullopt;  // whether Kestrune's shell extension is on
     case WindowSystem::none:
         break;
     }
@@ -57,7 +58,7 @@ std::optional<bool> canCloseWindowsIn(const SessionFacts& session) {
 }
 
 std::optional<bool> canCloseWaylandWindowsIn(const SessionFacts& session) {
-    if (windowSystemOf(session) == WindowSystem::gnomeWayland) return false;
+    if (windowSystemOf(session) == WindowSystem::gnomeWayland) return std::nullopt;
     return canCloseWindowsIn(session);
 }
 

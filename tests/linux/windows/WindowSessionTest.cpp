@@ -62,8 +62,6 @@ TEST(WindowSessionTest, TheSessionsOwnAnswerIsTheClosersAnswer) {
         {"Plasma on Wayland", {"wayland", "kestrune-no-such-compositor", ":9999", "KDE"}, true, true},
         {"wlroots with Xwayland", {"wayland", "kestrune-no-such-compositor", ":9999", "sway"}, true, true},
         {"wlroots alone", {"wayland", "kestrune-no-such-compositor", "", "sway"}, std::nullopt, false},
-        {"GNOME on Wayland, with Xwayland", {"wayland", "wayland-0", ":9999", "GNOME"}, true, false},
-        {"GNOME on Wayland alone", {"wayland", "wayland-0", "", "GNOME"}, false, false},
         {"no display", {"tty", "", "", ""}, false, false},
     };
     for (const auto& [what, session, known, waylandToo] : cases) {
@@ -82,6 +80,7 @@ TEST(WindowSessionTest, TheSessionsOwnAnswerIsTheClosersAnswer) {
                   bool(makeWindowWatch(windowSystemOf(session), session.waylandDisplay, session.display)))
             << what;
         EXPECT_EQ(LazyWindowCloser(session, {missing, module}).canCloseWindows(), closers) << what;
+        EXPECT_TRUE(LazyWindowCloser(session, {missing, module}).turnOnCommand().empty()) << what;
         // Told by the session alone, the answer needs no module at all.
         testing::internal::CaptureStderr();
         const bool withoutModule = LazyWindowCloser(session, {missing}).canCloseWindows();
@@ -93,6 +92,41 @@ TEST(WindowSessionTest, TheSessionsOwnAnswerIsTheClosersAnswer) {
             EXPECT_FALSE(withoutModule) << what;
             EXPECT_TRUE(said.starts_with("kestrune: cannot close windows: no ")) << what << ": " << said;
         }
+    }
+}
+
+// On GNOME on Wayland the module's closer asks Kestrune's shell extension at each request;
+// beforehand, whether its Wayland windows can be closed is the shell's word on the extension,
+// off until it says otherwise (no shell here), and the pane can tell how to turn it on.
+// Nothing of it loads the module.
+TEST(WindowSessionTest, OnGnomeTheShellExtensionTellsWhetherWaylandWindowsClose) {
+    int argc = 1;
+    char name[] = "window_session_tests";
+    char* argv[] = {name};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir empty;
+    const QStringList missing{empty.filePath(QStringLiteral("kestrune-window-closer.so"))};
+    struct Case {
+        const char* what;
+        SessionFacts session;
+        bool xwayland;
+    };
+    const Case cases[] = {
+        {"with Xwayland", {"wayland", "wayland-0", ":9999", "GNOME"}, true},
+        {"alone", {"wayland", "wayland-0", "", "GNOME"}, false},
+    };
+    for (const auto& [what, session, xwayland] : cases) {
+        EXPECT_EQ(canCloseWindowsIn(session), xwayland ? std::optional(true) : std::nullopt) << what;
+        EXPECT_EQ(canCloseWaylandWindowsIn(session), std::nullopt) << what;
+        EXPECT_EQ(canFollowWindowsIn(session), xwayland) << what;
+        EXPECT_TRUE(makeWindowCloser(windowSystemOf(session), session.waylandDisplay, session.display)->canCloseWindows())
+            << what << ": the module's closer asks the extension";
+        testing::internal::CaptureStderr();
+        const LazyWindowCloser lazy(session, missing);
+        EXPECT_EQ(lazy.canCloseWindows(), xwayland) << what;
+        EXPECT_FALSE(lazy.canCloseWaylandWindows()) << what;
+        EXPECT_EQ(lazy.turnOnCommand(), "gnome-extensions enable kestrune@kestrune.github.io") << what;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << what;
     }
 }
 
