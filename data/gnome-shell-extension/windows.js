@@ -36,7 +36,7 @@ class KestruneCloseRequest {
         this._appId = appId;
         this._invocation = invocation;
         this._ended = ended;
-        this._asked = new Map();  // window → [title, unmanaged handler]
+        this._asked = new Map();  // window → its unmanaged handler
         this._unnamed = new Map();  // a new Wayland window whose app id may come later → handler
         this._closed = [];
         this._created = global.display.connect('window-created', (display, window) => this._consider(window, true));
@@ -65,14 +65,14 @@ class KestruneCloseRequest {
             window.disconnect(this._unnamed.get(window));
             this._unnamed.delete(window);
         }
-        const title = window.get_title() || '';
-        const unmanaged = window.connect('unmanaged', () => {
-            this._closed.push(title);
+        // Its title as it is when it goes: a new window may be named after it is made.
+        this._asked.set(window, window.connect('unmanaged', () => {
+            this._closed.push(window.get_title() || '');
+            window.disconnect(this._asked.get(window));
             this._asked.delete(window);
             if (this._asked.size === 0)
                 this.finish();
-        });
-        this._asked.set(window, [title, unmanaged]);
+        }));
         window.delete(global.get_current_time());
     }
 
@@ -85,9 +85,9 @@ class KestruneCloseRequest {
         for (const [window, handler] of this._unnamed)
             window.disconnect(handler);
         const stayed = [];
-        for (const [window, [title, handler]] of this._asked) {
+        for (const [window, handler] of this._asked) {
             window.disconnect(handler);
-            stayed.push(title);
+            stayed.push(window.get_title() || '');
         }
         this._invocation.return_value(new GLib.Variant('(asas)', [this._closed, stayed]));
         this._invocation = null;

@@ -48,8 +48,13 @@ GnomeShellCloseJob::GnomeShellCloseJob(const std::string&, WindowIdentity identi
             const QDBusPendingReply<QStringList, QStringList> reply = *call;
             if (reply.isError()) {
                 ++refused_;
-                std::fprintf(stderr, "kestrune: GNOME Shell's Kestrune extension did not close windows: %s\n",
-                             qPrintable(reply.error().message()));
+                // The extension off or not installed is the usual case, said by the General
+                // pane; anything else (a refusal, no answer) is worth a line.
+                const auto kind = reply.error().type();
+                if (kind != QDBusError::UnknownObject && kind != QDBusError::UnknownMethod &&
+                    kind != QDBusError::UnknownInterface && kind != QDBusError::ServiceUnknown)
+                    std::fprintf(stderr, "kestrune: GNOME Shell's Kestrune extension did not close windows: %s\n",
+                                 qPrintable(reply.error().message()));
             } else {
                 for (const QString& title : reply.argumentAt<0>()) report_.closed.push_back(title.toStdString());
                 for (const QString& title : reply.argumentAt<1>()) report_.stayed.push_back(title.toStdString());

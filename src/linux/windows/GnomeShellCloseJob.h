@@ -16,7 +16,7 @@ namespace kestrune {
 // closes the windows of it open (unless only new ones are wanted) and those that map within
 // the wait, and answers with what closed and what stayed. The extension answers only the
 // connection that owns Kestrune's name, which the process must hold. Without the extension
-// (off, not installed, or refusing) there is no way, said on stderr.
+// (off, not installed, or refusing) there is no way; a refusal or no answer is said on stderr.
 class GnomeShellCloseJob {
 public:
     // `display` is not used: mutter's Xwayland windows are closed through X11 beside this.

@@ -3,6 +3,7 @@
 //
 //   window_close_probe [--x11-class NAME]... [--app-id NAME]... [--wait MILLISECONDS] [--only-new]
 //                      [--ready-file PATH] [--stall] [--closer kwin] [--follow [--including-open]]
+//                      [--as-kestrune] | --tell
 //
 // --follow: instead of closing at once, follow the windows that map as Kestrune does while
 // redirection is on, with the identity as the one web app installed; each window of it
@@ -11,17 +12,24 @@
 // at the start are told too.
 // --closer kwin: close and follow through KWin's scripting whatever the session, as on
 // Plasma on Wayland (kwin_x11 serves the same interface).
+// --as-kestrune: own Kestrune's name on the session bus first, as Kestrune does (GNOME
+// Shell's extension of Kestrune's answers its owner alone).
+// --tell: closes nothing, and prints "any yes|no wayland yes|no command TEXT": whether the
+// idle Kestrune would say that windows, and the desktop's own, can be closed, and the command
+// the General pane would give, as it learns them without the module.
 // --only-new: spare the windows open at the request. --stall: also print "stall N ms", the
 // longest the main thread went without running its event loop during the request.
 // --ready-file: created once the request is under way (for the benchmark, which maps the
 // window after that).
 #include "linux/windows/KWinWindowCloser.h"
 #include "linux/windows/KWinWindowWatch.h"
+#include "linux/windows/LazyWindowCloser.h"
 #include "linux/windows/WindowClosers.h"
 #include "linux/windows/WindowFollower.h"
 #include "linux/windows/WindowWatches.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
@@ -45,6 +53,8 @@ int main(int argc, char** argv) {
     bool kwin = false;
     bool follow = false;
     bool includingOpen = false;
+    bool asKestrune = false;
+    bool tell = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (option == "--only-new") {
@@ -55,6 +65,10 @@ int main(int argc, char** argv) {
             follow = true;
         } else if (option == "--including-open") {
             includingOpen = true;
+        } else if (option == "--as-kestrune") {
+            asKestrune = true;
+        } else if (option == "--tell") {
+            tell = true;
         } else if (i + 1 < argc) {
             const char* value = argv[++i];
             if (option == "--x11-class") identity.x11Classes.emplace_back(value);
@@ -63,6 +77,21 @@ int main(int argc, char** argv) {
             else if (option == "--ready-file") readyFile = QString::fromLocal8Bit(value);
             else if (option == "--closer") kwin = std::string_view(value) == "kwin";
         }
+    }
+    // GNOME Shell's extension of Kestrune's answers the owner of Kestrune's name alone.
+    if (asKestrune && !QDBusConnection::sessionBus().registerService(QStringLiteral("io.github.kestrune.Kestrune"))) {
+        std::printf("not kestrune\n");
+        return 1;
+    }
+    if (tell) {
+        // The shell answers on the bus: asked at once, told after a while.
+        const LazyWindowCloser lazy(SessionFacts::fromEnvironment(), {});
+        QTimer::singleShot(1000, [&lazy] {
+            std::printf("any %s wayland %s command %s\n", lazy.canCloseWindows() ? "yes" : "no",
+                        lazy.canCloseWaylandWindows() ? "yes" : "no", lazy.turnOnCommand().c_str());
+            QCoreApplication::quit();
+        });
+        return app.exec();
     }
     // A tick every 5 ms: the longest gap between two is the longest stall.
     QElapsedTimer sinceTick;

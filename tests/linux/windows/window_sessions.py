@@ -392,9 +392,11 @@ class GnomeXwaylandSession(Session):
             raise CannotRun("not installed: " + ", ".join(missing))
         home = os.path.join(self.dir, "home")
         os.makedirs(home)
+        self.prepare_home(home)
         if self.as_user:
             user = pwd.getpwnam("nobody")
-            os.chown(home, user.pw_uid, user.pw_gid)
+            for folder, _, _ in os.walk(home):
+                os.chown(folder, user.pw_uid, user.pw_gid)
         self.env.update({"HOME": home, "XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "wayland",
                          "DBUS_SYSTEM_BUS_ADDRESS": f"unix:path={self.runtime}/system-bus"})
         self.spawn("system-bus", ["dbus-daemon", "--config-file=/usr/share/dbus-1/session.conf", "--nofork",
@@ -434,9 +436,58 @@ class GnomeXwaylandSession(Session):
                  lambda: "_NET_CLIENT_LIST" in self.run(["xprop", "-root", "_NET_SUPPORTED"]).stdout, 30, 0.2)
         return self
 
+    def prepare_home(self, home):
+        """What the session's home holds before the shell starts."""
+
     def stand_in(self, kind, *options, **launch):
         stand_in = StandIn(self, [self.programs["x11"], WEB_APP_X11, BROWSER_INSTANCE, BROWSER_CLASS, *options], **launch)
         self.stand_ins.append(stand_in)
         return stand_in
 
     windows = X11Session.windows
+
+
+class GnomeExtensionSession(GnomeXwaylandSession):
+    """GNOME Shell 43 as GnomeXwaylandSession runs it, with Kestrune's shell extension
+    installed for its user and turned on: a stand-in browser running natively on Wayland is
+    closed through it. The probe owns Kestrune's name, which the extension answers alone."""
+    name = "GNOME Shell on Wayland, Kestrune's extension"
+    stand_in_kinds = ("wayland",)
+    UUID = "kestrune@kestrune.github.io"
+
+    def __init__(self, programs, extension, **kwargs):
+        super().__init__(programs, **kwargs)
+        self.extension = extension
+        self.probe_options = ["--as-kestrune"]
+
+    def prepare_home(self, home):
+        if not os.path.isfile(os.path.join(self.extension, "metadata.json")):
+            raise CannotRun(f"no extension built in {self.extension}")
+        shutil.copytree(self.extension, os.path.join(home, ".local", "share", "gnome-shell", "extensions", self.UUID))
+
+    def start(self):
+        super().start()
+        self.set_extension(True)
+        return self
+
+    def extension_state(self):
+        return self.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell",
+                         "--method", "org.gnome.Shell.Extensions.GetExtensionInfo", self.UUID]).stdout
+
+    def set_extension(self, on):
+        result = self.run(["gnome-extensions", "enable" if on else "disable", self.UUID])
+        if result.returncode != 0:
+            raise CannotRun(f"gnome-extensions cannot turn {self.UUID} {'on' if on else 'off'}: {result.stderr.strip()}")
+        state = "'state': <1.0>" if on else "'state': <2.0>"
+        wait_for(f"the extension {'on' if on else 'off'}", lambda: state in self.extension_state(), 20, 0.2)
+
+    def stand_in(self, kind, *options, **launch):
+        stand_in = StandIn(self, [self.programs["wayland"], WEB_APP_WAYLAND, BROWSER_APP_ID, *options], **launch)
+        self.stand_ins.append(stand_in)
+        return stand_in
+
+    def call_extension(self, *args):
+        """Calls the extension as any other client of the bus may: the result of gdbus."""
+        return self.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                         "/io/github/kestrune/Kestrune/ShellWindows", "--method",
+                         "io.github.kestrune.Kestrune.ShellWindows.CloseWindows", *args])
