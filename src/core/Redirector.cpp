@@ -107,6 +107,9 @@ void Redirector::webAppWindowMapped(const WindowIdentity& windows) {
 }
 
 void Redirector::closeWebApp(const WindowIdentity& windows, std::chrono::milliseconds wait) {
+    // GNOME Web runs a web app in a process of its own: where its windows cannot be closed
+    // (GNOME on Wayland without Kestrune's shell extension), that process is ended instead.
+    if (!windows.ownProcessProfile.empty() && !platform_.windows.canCloseWaylandWindows()) return endWebAppProcess(windows);
     if (!platform_.windows.canCloseWindows()) {
         platform_.log.write("the Apple Music web app cannot be closed on this desktop: it stays open, and no player is opened");
         return;
@@ -121,6 +124,14 @@ void Redirector::closeWebApp(const WindowIdentity& windows, std::chrono::millise
         if (const auto it = std::find(closing.begin(), closing.end(), windows); it != closing.end()) closing.erase(it);
         (*self)->webAppAnswered(report);
     });
+}
+
+void Redirector::endWebAppProcess(const WindowIdentity& windows) {
+    if (!platform_.launches.endWebAppProcess(windows)) {
+        platform_.log.write("the Apple Music web app's own process was not found: nothing was ended, and no player is opened");
+        return;
+    }
+    if (const auto player = preferences_.selectedPlayer()) openOnceInGuard(*player);
 }
 
 void Redirector::webAppAnswered(const WindowCloseReport& report) {

@@ -36,6 +36,8 @@ private:
     void openOnceInGuard(const Player& player);
     void followWindows(bool firstTime);
     void closeWebApp(const WindowIdentity& windows, std::chrono::milliseconds wait);
+    // Ends the process of its own the web app runs in, and opens the player once it is ended.
+    void endWebAppProcess(const WindowIdentity& windows);
     void webAppAnswered(const WindowCloseReport& report);
     void warnNoPlayer();
     void noPlayerAnswered(std::size_t button, bool offeredSpotify);

@@ -13,6 +13,10 @@ namespace kestrune {
 struct WindowIdentity {
     std::vector<std::string> x11Classes;     // equal to the instance or the class part of WM_CLASS
     std::vector<std::string> waylandAppIds;  // equal to a toplevel's app_id
+    // A web app that runs in a process of its own, GNOME Web's (`epiphany --application-mode
+    // --profile=DIR`): DIR as its entry gives it, which that process's command line alone
+    // carries. Empty for a web app in a window of the browser's process.
+    std::string ownProcessProfile{};
 
     bool empty() const { return x11Classes.empty() && waylandAppIds.empty(); }
     friend bool operator==(const WindowIdentity&, const WindowIdentity&) = default;

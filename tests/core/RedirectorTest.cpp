@@ -301,6 +301,44 @@ TEST_F(RedirectorTest, WebAppsFollowTheRulesOfEveryRedirect) {
     EXPECT_THAT(fake.launches.terminated, IsEmpty());
 }
 
+// GNOME Web runs a web app in a process of its own. Where the desktop's own windows cannot be
+// closed (GNOME on Wayland without Kestrune's extension), that process is ended instead,
+// however the web app was seen; elsewhere its windows are closed as any web app's.
+TEST_F(RedirectorTest, AGnomeWebAppIsEndedByItsOwnProcessWhereItsWindowsCannotClose) {
+    WindowIdentity gnomeWeb{{"org.gnome.Epiphany.WebApp_3a9c"}, {"org.gnome.Epiphany.WebApp_3a9c"}};
+    gnomeWeb.ownProcessProfile = "/home/u/.local/share/org.gnome.Epiphany.WebApp_3a9c";
+    startWith({spotify});
+    fake.launches.launch(std::string(music), gnomeWeb);
+    ASSERT_EQ(fake.windows.requests.size(), 1u) << "where windows close, they are closed";
+    EXPECT_THAT(fake.launches.webAppProcessesEnded, IsEmpty());
+    fake.windows.answer({.noWayOnThisDesktop = false, .closed = {"Apple Music"}, .stayed = {}});
+    EXPECT_EQ(fake.launcher.openedApplications.size(), 1u);
+
+    fake.windows.waylandToo = false;  // GNOME on Wayland, with its Xwayland or without
+    for (const bool xwayland : {true, false}) {
+        fake.windows.possible = xwayland;
+        fake.scheduler.advance(Seconds{10});
+        fake.launches.launch(std::string(music), gnomeWeb);
+        fake.windowLaunches.map(gnomeWeb);  // seen by its window, in no unit
+    }
+    EXPECT_EQ(fake.windows.requests.size(), 1u) << "nothing more is asked of the windows";
+    EXPECT_THAT(fake.launches.webAppProcessesEnded, ElementsAre(gnomeWeb, gnomeWeb, gnomeWeb, gnomeWeb));
+    EXPECT_EQ(fake.launcher.openedApplications.size(), 3u) << "the player replaces it, once in its guard";
+    EXPECT_THAT(fake.launches.terminated, IsEmpty()) << "nor is the unit ended";
+
+    // Its process not found: nothing ended, no player, and the log says so.
+    fake.launches.webAppProcessFound = false;
+    fake.scheduler.advance(Seconds{10});
+    fake.launches.launch(std::string(music), gnomeWeb);
+    EXPECT_EQ(fake.launcher.openedApplications.size(), 3u);
+    EXPECT_THAT(fake.log.lines, ElementsAre("the Apple Music web app's own process was not found: nothing was ended, "
+                                            "and no player is opened"));
+
+    // A web app in the browser's process has none of its own: it stays open there.
+    fake.launches.launch(std::string(music), webApp);
+    EXPECT_EQ(fake.launches.webAppProcessesEnded.size(), 5u);
+}
+
 TEST_F(RedirectorTest, AWindowAnswerAfterTheRedirectorIsGoneDoesNothing) {
     startWith({spotify});
     fake.launches.launch(std::string(music), webApp);

@@ -3,7 +3,7 @@
 // CLOCK_MONOTONIC time, so the end-to-end tests can check order and timing.
 //
 //   redirect_driver [--player ID] [--inactive] [--play-timeout-ms N] [--probe-stalls]
-//                   [--windows closed|stayed|no-way]
+//                   [--windows closed|stayed|no-way|xwayland]
 //
 // Web apps' windows are followed as they map by the session's real follower.
 //
@@ -125,6 +125,12 @@ public:
     void whenEnded(const RunningApplication& app, std::function<void()> ended) override {
         real_.whenEnded(app, std::move(ended));
     }
+    // "end-web-app-process <profile> ended|none".
+    bool endWebAppProcess(const WindowIdentity& webApp) override {
+        const bool ended = real_.endWebAppProcess(webApp);
+        say("end-web-app-process " + webApp.ownProcessProfile + (ended ? " ended" : " none"));
+        return ended;
+    }
 
 private:
     LaunchMonitor& real_;
@@ -210,6 +216,9 @@ public:
     explicit AnsweringWindowCloser(QString answer) : answer_(std::move(answer)) {}
 
     bool canCloseWindows() const override { return answer_ != QLatin1String("no-way"); }
+    // "xwayland": GNOME on Wayland without Kestrune's extension, where only its Xwayland's
+    // windows close; none is found there.
+    bool canCloseWaylandWindows() const override { return canCloseWindows() && answer_ != QLatin1String("xwayland"); }
     void closeWindows(const WindowIdentity&, WindowsToClose, std::chrono::milliseconds,
                       std::function<void(WindowCloseReport)> done) override {
         WindowCloseReport report;
@@ -331,7 +340,7 @@ int main(int argc, char** argv) {
                        {"inactive", "Turn redirection off."},
                        {"probe-stalls", "Measure how late the main thread runs a 5 ms timer."},
                        {"play-timeout-ms", "How long a play call may take.", "ms"},
-                       {"windows", "Answer every window close at once: closed, stayed or no-way.", "answer"}});
+                       {"windows", "Answer every window close at once: closed, stayed, no-way or xwayland.", "answer"}});
     parser.process(app);
 
     const QDBusConnection bus = QDBusConnection::sessionBus();

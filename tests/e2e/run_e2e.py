@@ -1688,6 +1688,32 @@ def gnome_web_app(s):
     expect_nothing_ended(s, [scope], [user_browser.pid, proc.pid])
 
 
+def gnome_web_app_ended(s):
+    """On GNOME on Wayland without Kestrune's shell extension, where a GNOME Web web app's
+    windows cannot be closed: its process of its own, known by its profile, is ended and the
+    player opened; the user's GNOME Web and another web app's process are not ended, nor is
+    anything asked of the windows."""
+    browser = stand_in(s, "epiphany")
+    s.entry("org.gnome.Epiphany", f"{browser} %U", "MimeType=text/html;x-scheme-handler/https;\n")
+    desktop_id = "org.gnome.Epiphany.WebApp_3a9c1e5f7b2d4c6e8a0b1c2d3e4f5a6b7c8d9e0f"
+    profile = os.path.join(s.data, desktop_id)
+    s.entry(desktop_id, f"{browser} --application-mode --profile={profile} https://music.apple.com/")
+    install_tidal(s)
+    user_browser = s.start_plain(browser, f"--profile={profile}")
+    other_web_app = s.start_plain(browser, "--application-mode", f"--profile={profile}0", "https://music.apple.com/")
+    s.start_driver("--player", "com.tidal.desktop", "--windows", "xwayland")
+    expect_entries(s, f"{desktop_id}:webapp:units")
+    scope = f"app-gnome-{desktop_id}-14.scope"
+    proc = in_unit(s, scope, browser, "--application-mode", f"--profile={profile}", "https://music.apple.com/")
+    s.driver.wait_for(rf"^launch {re.escape(scope)} com\.apple\.Music$")
+    s.driver.wait_for(rf"^end-web-app-process {re.escape(profile)} ended$")
+    check(wait_until(lambda: process_gone(proc.pid), 5), f"the web app's process {proc.pid} still runs")
+    s.driver.wait_for("^open /")
+    check(not s.driver.events("^close-windows "), "its windows were asked to close:\n" + s.driver.dump())
+    expect_survivors(s, [user_browser.pid, other_web_app.pid])
+    check(not s.driver.events("^terminate "), "a unit or a client was ended:\n" + s.driver.dump())
+
+
 def web_app_left_open(s):
     """Where windows cannot be closed (here, with no display; as on GNOME on Wayland): the web
     app's launch ends nothing, opens no player, and says why."""
@@ -1832,7 +1858,8 @@ SCENARIOS = {f.__name__: f for f in (cider_deb, appimage_in_its_scope, cider_fla
                                      env_path, exec_launcher, compiled_launcher, script_without_first_line, interpreter_options,
                                      symlink_upgrade, service_reset, unit_after_the_end, fuse_stall,
                                      renamed_and_run, hard_link, shell_line_entry,
-                                     chromium_web_app, gnome_web_app, web_app_left_open, web_app_closed_x11,
+                                     chromium_web_app, gnome_web_app, gnome_web_app_ended, web_app_left_open,
+                                     web_app_closed_x11,
                                      web_app_closed_sway, web_app_closed_kwin, web_app_in_no_unit_x11,
                                      web_app_in_no_unit_sway, web_app_in_no_unit_sway_xwayland, web_app_in_no_unit_kwin,
                                      web_app_in_no_unit_kwin_xwayland)}

@@ -52,6 +52,8 @@ void CombinedLaunchMonitor::whenEnded(const RunningApplication& app, std::functi
     sourceOf(app).whenEnded(app, std::move(ended));
 }
 
+bool CombinedLaunchMonitor::endWebAppProcess(const WindowIdentity& webApp) { return programs_.endWebAppProcess(webApp); }
+
 void CombinedLaunchMonitor::forceTerminate(const RunningApplication& app) {
     // Each source is handed only its own launches.
     sourceOf(app).forceTerminate(app);

@@ -7,6 +7,7 @@
 #include "linux/launches/EntryProgram.h"
 #include "linux/launches/LauncherTargets.h"
 #include "linux/launches/LaunchesLog.h"
+#include "linux/launches/WebAppProcesses.h"
 #include "linux/systemd/UnitName.h"
 
 #include <QMetaObject>
@@ -293,6 +294,24 @@ void ExecLaunchMonitor::forceTerminate(const RunningApplication& app) {
     } else if (!found->otherApplicationUnit && found->unit && found->unit->ends_with(".service") && endingService_) {
         endingService_(*found->unit);
     }
+}
+
+bool ExecLaunchMonitor::endWebAppProcess(const WindowIdentity& webApp) {
+    if (webApp.ownProcessProfile.empty()) return false;
+    bool sent = false;
+    for (const pid_t pid : webAppProcesses(table_, webApp.ownProcessProfile)) {
+        const auto identity = table_.identity(pid);
+        if (!identity) continue;
+        auto process = table_.pin(pid, identity->startTime);
+        // Read again once pinned: the PID may have been handed on since.
+        if (!process || !runsWebApp(table_, pid, webApp.ownProcessProfile) || !process->verify()) continue;
+        const bool ended = table_.end(*process);
+        qCInfo(launchesLog, "process %d: the Apple Music web app's own (profile %s), %s", static_cast<int>(pid),
+               webApp.ownProcessProfile.c_str(), ended ? "ended with what it started" : "already gone");
+        sent |= ended;
+        if (ended) followEnding(std::move(*process));
+    }
+    return sent;
 }
 
 void ExecLaunchMonitor::followEnding(ProcessRef process) {

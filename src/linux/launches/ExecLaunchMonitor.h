@@ -110,6 +110,7 @@ public:
     void forceTerminate(const RunningApplication& app) override;
     // Once the process ended there has exited, or 1 s after its end.
     void whenEnded(const RunningApplication& app, std::function<void()> ended) override;
+    bool endWebAppProcess(const WindowIdentity& webApp) override;
 
 private:
     // A process looked at: after its first look only a young one is looked at again, since it
