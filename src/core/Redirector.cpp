@@ -127,11 +127,18 @@ void Redirector::closeWebApp(const WindowIdentity& windows, std::chrono::millise
 }
 
 void Redirector::endWebAppProcess(const WindowIdentity& windows) {
-    if (!platform_.launches.endWebAppProcess(windows)) {
-        platform_.log.write("the Apple Music web app's own process was not found: nothing was ended, and no player is opened");
-        return;
-    }
-    if (const auto player = preferences_.selectedPlayer()) openOnceInGuard(*player);
+    std::weak_ptr<Redirector*> weak = self_;
+    platform_.launches.endWebAppProcess(windows, [weak](bool ended) {
+        const auto self = weak.lock();
+        if (!self) return;
+        Redirector& redirector = **self;
+        if (!ended) {
+            redirector.platform_.log.write(
+                "the Apple Music web app's own process was not found: nothing was ended, and no player is opened");
+            return;
+        }
+        if (const auto player = redirector.preferences_.selectedPlayer()) redirector.openOnceInGuard(*player);
+    });
 }
 
 void Redirector::webAppAnswered(const WindowCloseReport& report) {

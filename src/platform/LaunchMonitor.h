@@ -115,11 +115,12 @@ public:
     virtual void forceTerminate(const RunningApplication& app) = 0;
     // Ends the process of its own a web app runs in (WindowIdentity::ownProcessProfile): the
     // user's process whose command line asks for a web app of that very profile, with what
-    // it started; never the browser's own process. False when none was ended, as where no
-    // process can be seen.
-    virtual bool endWebAppProcess(const WindowIdentity& webApp) {
+    // it started; never the browser's own process. `done` runs on the main thread, told
+    // whether one was ended (never where no process can be seen); a unit may be told of
+    // before its process has become the web app, so the answer may take a moment.
+    virtual void endWebAppProcess(const WindowIdentity& webApp, std::function<void(bool ended)> done) {
         (void)webApp;
-        return false;
+        done(false);
     }
     // Runs `ended` on the main thread once the application just ended by forceTerminate is
     // gone, or after a short while at the latest; at once where that is not told.

@@ -126,10 +126,11 @@ public:
         real_.whenEnded(app, std::move(ended));
     }
     // "end-web-app-process <profile> ended|none".
-    bool endWebAppProcess(const WindowIdentity& webApp) override {
-        const bool ended = real_.endWebAppProcess(webApp);
-        say("end-web-app-process " + webApp.ownProcessProfile + (ended ? " ended" : " none"));
-        return ended;
+    void endWebAppProcess(const WindowIdentity& webApp, std::function<void(bool ended)> done) override {
+        real_.endWebAppProcess(webApp, [profile = webApp.ownProcessProfile, done = std::move(done)](bool ended) {
+            say("end-web-app-process " + profile + (ended ? " ended" : " none"));
+            done(ended);
+        });
     }
 
 private:

@@ -42,9 +42,9 @@ public:
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
     void whenEnded(const RunningApplication& app, std::function<void()> ended) override;
-    bool endWebAppProcess(const WindowIdentity& webApp) override {
+    void endWebAppProcess(const WindowIdentity& webApp, std::function<void(bool ended)> done) override {
         webAppProcessesEnded.push_back(webApp);
-        return webAppProcessFound;
+        done(webAppProcessFound);
     }
     std::vector<WatchedEntry> watchedEntries() const override { return entries_; }
 

@@ -24,7 +24,7 @@ public:
     void forceTerminate(const RunningApplication& app) override;
     void whenEnded(const RunningApplication& app, std::function<void()> ended) override;
     // The program source's, which reads the processes.
-    bool endWebAppProcess(const WindowIdentity& webApp) override;
+    void endWebAppProcess(const WindowIdentity& webApp, std::function<void(bool ended)> done) override;
     // The program source's entries, each caught as the Apple Music model says from both sources.
     std::vector<WatchedEntry> watchedEntries() const override;
 
