@@ -16,4 +16,11 @@ if(_kestrune_lto_build_type MATCHES "^(RELEASE|RELWITHDEBINFO|MINSIZEREL)$" AND 
   endif()
   add_compile_options(-ffunction-sections -fdata-sections)
   add_link_options(-Wl,--gc-sections)
+  # Relative relocations packed (DT_RELR, glibc 2.36 and binutils 2.38 on): the table the
+  # loader reads, all of it resident, is a few KiB instead of 24 bytes for each of them.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" _kestrune_relr)
+  if(_kestrune_relr)
+    add_link_options(LINKER:-z,pack-relative-relocs)
+  endif()
 endif()
