@@ -125,13 +125,15 @@ void AppDelegate::updateIcon() {
     const auto note = [&text](const std::string& line) { text.append(text.empty() ? "" : "\n").append(line); };
     // The entries are described afresh on each call: asked only where it can matter.
     const auto coverage = platform_.launches.coverage();
-    const bool webAppsOpen = !platform_.windows.canCloseWindows();
-    const auto entries = coverage != LaunchCoverage::everywhere || webAppsOpen ? appleMusicFound(platform_.launches)
-                                                                               : std::vector<WatchedEntry>{};
+    // GNOME on Wayland closes only its Xwayland's windows: a web app may stay open there too.
+    const bool webAppsMayStayOpen = !platform_.windows.canCloseWaylandWindows();
+    const auto entries = coverage != LaunchCoverage::everywhere || webAppsMayStayOpen ? appleMusicFound(platform_.launches)
+                                                                                      : std::vector<WatchedEntry>{};
     // The same words as the General pane's.
     if (const auto notice = launchNotice(platform_.bundle, coverage, entries)) note(*notice);
-    if (webAppsOpen) {
-        if (const auto notice = webAppNotice(entries, false)) note(localized(platform_.bundle, *notice));
+    if (webAppsMayStayOpen) {
+        if (const auto notice = webAppNotice(entries, platform_.windows.canCloseWindows(), false))
+            note(localized(platform_.bundle, *notice));
     }
     statusItem_->setLook(menu.dimmed(), QString::fromUtf8(StatusMenu::toolTipTitle.data(), qsizetype(StatusMenu::toolTipTitle.size())),
                          QString::fromStdString(menu.statusTitle()), QString::fromStdString(text));

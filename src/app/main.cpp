@@ -159,12 +159,14 @@ int main(int argc, char** argv) {
 
     QtMainQueue queue(&app);
     // Once: the session's window system does not change while it runs.
-    LazyWindowCloser windows(SessionFacts::fromEnvironment(), LazyWindowCloser::modulePaths(QApplication::applicationDirPath()));
+    const SessionFacts session = SessionFacts::fromEnvironment();
+    const QStringList windowModule = LazyWindowCloser::modulePaths(QApplication::applicationDirPath());
+    LazyWindowCloser windows(session, windowModule);
     StderrLog log;
     SteadyClock clock;
     SystemdUnits units(bus);
     DesktopEntryIndex applications;
-    DesktopLaunches launches(units, applications);
+    DesktopLaunches launches(units, applications, session, windowModule);
     MprisPlayCommand play(bus);
     DesktopLauncher launcher(units, play);
     FileUserDefaults defaults;
@@ -190,6 +192,7 @@ int main(int argc, char** argv) {
                             .settings = settings,
                             .versionFeed = feed,
                             .windows = windows,
+                            .windowLaunches = launches.windowLaunches(),
                             .log = log};
     AppDelegate appDelegate(platform,
                             [&](std::function<void()> onClose) -> std::unique_ptr<WelcomeWindow> {

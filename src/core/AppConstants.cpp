@@ -15,10 +15,12 @@ std::optional<EnglishText> launchCoverageNotice(LaunchCoverage coverage) {
     return std::nullopt;
 }
 
-std::optional<EnglishText> webAppNotice(const std::vector<WatchedEntry>& entries, bool canCloseWindows) {
-    if (canCloseWindows) return std::nullopt;
+std::optional<EnglishText> webAppNotice(const std::vector<WatchedEntry>& entries, bool canCloseWindows,
+                                        bool canCloseWaylandWindows) {
+    if (canCloseWindows && canCloseWaylandWindows) return std::nullopt;
     const bool webApp = std::ranges::any_of(entries, [](const WatchedEntry& entry) { return entry.packaging == Packaging::webApp; });
-    return webApp ? std::optional(webAppNotClosableNotice) : std::nullopt;
+    if (!webApp) return std::nullopt;
+    return canCloseWindows ? webAppXwaylandOnlyNotice : webAppNotClosableNotice;
 }
 
 std::string localized(const Bundle& bundle, EnglishText text) {

@@ -31,9 +31,19 @@ std::optional<EnglishText> launchCoverageNotice(LaunchCoverage coverage);
 inline constexpr EnglishText webAppNotClosableNotice =
     Kestrune::tr("The Apple Music web app cannot be closed on this desktop.");
 
+inline constexpr EnglishText webAppXwaylandOnlyNotice =
+    Kestrune::tr("On this desktop the Apple Music web app is closed only while its browser runs on Xwayland.");
+
+// Said in the General pane in place of either, where a command the user may run (%1) lets
+// the desktop's own windows be closed too.
+inline constexpr EnglishText webAppTurnOnNotice =
+    Kestrune::tr("To close the Apple Music web app on this desktop wherever its browser runs, turn on Kestrune's GNOME Shell extension: %1");
+
 // Said in the tray tooltip and the General pane when a web app of Apple Music is among
-// `entries` and this desktop lets no program close another's windows (GNOME on Wayland).
-std::optional<EnglishText> webAppNotice(const std::vector<WatchedEntry>& entries, bool canCloseWindows);
+// `entries` and this desktop lets no program close another's windows, or only those of its
+// Xwayland (GNOME on Wayland).
+std::optional<EnglishText> webAppNotice(const std::vector<WatchedEntry>& entries, bool canCloseWindows,
+                                        bool canCloseWaylandWindows);
 
 // The running version, or "?" when the build has none.
 std::string appVersion(const Bundle& bundle);

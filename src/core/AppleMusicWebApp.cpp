@@ -159,6 +159,7 @@ std::optional<AppleMusicWebApp> gnomeWebApp(std::string_view desktopId, const st
     AppleMusicWebApp app{.kind = WebAppKind::gnomeWeb, .url = *url, .windows = {}, .profile = *profile};
     addOnce(app.windows.x11Classes, folder);
     addOnce(app.windows.waylandAppIds, folder);
+    app.windows.ownProcessProfile = *profile;
     if (desktopId.starts_with("org.gnome.Epiphany.WebApp_")) {
         addOnce(app.windows.x11Classes, std::string(desktopId));
         addOnce(app.windows.waylandAppIds, std::string(desktopId));

@@ -2,6 +2,7 @@
 
 #include "AppConstants.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace kestrune {
@@ -13,6 +14,8 @@ constexpr Seconds retryDelay{1.0};
 constexpr int lastAttempt = 10;
 // A web app's unit starts before its window maps; a browser that starts cold takes seconds.
 constexpr std::chrono::milliseconds webAppWindowWait{10000};
+// A window seen mapping is there already: the wait is for it to close.
+constexpr std::chrono::milliseconds mappedWindowWait{5000};
 
 // Attempts 0 to 10, each a second after the last answer; a refusal ends them at once.
 bool worthRetrying(PlayOutcome outcome, int attempt) {
@@ -36,6 +39,22 @@ Redirector::Redirector(const Platform& platform)
 void Redirector::start() {
     // The monitor also reports what already runs, so an Apple Music open at start is handled too.
     platform_.launches.observeLaunches([this](const RunningApplication& app) { applicationDidLaunch(app); });
+    platform_.windowLaunches.observeWindowLaunches([this](const WindowIdentity& windows) { webAppWindowMapped(windows); });
+    // Windows are followed only while they would be closed: no window system is held otherwise.
+    followWindows(true);
+    defaults_ = platform_.defaults.observeChanges([this] { followWindows(false); });
+}
+
+void Redirector::followWindows(bool firstTime) {
+    const bool follow = preferences_.isActive();
+    if (following_ == follow) return;
+    following_ = follow;
+    // A web app open at start is handled as any Apple Music running then; one open when
+    // redirection is turned on later is left, as a unit running then is.
+    if (follow)
+        platform_.windowLaunches.startFollowing(firstTime);
+    else
+        platform_.windowLaunches.stopFollowing();
 }
 
 void Redirector::resetWarning() { warnedNoPlayer_ = false; }
@@ -54,7 +73,7 @@ void Redirector::redirect(const RunningApplication& app) {
     }
     switch (app.ending()) {
         // The unit of a web app may hold the user's browser: only the web app's windows go.
-        case RunningApplication::Ending::windows: return closeWebApp(*app.webAppWindows);
+        case RunningApplication::Ending::windows: return closeWebApp(*app.webAppWindows, webAppWindowWait);
         case RunningApplication::Ending::unit:
         case RunningApplication::Ending::process: return terminate(app, *player);
     }
@@ -77,15 +96,48 @@ void Redirector::openOnceInGuard(const Player& player) {
     }
 }
 
-void Redirector::closeWebApp(const WindowIdentity& windows) {
+void Redirector::webAppWindowMapped(const WindowIdentity& windows) {
+    if (std::find(closing_.begin(), closing_.end(), windows) != closing_.end()) return;
+    if (!preferences_.isActive()) return;
+    if (!preferences_.selectedPlayer()) {
+        warnNoPlayer();
+        return;
+    }
+    closeWebApp(windows, mappedWindowWait);
+}
+
+void Redirector::closeWebApp(const WindowIdentity& windows, std::chrono::milliseconds wait) {
+    // GNOME Web runs a web app in a process of its own: where its windows cannot be closed
+    // (GNOME on Wayland without Kestrune's shell extension), that process is ended instead.
+    if (!windows.ownProcessProfile.empty() && !platform_.windows.canCloseWaylandWindows()) return endWebAppProcess(windows);
     if (!platform_.windows.canCloseWindows()) {
         platform_.log.write("the Apple Music web app cannot be closed on this desktop: it stays open, and no player is opened");
         return;
     }
+    closing_.push_back(windows);
     std::weak_ptr<Redirector*> weak = self_;
     // Every window of the web app, those open already too: each is Apple Music's alone.
-    platform_.windows.closeWindows(windows, WindowsToClose::all, webAppWindowWait, [weak](WindowCloseReport report) {
-        if (auto self = weak.lock()) (*self)->webAppAnswered(report);
+    platform_.windows.closeWindows(windows, WindowsToClose::all, wait, [weak, windows](WindowCloseReport report) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto& closing = (*self)->closing_;
+        if (const auto it = std::find(closing.begin(), closing.end(), windows); it != closing.end()) closing.erase(it);
+        (*self)->webAppAnswered(report);
+    });
+}
+
+void Redirector::endWebAppProcess(const WindowIdentity& windows) {
+    std::weak_ptr<Redirector*> weak = self_;
+    platform_.launches.endWebAppProcess(windows, [weak](bool ended) {
+        const auto self = weak.lock();
+        if (!self) return;
+        Redirector& redirector = **self;
+        if (!ended) {
+            redirector.platform_.log.write(
+                "the Apple Music web app's own process was not found: nothing was ended, and no player is opened");
+            return;
+        }
+        if (const auto player = redirector.preferences_.selectedPlayer()) redirector.openOnceInGuard(*player);
     });
 }
 

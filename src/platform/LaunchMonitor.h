@@ -113,6 +113,15 @@ public:
     // Ends the application at once without asking it, as its ending() says (never one whose
     // windows are to be closed).
     virtual void forceTerminate(const RunningApplication& app) = 0;
+    // Ends the process of its own a web app runs in (WindowIdentity::ownProcessProfile): the
+    // user's process whose command line asks for a web app of that very profile, with what
+    // it started; never the browser's own process. `done` runs on the main thread, told
+    // whether one was ended (never where no process can be seen); a unit may be told of
+    // before its process has become the web app, so the answer may take a moment.
+    virtual void endWebAppProcess(const WindowIdentity& webApp, std::function<void(bool ended)> done) {
+        (void)webApp;
+        done(false);
+    }
     // Runs `ended` on the main thread once the application just ended by forceTerminate is
     // gone, or after a short while at the latest; at once where that is not told.
     virtual void whenEnded(const RunningApplication& app, std::function<void()> ended) {

@@ -12,6 +12,7 @@
 #include "UserDefaults.h"
 #include "VersionFeed.h"
 #include "WindowCloser.h"
+#include "WindowLaunches.h"
 
 namespace kestrune {
 
@@ -31,6 +32,7 @@ struct Platform {
     SettingsPresenter& settings;
     VersionFeed& versionFeed;
     WindowCloser& windows;
+    WindowLaunches& windowLaunches;
     Log& log;
 };
 

@@ -13,6 +13,10 @@ namespace kestrune {
 struct WindowIdentity {
     std::vector<std::string> x11Classes;     // equal to the instance or the class part of WM_CLASS
     std::vector<std::string> waylandAppIds;  // equal to a toplevel's app_id
+    // A web app that runs in a process of its own, GNOME Web's (`epiphany --application-mode
+    // --profile=DIR`): DIR as its entry gives it, which that process's command line alone
+    // carries. Empty for a web app in a window of the browser's process.
+    std::string ownProcessProfile{};
 
     bool empty() const { return x11Classes.empty() && waylandAppIds.empty(); }
     friend bool operator==(const WindowIdentity&, const WindowIdentity&) = default;
@@ -50,6 +54,12 @@ public:
     // Whether this desktop offers a way at all; when it does not, closeWindows reports
     // noWayOnThisDesktop.
     virtual bool canCloseWindows() const = 0;
+    // Whether the desktop's own windows can be closed too, where only those of its Xwayland
+    // can otherwise (GNOME on Wayland); by default whenever any can.
+    virtual bool canCloseWaylandWindows() const { return canCloseWindows(); }
+    // While the desktop's own windows cannot be closed, a command the user may run for them
+    // to be (on GNOME: turning Kestrune's shell extension on); empty where none would.
+    virtual std::string turnOnCommand() const { return {}; }
 
     // Asks every top-level window of `identity` to close, those open now (unless `which` is
     // onlyNew) and those that map within `wait` (a web app's unit starts before its window

@@ -118,6 +118,26 @@ TEST_F(SettingsWindowTest, GeneralSaysWhenAnInstalledWebAppCannotBeClosedOnThisD
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].detail->text(), "Web app · Google Chrome, profile Default · Caught when the desktop starts it");
 
+    // GNOME on Wayland with its Xwayland: closed there alone.
+    windows.possible = true;
+    windows.waylandToo = false;
+    launches.setWatchedEntries({{"chrome-blgdilankhbcpipclgpdndahbehalgkh-Default", "Apple Music", Packaging::webApp,
+                                 LaunchCoverage::unitsOnly}});
+    settle();
+    EXPECT_TRUE(general().webAppNotice()->isVisible());
+    EXPECT_EQ(general().webAppNotice()->text(),
+              "On this desktop the Apple Music web app is closed only while its browser runs on Xwayland.");
+
+    // GNOME with Kestrune's extension off: the pane says how to turn it on.
+    windows.command = "gnome-extensions enable kestrune@kestrune.github.io";
+    launches.setWatchedEntries({{"chrome-blgdilankhbcpipclgpdndahbehalgkh-Default", "Apple Music", Packaging::webApp,
+                                 LaunchCoverage::unitsOnly}});
+    settle();
+    EXPECT_EQ(general().webAppNotice()->text(),
+              "To close the Apple Music web app on this desktop wherever its browser runs, turn on Kestrune's GNOME "
+              "Shell extension: gnome-extensions enable kestrune@kestrune.github.io");
+    windows.command.clear();
+
     launches.setWatchedEntries({{"cider", "Cider", Packaging::package, LaunchCoverage::everywhere}});
     settle();
     EXPECT_FALSE(general().webAppNotice()->isVisible());

@@ -301,11 +301,103 @@ TEST_F(RedirectorTest, WebAppsFollowTheRulesOfEveryRedirect) {
     EXPECT_THAT(fake.launches.terminated, IsEmpty());
 }
 
+// GNOME Web runs a web app in a process of its own. Where the desktop's own windows cannot be
+// closed (GNOME on Wayland without Kestrune's extension), that process is ended instead,
+// however the web app was seen; elsewhere its windows are closed as any web app's.
+TEST_F(RedirectorTest, AGnomeWebAppIsEndedByItsOwnProcessWhereItsWindowsCannotClose) {
+    WindowIdentity gnomeWeb{{"org.gnome.Epiphany.WebApp_3a9c"}, {"org.gnome.Epiphany.WebApp_3a9c"}};
+    gnomeWeb.ownProcessProfile = "/home/u/.local/share/org.gnome.Epiphany.WebApp_3a9c";
+    startWith({spotify});
+    fake.launches.launch(std::string(music), gnomeWeb);
+    ASSERT_EQ(fake.windows.requests.size(), 1u) << "where windows close, they are closed";
+    EXPECT_THAT(fake.launches.webAppProcessesEnded, IsEmpty());
+    fake.windows.answer({.noWayOnThisDesktop = false, .closed = {"Apple Music"}, .stayed = {}});
+    EXPECT_EQ(fake.launcher.openedApplications.size(), 1u);
+
+    fake.windows.waylandToo = false;  // GNOME on Wayland, with its Xwayland or without
+    for (const bool xwayland : {true, false}) {
+        fake.windows.possible = xwayland;
+        fake.scheduler.advance(Seconds{10});
+        fake.launches.launch(std::string(music), gnomeWeb);
+        fake.windowLaunches.map(gnomeWeb);  // seen by its window, in no unit
+    }
+    EXPECT_EQ(fake.windows.requests.size(), 1u) << "nothing more is asked of the windows";
+    EXPECT_THAT(fake.launches.webAppProcessesEnded, ElementsAre(gnomeWeb, gnomeWeb, gnomeWeb, gnomeWeb));
+    EXPECT_EQ(fake.launcher.openedApplications.size(), 3u) << "the player replaces it, once in its guard";
+    EXPECT_THAT(fake.launches.terminated, IsEmpty()) << "nor is the unit ended";
+
+    // Its process not found: nothing ended, no player, and the log says so.
+    fake.launches.webAppProcessFound = false;
+    fake.scheduler.advance(Seconds{10});
+    fake.launches.launch(std::string(music), gnomeWeb);
+    EXPECT_EQ(fake.launcher.openedApplications.size(), 3u);
+    EXPECT_THAT(fake.log.lines, ElementsAre("the Apple Music web app's own process was not found: nothing was ended, "
+                                            "and no player is opened"));
+
+    // A web app in the browser's process has none of its own: it stays open there.
+    fake.launches.launch(std::string(music), webApp);
+    EXPECT_EQ(fake.launches.webAppProcessesEnded.size(), 5u);
+}
+
 TEST_F(RedirectorTest, AWindowAnswerAfterTheRedirectorIsGoneDoesNothing) {
     startWith({spotify});
     fake.launches.launch(std::string(music), webApp);
     redirector.reset();
     fake.windows.answer({.noWayOnThisDesktop = false, .closed = {"Apple Music"}, .stayed = {}});
+    EXPECT_THAT(fake.launcher.openedApplications, IsEmpty());
+}
+
+// A web app seen by its window, started in no unit or by the browser itself: the same path
+// as its launch, and windows followed only while they would be closed.
+TEST_F(RedirectorTest, AWindowSeenMappingIsClosedAsALaunchIs) {
+    startWith({spotify});
+    EXPECT_EQ(fake.windowLaunches.followingIncludingOpen, true) << "what is open at start is handled as a launch";
+    fake.windowLaunches.map(webApp);
+    ASSERT_EQ(fake.windows.requests.size(), 1u);
+    EXPECT_EQ(fake.windows.requests[0].identity, webApp);
+    EXPECT_EQ(fake.windows.requests[0].which, WindowsToClose::all);
+    EXPECT_THAT(fake.launcher.openedApplications, IsEmpty()) << "nothing opens before the window closed";
+    // Another of its windows mapping meanwhile is that request's: no second one.
+    fake.windowLaunches.map(webApp);
+    EXPECT_EQ(fake.windows.requests.size(), 1u);
+    fake.windows.answer({.noWayOnThisDesktop = false, .closed = {"Apple Music"}, .stayed = {}});
+    EXPECT_EQ(fake.launcher.openedApplications.size(), 1u);
+    EXPECT_THAT(fake.launches.terminated, IsEmpty());
+
+    // Its launch in a unit, whose window the follower sees too: one request closes it.
+    fake.scheduler.advance(Seconds{5});
+    fake.launches.launch(std::string(music), webApp);
+    fake.windowLaunches.map(webApp);
+    EXPECT_EQ(fake.windows.requests.size(), 2u);
+    fake.windows.answer({.noWayOnThisDesktop = false, .closed = {"Apple Music"}, .stayed = {}});
+    EXPECT_EQ(fake.launcher.openedApplications.size(), 2u);
+
+    // Redirection off: nothing is followed; on again: only windows that map from then on.
+    preferences.setActive(false);
+    EXPECT_EQ(fake.windowLaunches.followingIncludingOpen, std::nullopt);
+    fake.windowLaunches.map(webApp);
+    EXPECT_EQ(fake.windows.requests.size(), 2u);
+    preferences.setActive(true);
+    EXPECT_EQ(fake.windowLaunches.followingIncludingOpen, false);
+    fake.defaults.setBool(Keys::showMenuBarIcon, false);
+    EXPECT_EQ(fake.windowLaunches.starts, 2) << "another preference's change starts nothing again";
+}
+
+TEST_F(RedirectorTest, AWindowSeenMappingFollowsTheRulesOfItsLaunch) {
+    // Redirection off at start: nothing is followed.
+    preferences.setActive(false);
+    startWith({});
+    EXPECT_EQ(fake.windowLaunches.followingIncludingOpen, std::nullopt);
+    // No player: the window stays, and the user is told once.
+    preferences.setActive(true);
+    fake.windowLaunches.map(webApp);
+    EXPECT_THAT(fake.windows.requests, IsEmpty());
+    EXPECT_EQ(fake.alerts.shown.size(), 1u);
+    // Where windows cannot be closed, nothing is asked and no player opens.
+    fake.applications.install(spotify);
+    fake.windows.possible = false;
+    fake.windowLaunches.map(webApp);
+    EXPECT_THAT(fake.windows.requests, IsEmpty());
     EXPECT_THAT(fake.launcher.openedApplications, IsEmpty());
 }
 

@@ -3,7 +3,9 @@
 // CLOCK_MONOTONIC time, so the end-to-end tests can check order and timing.
 //
 //   redirect_driver [--player ID] [--inactive] [--play-timeout-ms N] [--probe-stalls]
-//                   [--windows closed|stayed|no-way]
+//                   [--windows closed|stayed|no-way|xwayland]
+//
+// Web apps' windows are followed as they map by the session's real follower.
 //
 // Windows are closed by the session's real closer, or with --windows by one that answers
 // at once as told (the end-to-end sessions have no display; real windows are closed in
@@ -11,7 +13,7 @@
 //
 // It owns io.github.kestrune.E2EDriver, whose methods run on its main thread: Ping (a round
 // trip that shows the main thread is free), Menu (builds the tray menu's items, as opening
-// the menu does) and, with --probe-stalls, LongestStall (the longest the main thread was
+// the menu does), SetActive (turns redirection on or off, as the tray's toggle does) and, with --probe-stalls, LongestStall (the longest the main thread was
 // late for a 5 ms timer since the last call, in ms, not counting time spent waiting for a CPU).
 #include "FakeServices.h"
 #include "FakeVersionFeed.h"
@@ -123,6 +125,13 @@ public:
     void whenEnded(const RunningApplication& app, std::function<void()> ended) override {
         real_.whenEnded(app, std::move(ended));
     }
+    // "end-web-app-process <profile> ended|none".
+    void endWebAppProcess(const WindowIdentity& webApp, std::function<void(bool ended)> done) override {
+        real_.endWebAppProcess(webApp, [profile = webApp.ownProcessProfile, done = std::move(done)](bool ended) {
+            say("end-web-app-process " + profile + (ended ? " ended" : " none"));
+            done(ended);
+        });
+    }
 
 private:
     LaunchMonitor& real_;
@@ -185,6 +194,7 @@ public:
     explicit LoggingWindowCloser(WindowCloser& real) : real_(real) {}
 
     bool canCloseWindows() const override { return real_.canCloseWindows(); }
+    bool canCloseWaylandWindows() const override { return real_.canCloseWaylandWindows(); }
     void closeWindows(const WindowIdentity& identity, WindowsToClose which, std::chrono::milliseconds wait,
                       std::function<void(WindowCloseReport)> done) override {
         say("close-windows " + joined(identity.x11Classes) + " " + joined(identity.waylandAppIds));
@@ -207,6 +217,9 @@ public:
     explicit AnsweringWindowCloser(QString answer) : answer_(std::move(answer)) {}
 
     bool canCloseWindows() const override { return answer_ != QLatin1String("no-way"); }
+    // "xwayland": GNOME on Wayland without Kestrune's extension, where only its Xwayland's
+    // windows close; none is found there.
+    bool canCloseWaylandWindows() const override { return canCloseWindows() && answer_ != QLatin1String("xwayland"); }
     void closeWindows(const WindowIdentity&, WindowsToClose, std::chrono::milliseconds,
                       std::function<void(WindowCloseReport)> done) override {
         WindowCloseReport report;
@@ -218,6 +231,31 @@ public:
 
 private:
     QString answer_;
+};
+
+// Says each web app window the real follower sees mapping ("window-mapped <X11 classes>
+// <Wayland app_ids>") and when following starts and stops.
+class LoggingWindowLaunches final : public WindowLaunches {
+public:
+    explicit LoggingWindowLaunches(WindowFollowing& real) : real_(real) {}
+
+    void observeWindowLaunches(MappedHandler handler) override {
+        real_.observeWindowLaunches([handler = std::move(handler)](const WindowIdentity& identity) {
+            say("window-mapped " + joined(identity.x11Classes) + " " + joined(identity.waylandAppIds));
+            handler(identity);
+        });
+    }
+    void startFollowing(bool includingOpen) override {
+        real_.startFollowing(includingOpen);
+        say(std::string("windows followed ") + (includingOpen ? "open-and-new" : "new") + (real_.watching() ? "" : " unwatched"));
+    }
+    void stopFollowing() override {
+        real_.stopFollowing();
+        say("windows not followed");
+    }
+
+private:
+    WindowFollowing& real_;
 };
 
 class PrintingLog final : public Log {
@@ -238,7 +276,8 @@ class DriverProbe final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "io.github.kestrune.E2EDriver")
 public:
-    DriverProbe(std::function<int()> buildMenu, bool probeStalls) : buildMenu_(std::move(buildMenu)) {
+    DriverProbe(std::function<int()> buildMenu, std::function<void(bool)> setActive, bool probeStalls)
+        : buildMenu_(std::move(buildMenu)), setActive_(std::move(setActive)) {
         if (!probeStalls) return;  // a timer would wake the idle driver
         ticks_.setTimerType(Qt::PreciseTimer);
         ticks_.setInterval(tickMs);
@@ -269,6 +308,7 @@ public Q_SLOTS:
         return items;
     }
     double LongestStall() { return std::exchange(longest_, 0.0); }
+    void SetActive(bool active) { setActive_(active); }
 
 private:
     static double runQueueWaitMs() {
@@ -283,6 +323,7 @@ private:
     static constexpr int tickMs = 5;
     static constexpr double reportMs = 10.0;
     std::function<int()> buildMenu_;
+    std::function<void(bool)> setActive_;
     QTimer ticks_;
     QElapsedTimer sinceTick_;
     double longest_ = 0.0;
@@ -300,7 +341,7 @@ int main(int argc, char** argv) {
                        {"inactive", "Turn redirection off."},
                        {"probe-stalls", "Measure how late the main thread runs a 5 ms timer."},
                        {"play-timeout-ms", "How long a play call may take.", "ms"},
-                       {"windows", "Answer every window close at once: closed, stayed or no-way.", "answer"}});
+                       {"windows", "Answer every window close at once: closed, stayed, no-way or xwayland.", "answer"}});
     parser.process(app);
 
     const QDBusConnection bus = QDBusConnection::sessionBus();
@@ -309,7 +350,9 @@ int main(int argc, char** argv) {
     MprisPlayCommand mpris(bus);
     if (parser.isSet("play-timeout-ms")) mpris.setCallTimeout(std::chrono::milliseconds(parser.value("play-timeout-ms").toInt()));
     DesktopLauncher desktopLauncher(units, mpris);
-    DesktopLaunches desktopLaunches(units, applications);
+    // The session's window follower comes from the module, as in Kestrune.
+    DesktopLaunches desktopLaunches(units, applications, SessionFacts::fromEnvironment(),
+                                    LazyWindowCloser::modulePaths(QStringLiteral(KESTRUNE_MODULE_FOLDER)));
     LoggingLaunchMonitor launches(desktopLaunches.monitor());
     LoggingLauncher launcher(desktopLauncher);
     LoggingPlayCommand play(mpris);
@@ -328,6 +371,7 @@ int main(int argc, char** argv) {
             SessionFacts::fromEnvironment(), LazyWindowCloser::modulePaths(QStringLiteral(KESTRUNE_MODULE_FOLDER)));
     }
     LoggingWindowCloser windows(*realWindows);
+    LoggingWindowLaunches windowLaunches(desktopLaunches.windowLaunches());
     PrintingLog log;
 
     const Platform platform{.launches = launches,
@@ -342,6 +386,7 @@ int main(int argc, char** argv) {
                             .settings = settings,
                             .versionFeed = versionFeed,
                             .windows = windows,
+                            .windowLaunches = windowLaunches,
                             .log = log};
     Preferences preferences(defaults, applications);
     preferences.registerDefaults();
@@ -353,7 +398,7 @@ int main(int argc, char** argv) {
 
     DriverProbe probe(
         [&] { return static_cast<int>(StatusMenu(preferences, applications, bundle).items().size()); },
-        parser.isSet("probe-stalls"));
+        [&](bool active) { preferences.setActive(active); }, parser.isSet("probe-stalls"));
     QDBusConnection probeBus = bus;
     if (!probeBus.registerObject(QStringLiteral("/driver"), &probe, QDBusConnection::ExportAllSlots) ||
         !probeBus.registerService(QStringLiteral("io.github.kestrune.E2EDriver"))) {

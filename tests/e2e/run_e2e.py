@@ -12,6 +12,7 @@ cannot be started.
 import argparse
 import glob
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -1693,6 +1694,32 @@ def gnome_web_app(s):
     expect_nothing_ended(s, [scope], [user_browser.pid, proc.pid])
 
 
+def gnome_web_app_ended(s):
+    """On GNOME on Wayland without Kestrune's shell extension, where a GNOME Web web app's
+    windows cannot be closed: its process of its own, known by its profile, is ended and the
+    player opened; the user's GNOME Web and another web app's process are not ended, nor is
+    anything asked of the windows."""
+    browser = stand_in(s, "epiphany")
+    s.entry("org.gnome.Epiphany", f"{browser} %U", "MimeType=text/html;x-scheme-handler/https;\n")
+    desktop_id = "org.gnome.Epiphany.WebApp_3a9c1e5f7b2d4c6e8a0b1c2d3e4f5a6b7c8d9e0f"
+    profile = os.path.join(s.data, desktop_id)
+    s.entry(desktop_id, f"{browser} --application-mode --profile={profile} https://music.apple.com/")
+    install_tidal(s)
+    user_browser = s.start_plain(browser, f"--profile={profile}")
+    other_web_app = s.start_plain(browser, "--application-mode", f"--profile={profile}0", "https://music.apple.com/")
+    s.start_driver("--player", "com.tidal.desktop", "--windows", "xwayland")
+    expect_entries(s, f"{desktop_id}:webapp:units")
+    scope = f"app-gnome-{desktop_id}-14.scope"
+    proc = in_unit(s, scope, browser, "--application-mode", f"--profile={profile}", "https://music.apple.com/")
+    s.driver.wait_for(rf"^launch {re.escape(scope)} com\.apple\.Music$")
+    s.driver.wait_for(rf"^end-web-app-process {re.escape(profile)} ended$")
+    check(wait_until(lambda: process_gone(proc.pid), 5), f"the web app's process {proc.pid} still runs")
+    s.driver.wait_for("^open /")
+    check(not s.driver.events("^close-windows "), "its windows were asked to close:\n" + s.driver.dump())
+    expect_survivors(s, [user_browser.pid, other_web_app.pid])
+    check(not s.driver.events("^terminate "), "a unit or a client was ended:\n" + s.driver.dump())
+
+
 def web_app_left_open(s):
     """Where windows cannot be closed (here, with no display; as on GNOME on Wayland): the web
     app's launch ends nothing, opens no player, and says why."""
@@ -1709,10 +1736,12 @@ def web_app_left_open(s):
     check(not s.driver.events("^open"), "a player was opened:\n" + s.driver.dump())
 
 
-def web_app_in_window_system(s, session_name, kind):
-    """The whole chain in a real window system: a Chromium web app of Apple Music launched into
-    its unit maps its window, which the session's real closer closes; the browser process, its
-    ordinary window and its window titled "Apple Music" stay, and the player opens after."""
+def web_app_in_window_system(s, session_name, kind, in_unit=True):
+    """The whole chain in a real window system: a Chromium web app of Apple Music maps its
+    window, which the session's real closer closes; the browser process, its ordinary window
+    and its window titled "Apple Music" (a tab on music.apple.com) stay, and the player opens
+    after. Launched into its unit, or started in none (XFCE's menu, dmenu, the browser
+    itself), where its window alone tells it."""
     check(s.args.browser_x11 and s.args.browser_wayland, "no stand-in browsers given (--browser-x11, --browser-wayland)")
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux", "windows"))
     import window_sessions
@@ -1720,8 +1749,10 @@ def web_app_in_window_system(s, session_name, kind):
     desktop_id = f"chromium-{APPLE_MUSIC_APP_ID}-Default"
     s.entry(desktop_id, f"{stand_in(s, 'chromium')} --profile-directory=Default --app-id={APPLE_MUSIC_APP_ID}")
     install_tidal(s)
+    # KWin is reached on the session bus: the one the user manager is on, as in a desktop session.
+    bus = s.env["DBUS_SESSION_BUS_ADDRESS"] if session_class.shares_bus else None
     try:
-        session = session_class({"x11": s.args.browser_x11, "wayland": s.args.browser_wayland}).__enter__()
+        session = session_class({"x11": s.args.browser_x11, "wayland": s.args.browser_wayland}, bus=bus).__enter__()
     except window_sessions.CannotRun as reason:
         raise Failure(f"{session_class.name} cannot run here: {reason}")
     try:
@@ -1731,12 +1762,20 @@ def web_app_in_window_system(s, session_name, kind):
                 s.env[name] = session.env[name]
         if "WAYLAND_DISPLAY" in session.env:
             s.env["WAYLAND_DISPLAY"] = os.path.join(session.runtime, session.env["WAYLAND_DISPLAY"])
+        if session.as_user and session.env.get("XDG_SESSION_TYPE") == "wayland":
+            # An Xwayland admits its own user alone, and the driver runs as another here.
+            session.run(["xhost", f"+si:localuser:{pwd.getpwuid(os.getuid()).pw_name}"])
         s.start_driver("--player", "com.tidal.desktop")
         expect_entries(s, f"{desktop_id}:webapp:units")
+        s.driver.wait_for("^windows followed open-and-new$")
         scope = f"app-gnome-{unit_escaped(desktop_id)}-41.scope"
-        browser = session.stand_in(kind, launcher=["systemd-run", "--user", "--scope", "--quiet", f"--unit={scope}"],
-                                   launcher_env=s.env)
-        s.driver.wait_for(rf"^launch {re.escape(scope)} com\.apple\.Music$", timeout=10)
+        if in_unit:
+            browser = session.stand_in(kind, launcher=["systemd-run", "--user", "--scope", "--quiet", f"--unit={scope}"],
+                                       launcher_env=s.env)
+            s.driver.wait_for(rf"^launch {re.escape(scope)} com\.apple\.Music$", timeout=10)
+        else:
+            browser = session.stand_in(kind)
+        s.driver.wait_for(rf"^window-mapped crx_{APPLE_MUSIC_APP_ID} ", timeout=10)
         closed = s.driver.wait_for("^windows closed 1 stayed 0$", timeout=15)
         browser.wait_line("closed webapp ")
         asked = [line.split()[1] for line in browser.drain() if line.startswith("close-asked")]
@@ -1749,8 +1788,26 @@ def web_app_in_window_system(s, session_name, kind):
         check(sorted(title for _, title in remaining) == ["Apple Music", "New Tab - Browser"],
               f"the browser's other windows did not stay: {remaining}")
         expect_survivors(s, [browser.process.pid])
-        check(browser.alive() and s.unit_active(scope), f"the browser or its unit {scope} was ended")
+        check(browser.alive(), "the browser was ended")
+        if in_unit:
+            check(s.unit_active(scope), f"the browser's unit {scope} was ended")
+        else:
+            check(not s.driver.events("^launch .* com\\.apple\\.Music$"), "a launch was seen:\n" + s.driver.dump())
         check(not s.driver.events("^terminate "), "something was ended:\n" + s.driver.dump())
+        time.sleep(1.0)
+        check(len(s.driver.events("^open /")) == 1, "the player was opened more than once:\n" + s.driver.dump())
+
+        # Redirection turned off: windows are followed no more, and a web app's stays.
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=io.github.kestrune.E2EDriver", "/driver",
+                        "io.github.kestrune.E2EDriver.SetActive", "boolean:false"], env=s.env, check=True,
+                       capture_output=True)
+        s.driver.wait_for("^windows not followed$")
+        browser.send("open")
+        browser.wait_line("mapped webapp1 ")
+        time.sleep(1.0)
+        check(len(s.driver.events("^window-mapped ")) == 1 and "webapp1" not in
+              [line.split()[1] for line in browser.drain() if line.startswith("close-asked")],
+              "a window was closed with redirection off:\n" + s.driver.dump())
     finally:
         session.__exit__(None, None, None)
 
@@ -1765,6 +1822,36 @@ def web_app_closed_sway(s):
     web_app_in_window_system(s, "SwaySession", "wayland")
 
 
+def web_app_closed_kwin(s):
+    """The chain on Plasma on Wayland: kwin_wayland, a Wayland browser, KWin's scripting."""
+    web_app_in_window_system(s, "KWinWaylandSession", "wayland")
+
+
+def web_app_in_no_unit_x11(s):
+    """Started in no unit on X11 (XFCE's menu, the browser itself): _NET_CLIENT_LIST."""
+    web_app_in_window_system(s, "X11Session", "x11", in_unit=False)
+
+
+def web_app_in_no_unit_sway(s):
+    """Started in no unit in sway (its launchers, dmenu, wofi): the foreign-toplevel manager."""
+    web_app_in_window_system(s, "SwaySession", "wayland", in_unit=False)
+
+
+def web_app_in_no_unit_sway_xwayland(s):
+    """Started in no unit in sway, the browser on its Xwayland: X11 there."""
+    web_app_in_window_system(s, "SwaySession", "x11", in_unit=False)
+
+
+def web_app_in_no_unit_kwin(s):
+    """Started in no unit on Plasma on Wayland: the script that stays loaded in KWin."""
+    web_app_in_window_system(s, "KWinWaylandSession", "wayland", in_unit=False)
+
+
+def web_app_in_no_unit_kwin_xwayland(s):
+    """Started in no unit on Plasma on Wayland, the browser on KWin's Xwayland."""
+    web_app_in_window_system(s, "KWinWaylandSession", "x11", in_unit=False)
+
+
 SCENARIOS = {f.__name__: f for f in (cider_deb, appimage_in_its_scope, cider_flatpak, sidra_snap, electron_from_terminal, cider_appimage,
                                      crash_reporter_adopted, double_forked_helper, browser_for_sign_in, child_in_other_unit,
                                      apple_music_link, started_at_login, two_clients, clients_running_at_start,
@@ -1777,8 +1864,11 @@ SCENARIOS = {f.__name__: f for f in (cider_deb, appimage_in_its_scope, cider_fla
                                      env_path, exec_launcher, compiled_launcher, script_without_first_line, interpreter_options,
                                      symlink_upgrade, service_reset, unit_after_the_end, fuse_stall,
                                      renamed_and_run, hard_link, shell_line_entry,
-                                     chromium_web_app, gnome_web_app, web_app_left_open, web_app_closed_x11,
-                                     web_app_closed_sway)}
+                                     chromium_web_app, gnome_web_app, gnome_web_app_ended, web_app_left_open,
+                                     web_app_closed_x11,
+                                     web_app_closed_sway, web_app_closed_kwin, web_app_in_no_unit_x11,
+                                     web_app_in_no_unit_sway, web_app_in_no_unit_sway_xwayland, web_app_in_no_unit_kwin,
+                                     web_app_in_no_unit_kwin_xwayland)}
 
 
 # Clients whose program is gone from its path, runs through the loader or in a sandbox, or

@@ -28,6 +28,8 @@ public:
     }
 
     std::vector<RunningApplication> terminated;  // in order
+    std::vector<WindowIdentity> webAppProcessesEnded;  // asked of endWebAppProcess, in order
+    bool webAppProcessFound = true;                    // what endWebAppProcess answers
     int lookups = 0;                      // runningApplications calls
     // While set, what waits for an end waits until endsSeen() (else it runs at once).
     bool holdEnds = false;
@@ -40,6 +42,10 @@ public:
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
     void whenEnded(const RunningApplication& app, std::function<void()> ended) override;
+    void endWebAppProcess(const WindowIdentity& webApp, std::function<void(bool ended)> done) override {
+        webAppProcessesEnded.push_back(webApp);
+        done(webAppProcessFound);
+    }
     std::vector<WatchedEntry> watchedEntries() const override { return entries_; }
 
 private:

@@ -6,6 +6,7 @@
 #include "FakeServices.h"
 #include "FakeVersionFeed.h"
 #include "FakeWindowCloser.h"
+#include "FakeWindowLaunches.h"
 #include "ManualScheduler.h"
 #include "platform/Platform.h"
 
@@ -25,6 +26,7 @@ struct FakePlatform {
     RecordingSettingsPresenter settings;
     FakeVersionFeed versionFeed;
     FakeWindowCloser windows;
+    FakeWindowLaunches windowLaunches;
     RecordingLog log;
 
     FakePlatform() {
@@ -52,6 +54,7 @@ struct FakePlatform {
                 .settings = settings,
                 .versionFeed = versionFeed,
                 .windows = windows,
+                .windowLaunches = windowLaunches,
                 .log = log};
     }
 };

@@ -3,6 +3,7 @@
 #include "platform/WindowCloser.h"
 
 #include <cstddef>
+#include <string>
 #include <deque>
 #include <utility>
 
@@ -18,10 +19,14 @@ public:
         std::chrono::milliseconds wait;
     };
 
-    bool possible = true;           // canCloseWindows(); false as on GNOME Wayland
+    bool possible = true;           // canCloseWindows(); false as on GNOME Wayland without Xwayland
+    bool waylandToo = true;         // canCloseWaylandWindows(); false as on GNOME Wayland
+    std::string command;            // turnOnCommand(): as on GNOME without Kestrune's extension
     std::vector<Request> requests;  // every request, in order
 
     bool canCloseWindows() const override { return possible; }
+    bool canCloseWaylandWindows() const override { return possible && waylandToo; }
+    std::string turnOnCommand() const override { return command; }
     void closeWindows(const WindowIdentity& identity, WindowsToClose which, std::chrono::milliseconds wait,
                       std::function<void(WindowCloseReport)> done) override {
         requests.push_back({identity, which, wait});

@@ -149,7 +149,14 @@ void GeneralSettingsView::updateLaunchNotice() {
 }
 
 void GeneralSettingsView::updateAppleMusic() {
-    webAppNotice_->parentWidget()->setVisible(kestrune::webAppNotice(model_.appleMusic(), windows_.canCloseWindows()).has_value());
+    const auto notice = kestrune::webAppNotice(model_.appleMusic(), windows_.canCloseWindows(), windows_.canCloseWaylandWindows());
+    if (notice) {
+        // Where the user can do something about it, the pane says what.
+        const std::string command = windows_.turnOnCommand();
+        webAppNotice_->setText(QString::fromStdString(
+            command.empty() ? localized(bundle_, *notice) : formatted(localized(bundle_, webAppTurnOnNotice), {command})));
+    }
+    webAppNotice_->parentWidget()->setVisible(notice.has_value());
     // Rebuilt only when the list changed, so that a sync for anything else leaves the rows be.
     if (model_.appleMusic() == appleMusicShown_) return;
     appleMusicShown_ = model_.appleMusic();

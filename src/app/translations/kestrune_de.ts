@@ -267,5 +267,13 @@
         <source>These cannot be caught here: %1.</source>
         <translation>Diese können hier nicht erkannt werden: %1.</translation>
     </message>
+    <message>
+        <source>On this desktop the Apple Music web app is closed only while its browser runs on Xwayland.</source>
+        <translation>In dieser Arbeitsumgebung wird die Apple-Music-Web-App nur geschlossen, solange ihr Browser unter Xwayland läuft.</translation>
+    </message>
+    <message>
+        <source>To close the Apple Music web app on this desktop wherever its browser runs, turn on Kestrune&apos;s GNOME Shell extension: %1</source>
+        <translation>Damit die Apple-Music-Web-App in dieser Arbeitsumgebung geschlossen wird, wo auch immer ihr Browser läuft, schalten Sie die GNOME-Shell-Erweiterung von Kestrune ein: %1</translation>
+    </message>
 </context>
 </TS>

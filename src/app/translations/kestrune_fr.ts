@@ -267,5 +267,13 @@
         <source>These cannot be caught here: %1.</source>
         <translation>Ceux-ci ne peuvent pas être repérés ici&#xa0;: %1.</translation>
     </message>
+    <message>
+        <source>On this desktop the Apple Music web app is closed only while its browser runs on Xwayland.</source>
+        <translation>Sur ce bureau, l’application web Apple Music n’est fermée que si son navigateur s’exécute sous Xwayland.</translation>
+    </message>
+    <message>
+        <source>To close the Apple Music web app on this desktop wherever its browser runs, turn on Kestrune&apos;s GNOME Shell extension: %1</source>
+        <translation>Pour fermer l’application web Apple Music sur ce bureau où que s’exécute son navigateur, activez l’extension GNOME Shell de Kestrune&#xa0;: %1</translation>
+    </message>
 </context>
 </TS>

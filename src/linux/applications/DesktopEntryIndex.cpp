@@ -147,6 +147,19 @@ std::optional<WindowIdentity> DesktopEntryIndex::webAppWindows(std::string_view 
     return std::nullopt;
 }
 
+std::vector<WindowIdentity> DesktopEntryIndex::webAppIdentities() {
+    std::vector<WindowIdentity> identities;
+    for (const auto index : matching(Players::appleMusicID)) {
+        const Details& found = details(entries_[index]);
+        if (!found.usable || !found.appleMusic || !found.appleMusic->windows ||
+            endedBy(*found.appleMusic, LaunchSource::unit) != Ending::windows)
+            continue;
+        const auto& windows = *found.appleMusic->windows;
+        if (std::find(identities.begin(), identities.end(), windows) == identities.end()) identities.push_back(windows);
+    }
+    return identities;
+}
+
 WatchedEntry DesktopEntryIndex::describe(const std::string& desktopFile) {
     ensureBuilt();
     WatchedEntry described{desktopIDOfFile(desktopFile), {}, Packaging::package, LaunchCoverage::nowhere};

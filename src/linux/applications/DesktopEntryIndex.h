@@ -47,6 +47,8 @@ public:
     // The windows of an installed web app of Apple Music, by its desktop ID, which is ended by
     // closing them; none for any other entry.
     std::optional<WindowIdentity> webAppWindows(std::string_view desktopID);
+    // The windows of every installed web app of Apple Music, one identity each.
+    std::vector<WindowIdentity> webAppIdentities();
     // The Name= of the usable entry of this desktop ID (an exact ID first, then a case
     // variant), or none.
     std::optional<std::string> nameOf(std::string_view desktopID);

@@ -52,6 +52,10 @@ void CombinedLaunchMonitor::whenEnded(const RunningApplication& app, std::functi
     sourceOf(app).whenEnded(app, std::move(ended));
 }
 
+void CombinedLaunchMonitor::endWebAppProcess(const WindowIdentity& webApp, std::function<void(bool ended)> done) {
+    programs_.endWebAppProcess(webApp, std::move(done));
+}
+
 void CombinedLaunchMonitor::forceTerminate(const RunningApplication& app) {
     // Each source is handed only its own launches.
     sourceOf(app).forceTerminate(app);

@@ -23,6 +23,8 @@ public:
     std::vector<RunningApplication> runningApplications(std::string_view bundleID) override;
     void forceTerminate(const RunningApplication& app) override;
     void whenEnded(const RunningApplication& app, std::function<void()> ended) override;
+    // The program source's, which reads the processes.
+    void endWebAppProcess(const WindowIdentity& webApp, std::function<void(bool ended)> done) override;
     // The program source's entries, each caught as the Apple Music model says from both sources.
     std::vector<WatchedEntry> watchedEntries() const override;
 

@@ -22,7 +22,8 @@ std::function<bool(std::string_view)> appleMusicByID(DesktopEntryIndex& applicat
 
 }  // namespace
 
-DesktopLaunches::DesktopLaunches(SystemdUnits& units, DesktopEntryIndex& applications)
+DesktopLaunches::DesktopLaunches(SystemdUnits& units, DesktopEntryIndex& applications, SessionFacts session,
+                                 QStringList windowModulePaths)
     // A web app of Apple Music is known also by the windows that are closed to end it.
     : unitLaunches_(units, identifyBy(applications),
                     [&applications](std::string_view id) { return applications.webAppWindows(id); }),
@@ -39,10 +40,15 @@ DesktopLaunches::DesktopLaunches(SystemdUnits& units, DesktopEntryIndex& applica
               },
               [&units](const std::string& unit) { units.kill(unit); }, appleMusicByID(applications)})),
       combined_(unitLaunches_, *programs_),
+      windows_(std::move(session), std::move(windowModulePaths), [&applications] { return applications.webAppIdentities(); }),
       // Apple Music installed, changed or removed, or any other entry: watch the program its
-      // entry runs now, if it is still Apple Music's alone. The catalogue tells once it has
-      // read the change, so the entry asked for is the new one.
-      catalogue_(applications.observeChanges([this] { programs_->rearm(); })) {
+      // entry runs now, if it is still Apple Music's alone, and the windows of the web apps
+      // installed now. The catalogue tells once it has read the change, so the entry asked
+      // for is the new one.
+      catalogue_(applications.observeChanges([this] {
+          programs_->rearm();
+          windows_.identitiesChanged();
+      })) {
     // A service the program watch ends would otherwise stay failed, the manager degraded.
     programs_->onEndingService([&units](const std::string& unit) { units.resetOnceDead(unit); });
     programs_->describeEntries([&applications](const std::string& file) { return applications.describe(file); });

@@ -7,6 +7,7 @@
 #include "linux/launches/EntryProgram.h"
 #include "linux/launches/LauncherTargets.h"
 #include "linux/launches/LaunchesLog.h"
+#include "linux/launches/WebAppProcesses.h"
 #include "linux/systemd/UnitName.h"
 
 #include <QMetaObject>
@@ -293,6 +294,38 @@ void ExecLaunchMonitor::forceTerminate(const RunningApplication& app) {
     } else if (!found->otherApplicationUnit && found->unit && found->unit->ends_with(".service") && endingService_) {
         endingService_(*found->unit);
     }
+}
+
+void ExecLaunchMonitor::endWebAppProcess(const WindowIdentity& webApp, std::function<void(bool ended)> done) {
+    if (webApp.ownProcessProfile.empty()) return done(false);
+    seekWebAppProcess(webApp.ownProcessProfile, 0, std::move(done));
+}
+
+void ExecLaunchMonitor::seekWebAppProcess(std::string profile, int attempt, std::function<void(bool ended)> done) {
+    // At once, then 50, 100, 200 and 400 ms after the look before: 750 ms in all.
+    constexpr int attempts = 5;
+    if (endWebAppProcessesNow(profile)) return done(true);
+    if (attempt + 1 >= attempts) return done(false);
+    QTimer::singleShot(50 << attempt, this, [this, profile = std::move(profile), attempt, done = std::move(done)]() mutable {
+        seekWebAppProcess(std::move(profile), attempt + 1, std::move(done));
+    });
+}
+
+bool ExecLaunchMonitor::endWebAppProcessesNow(const std::string& profile) {
+    bool sent = false;
+    for (const pid_t pid : webAppProcesses(table_, profile)) {
+        const auto identity = table_.identity(pid);
+        if (!identity) continue;
+        auto process = table_.pin(pid, identity->startTime);
+        // Read again once pinned: the PID may have been handed on since.
+        if (!process || !runsWebApp(table_, pid, profile) || !process->verify()) continue;
+        const bool ended = table_.end(*process);
+        qCInfo(launchesLog, "process %d: the Apple Music web app's own (profile %s), %s", static_cast<int>(pid),
+               profile.c_str(), ended ? "ended with what it started" : "already gone");
+        sent |= ended;
+        if (ended) followEnding(std::move(*process));
+    }
+    return sent;
 }
 
 void ExecLaunchMonitor::followEnding(ProcessRef process) {

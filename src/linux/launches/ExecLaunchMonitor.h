@@ -110,6 +110,9 @@ public:
     void forceTerminate(const RunningApplication& app) override;
     // Once the process ended there has exited, or 1 s after its end.
     void whenEnded(const RunningApplication& app, std::function<void()> ended) override;
+    // Looked for at once, and again a few times within a second while none is found:
+    // the process in a unit just told of may still be exec'ing into the web app.
+    void endWebAppProcess(const WindowIdentity& webApp, std::function<void(bool ended)> done) override;
 
 private:
     // A process looked at: after its first look only a young one is looked at again, since it
@@ -153,6 +156,10 @@ private:
     // How the process is named in the log: its PID, its unit and the program it runs.
     std::string described(pid_t pid, const std::optional<std::string>& unit, const ProgramFile& program) const;
     // Follows the ended process through its pidfd until it has exited.
+    // Ends the processes of the web app of that profile found now; whether one was.
+    bool endWebAppProcessesNow(const std::string& profile);
+    // Looks for them `attempt` times already, and ends what it finds; `done` once over.
+    void seekWebAppProcess(std::string profile, int attempt, std::function<void(bool ended)> done);
     void followEnding(ProcessRef process);
     // Tells those waiting for the process's end, and lets go of it.
     void endingOver(pid_t pid);

@@ -11,7 +11,10 @@
 namespace kestrune {
 
 LazyWindowCloser::LazyWindowCloser(SessionFacts session, QStringList modulePaths)
-    : session_(std::move(session)), modulePaths_(std::move(modulePaths)) {}
+    : session_(std::move(session)), modulePaths_(std::move(modulePaths)) {
+    if (windowSystemOf(session_) == WindowSystem::gnomeWayland)
+        shell_ = std::make_unique<ShellExtensionState>(QDBusConnection::sessionBus(), QStringLiteral(KESTRUNE_SHELL_EXTENSION_UUID));
+}
 
 // Closers under way end with theirs; the module itself stays loaded.
 LazyWindowCloser::~LazyWindowCloser() = default;
@@ -21,10 +24,25 @@ QStringList LazyWindowCloser::modulePaths(const QString& applicationDir) {
 }
 
 bool LazyWindowCloser::canCloseWindows() const {
+    // The module's closer asks the extension at each request: the shell tells beforehand.
+    if (shell_) return !session_.display.empty() || shell_->enabled();
     if (closer_) return closer_->canCloseWindows();
     if (const auto known = canCloseWindowsIn(session_)) return *known;
     const WindowCloser* real = closer();
     return real && real->canCloseWindows();
+}
+
+bool LazyWindowCloser::canCloseWaylandWindows() const {
+    if (shell_) return shell_->enabled();
+    if (closer_) return closer_->canCloseWaylandWindows();
+    if (const auto known = canCloseWaylandWindowsIn(session_)) return *known;
+    const WindowCloser* real = closer();
+    return real && real->canCloseWaylandWindows();
+}
+
+std::string LazyWindowCloser::turnOnCommand() const {
+    if (!shell_ || shell_->enabled()) return {};
+    return "gnome-extensions enable " KESTRUNE_SHELL_EXTENSION_UUID;
 }
 
 void LazyWindowCloser::closeWindows(const WindowIdentity& identity, WindowsToClose which,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linux/windows/ShellExtensionState.h"
 #include "linux/windows/WindowSession.h"
 #include "platform/WindowCloser.h"
 
@@ -18,7 +19,8 @@ namespace kestrune {
 // process never loads the module; a wlroots session without Xwayland loads it at the first
 // question, where Qt's Wayland platform has mapped wayland-client already. While the module
 // cannot be loaded, a request is answered that there is no way, saying why on stderr; the
-// next request tries again.
+// next request tries again. On GNOME on Wayland whether its own windows can be closed is
+// whether Kestrune's shell extension is on, as the shell tells (ShellExtensionState).
 class LazyWindowCloser final : public WindowCloser {
 public:
     LazyWindowCloser(SessionFacts session, QStringList modulePaths);
@@ -28,6 +30,8 @@ public:
     static QStringList modulePaths(const QString& applicationDir);
 
     bool canCloseWindows() const override;
+    bool canCloseWaylandWindows() const override;
+    std::string turnOnCommand() const override;
     void closeWindows(const WindowIdentity& identity, WindowsToClose which, std::chrono::milliseconds wait,
                       std::function<void(WindowCloseReport)> done) override;
 
@@ -38,6 +42,7 @@ private:
     SessionFacts session_;
     QStringList modulePaths_;
     mutable std::unique_ptr<WindowCloser> closer_;
+    std::unique_ptr<ShellExtensionState> shell_;  // on GNOME on Wayland alone
     QObject context_;  // the "no way" answer comes from the event loop, as every answer does
 };
 

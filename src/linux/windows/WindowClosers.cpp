@@ -1,6 +1,7 @@
 #include "linux/windows/WindowClosers.h"
 
 #include "linux/windows/CombinedWindowCloser.h"
+#include "linux/windows/GnomeShellWindowCloser.h"
 #include "linux/windows/KWinWindowCloser.h"
 #include "linux/windows/NoWindowCloser.h"
 #include "linux/windows/WlrootsWindowCloser.h"
@@ -29,7 +30,14 @@ std::unique_ptr<WindowCloser> makeWindowCloser(WindowSystem system, const std::s
     case WindowSystem::kdeWayland:
         // KWin sees its Xwayland's windows too; DISPLAY is where their WM_PROTOCOLS are read.
         return std::make_unique<KWinWindowCloser>(display);
-    case WindowSystem::gnomeWayland:
+    case WindowSystem::gnomeWayland: {
+        // Mutter offers no client a way for its Wayland windows: Kestrune's shell extension
+        // closes them, while it is on. Those of its Xwayland are closed through X11, where a
+        // browser running there (as Chromium may) has them.
+        auto shell = std::make_unique<GnomeShellWindowCloser>(display);
+        if (display.empty()) return shell;
+        return std::make_unique<CombinedWindowCloser>(std::move(shell), std::make_unique<X11WindowCloser>(display));
+    }
     case WindowSystem::none:
         break;
     }

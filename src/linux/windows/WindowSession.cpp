@@ -1,6 +1,5 @@
 #include "linux/windows/WindowSession.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -50,6 +49,27 @@ std::optional<bool> canCloseWindowsIn(const SessionFacts& session) {
         if (!session.display.empty()) return true;  // Xwayland's windows at least
         return std::nullopt;
     case WindowSystem::gnomeWayland:
+        if (!session.display.empty()) return true;  // its Xwayland's windows, through X11
+        return std::nullopt;  // whether Kestrune's shell extension is on
+    case WindowSystem::none:
+        break;
+    }
+    return false;
+}
+
+std::optional<bool> canCloseWaylandWindowsIn(const SessionFacts& session) {
+    if (windowSystemOf(session) == WindowSystem::gnomeWayland) return std::nullopt;
+    return canCloseWindowsIn(session);
+}
+
+bool canFollowWindowsIn(const SessionFacts& session) {
+    switch (windowSystemOf(session)) {
+    case WindowSystem::x11:
+    case WindowSystem::wlroots:
+    case WindowSystem::kdeWayland:
+        return true;
+    case WindowSystem::gnomeWayland:
+        return !session.display.empty();
     case WindowSystem::none:
         break;
     }

@@ -297,8 +297,11 @@ TEST_F(DesktopEntryIndexTest, WebAppsOfAppleMusicAreFoundWithTheirWindowsAndBrow
     EXPECT_EQ(windows->x11Classes, std::vector<std::string>{"crx_" + appId});
     EXPECT_TRUE(std::ranges::count(windows->waylandAppIds, "chromium-" + appId + "-Default"));
     EXPECT_EQ(index.webAppWindows("webapp-AppleMusic4512"), (WindowIdentity{{"WebApp-AppleMusic4512"}, {"WebApp-AppleMusic4512"}}));
+    // GNOME Web's, with the profile that tells its own process apart.
     EXPECT_EQ(index.webAppWindows("org.gnome.Epiphany.WebApp_0f1e2d"),
-              (WindowIdentity{{"org.gnome.Epiphany.WebApp_0f1e2d"}, {"org.gnome.Epiphany.WebApp_0f1e2d"}}));
+              (WindowIdentity{{"org.gnome.Epiphany.WebApp_0f1e2d"},
+                              {"org.gnome.Epiphany.WebApp_0f1e2d"},
+                              "/home/u/.local/share/org.gnome.Epiphany.WebApp_0f1e2d"}));
     for (const char* spared : {"chromium-aghbiahbpaijignceidepookljebhfak-Default", "chromium-browser", "apple-music-tab",
                                "chrome-blgdilankhbcpipclgpdndahbehalgkh-Profile_1"}) {
         EXPECT_EQ(index.webAppWindows(spared), std::nullopt) << spared;

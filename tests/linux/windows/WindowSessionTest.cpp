@@ -2,6 +2,7 @@
 #include "linux/windows/LazyWindowCloser.h"
 #include "linux/windows/WindowClosers.h"
 #include "linux/windows/WindowSession.h"
+#include "linux/windows/WindowWatches.h"
 #include "linux/windows/WlrootsWindowCloser.h"
 #include "linux/windows/X11WindowCloser.h"
 
@@ -39,9 +40,9 @@ TEST(WindowSessionTest, TheSessionChoosesHowWindowsAreClosed) {
     for (const auto& [what, session, system] : cases) EXPECT_EQ(windowSystemOf(session), system) << what;
 }
 
-// The idle process answers whether windows can be closed from the session alone, without
-// loading the closers: that answer must be theirs, and where the session cannot tell (a
-// wlroots compositor without Xwayland) the module is asked.
+// The idle process answers whether windows can be closed, and followed, from the session
+// alone, without loading the module: that answer must be the module's, and where the
+// session cannot tell (a wlroots compositor without Xwayland) the module is asked.
 TEST(WindowSessionTest, TheSessionsOwnAnswerIsTheClosersAnswer) {
     int argc = 1;
     char name[] = "window_session_tests";
@@ -54,23 +55,32 @@ TEST(WindowSessionTest, TheSessionsOwnAnswerIsTheClosersAnswer) {
         const char* what;
         SessionFacts session;
         std::optional<bool> known;
+        bool waylandToo;  // the desktop's own windows, where any can be closed
     };
     const Case cases[] = {
-        {"X11", {"x11", "", ":9999", "XFCE"}, true},
-        {"Plasma on Wayland", {"wayland", "kestrune-no-such-compositor", ":9999", "KDE"}, true},
-        {"wlroots with Xwayland", {"wayland", "kestrune-no-such-compositor", ":9999", "sway"}, true},
-        {"wlroots alone", {"wayland", "kestrune-no-such-compositor", "", "sway"}, std::nullopt},
-        {"GNOME on Wayland", {"wayland", "wayland-0", ":0", "GNOME"}, false},
-        {"no display", {"tty", "", "", ""}, false},
+        {"X11", {"x11", "", ":9999", "XFCE"}, true, true},
+        {"Plasma on Wayland", {"wayland", "kestrune-no-such-compositor", ":9999", "KDE"}, true, true},
+        {"wlroots with Xwayland", {"wayland", "kestrune-no-such-compositor", ":9999", "sway"}, true, true},
+        {"wlroots alone", {"wayland", "kestrune-no-such-compositor", "", "sway"}, std::nullopt, false},
+        {"no display", {"tty", "", "", ""}, false, false},
     };
-    for (const auto& [what, session, known] : cases) {
+    for (const auto& [what, session, known, waylandToo] : cases) {
         EXPECT_EQ(canCloseWindowsIn(session), known) << what;
-        const bool closers =
-            makeWindowCloser(windowSystemOf(session), session.waylandDisplay, session.display)->canCloseWindows();
+        const auto real = makeWindowCloser(windowSystemOf(session), session.waylandDisplay, session.display);
+        const bool closers = real->canCloseWindows();
         if (known) {
             EXPECT_EQ(*known, closers) << what;
+            EXPECT_EQ(canCloseWaylandWindowsIn(session), waylandToo) << what;
+            EXPECT_EQ(real->canCloseWaylandWindows(), waylandToo) << what;
         }
+        // Where windows can be closed, they can be followed as they map, and the follower
+        // knows it without the module.
+        EXPECT_EQ(canFollowWindowsIn(session), known.value_or(true)) << what;
+        EXPECT_EQ(canFollowWindowsIn(session),
+                  bool(makeWindowWatch(windowSystemOf(session), session.waylandDisplay, session.display)))
+            << what;
         EXPECT_EQ(LazyWindowCloser(session, {missing, module}).canCloseWindows(), closers) << what;
+        EXPECT_TRUE(LazyWindowCloser(session, {missing, module}).turnOnCommand().empty()) << what;
         // Told by the session alone, the answer needs no module at all.
         testing::internal::CaptureStderr();
         const bool withoutModule = LazyWindowCloser(session, {missing}).canCloseWindows();
@@ -85,6 +95,41 @@ TEST(WindowSessionTest, TheSessionsOwnAnswerIsTheClosersAnswer) {
     }
 }
 
+// On GNOME on Wayland the module's closer asks Kestrune's shell extension at each request;
+// beforehand, whether its Wayland windows can be closed is the shell's word on the extension,
+// off until it says otherwise (no shell here), and the pane can tell how to turn it on.
+// Nothing of it loads the module.
+TEST(WindowSessionTest, OnGnomeTheShellExtensionTellsWhetherWaylandWindowsClose) {
+    int argc = 1;
+    char name[] = "window_session_tests";
+    char* argv[] = {name};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir empty;
+    const QStringList missing{empty.filePath(QStringLiteral("kestrune-window-closer.so"))};
+    struct Case {
+        const char* what;
+        SessionFacts session;
+        bool xwayland;
+    };
+    const Case cases[] = {
+        {"with Xwayland", {"wayland", "wayland-0", ":9999", "GNOME"}, true},
+        {"alone", {"wayland", "wayland-0", "", "GNOME"}, false},
+    };
+    for (const auto& [what, session, xwayland] : cases) {
+        EXPECT_EQ(canCloseWindowsIn(session), xwayland ? std::optional(true) : std::nullopt) << what;
+        EXPECT_EQ(canCloseWaylandWindowsIn(session), std::nullopt) << what;
+        EXPECT_EQ(canFollowWindowsIn(session), xwayland) << what;
+        EXPECT_TRUE(makeWindowCloser(windowSystemOf(session), session.waylandDisplay, session.display)->canCloseWindows())
+            << what << ": the module's closer asks the extension";
+        testing::internal::CaptureStderr();
+        const LazyWindowCloser lazy(session, missing);
+        EXPECT_EQ(lazy.canCloseWindows(), xwayland) << what;
+        EXPECT_FALSE(lazy.canCloseWaylandWindows()) << what;
+        EXPECT_EQ(lazy.turnOnCommand(), "gnome-extensions enable kestrune@kestrune.github.io") << what;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << what;
+    }
+}
+
 // Where windows cannot be reached, the answer says so, never "none found", and comes from
 // the event loop, never within the call.
 TEST(WindowSessionTest, WhereWindowsCannotBeReachedTheAnswerSaysSo) {
@@ -94,7 +139,7 @@ TEST(WindowSessionTest, WhereWindowsCannotBeReachedTheAnswerSaysSo) {
     QCoreApplication app(argc, argv);
     const QStringList module{QStringLiteral(KESTRUNE_WINDOW_CLOSER_MODULE_FILE)};
     std::vector<std::unique_ptr<WindowCloser>> closers;
-    closers.push_back(std::make_unique<LazyWindowCloser>(SessionFacts{"wayland", "wayland-0", ":0", "GNOME"}, module));
+    closers.push_back(std::make_unique<LazyWindowCloser>(SessionFacts{"wayland", "wayland-0", "", "GNOME"}, module));
     closers.push_back(std::make_unique<LazyWindowCloser>(SessionFacts{"tty", "", "", ""}, module));
     closers.push_back(
         std::make_unique<LazyWindowCloser>(SessionFacts{"wayland", "kestrune-no-such-compositor", "", "sway"}, module));
