@@ -16,4 +16,3 @@ if(_kestrune_lto_build_type MATCHES "^(RELEASE|RELWITHDEBINFO|MINSIZEREL)$" AND 
     message(STATUS "Link-time optimisation unavailable: ${_kestrune_ipo_why}")
   endif()
 endif()
-endif()
