@@ -77,6 +77,11 @@ if(_kestrune_qt_core)
     list(APPEND _kestrune_depends "${CMAKE_MATCH_1}")
   endif()
 endif()
+# Packed relative relocations (ResidentSize.cmake) need glibc 2.36, which Debian 12's
+# dpkg-shlibdeps does not know of: it would ask for 2.34 alone.
+if(KESTRUNE_LINKER_PACKS_RELOCS)
+  list(APPEND _kestrune_depends "libc6 (>= 2.36)")
+endif()
 list(JOIN _kestrune_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # The user manager that reports launches, and Qt's own texts (standard buttons, key names)
 # in the user's language.
