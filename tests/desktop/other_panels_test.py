@@ -9,6 +9,7 @@ Usage: other_panels_test.py KESTRUNE_BINARY APP_ID PANEL
 Fails, saying why, when the panel cannot run here; it never skips.
 """
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -48,10 +49,16 @@ class OtherPanelSession(X11Session):
 def tray_window(session):
     """The panel's own window: the widest strip on the screen (mate-panel's top panel holds
     its notification area)."""
-    found = session.xdotool("search", "--onlyvisible", "--class", session.panel).split()
+    try:
+        found = session.xdotool("search", "--onlyvisible", "--class", session.panel).split()
+    except subprocess.TimeoutExpired:
+        return None  # the server was too busy to answer in time: asked again
     best = None
     for window in found:
-        out = session.xdotool("getwindowgeometry", "--shell", window)
+        try:
+            out = session.xdotool("getwindowgeometry", "--shell", window)
+        except subprocess.TimeoutExpired:
+            return None
         geometry = dict(line.split("=") for line in out.splitlines() if "=" in line)
         box = tuple(int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
         on_screen = box[0] >= 0 and box[1] >= 0 and box[0] + box[2] <= WIDTH and box[1] + box[3] <= HEIGHT
