@@ -1951,9 +1951,9 @@ def replaced_before_start(s):
     expect_survivors_of(s, [bystander.pid, *contained])
 
 
-def deletes_own_program(s):
-    """A client that deletes its own program the moment it starts, 20 times from a new copy:
-    every one is caught. Another program that deletes its own survives."""
+def cider_beside_another(s):
+    """Cider's deb and another application's entry, each a stand-in of its own in /opt, with
+    the driver watching: their two programs."""
     cider = installed(s, "Cider/cider", s.args.stand_in)
     system_entry(s, "cider", f"{cider} %U", APPLE_SCHEMES)
     other = installed(s, "Other/other", s.args.stand_in)
@@ -1961,6 +1961,13 @@ def deletes_own_program(s):
     install_tidal(s)
     s.start_driver("--player", "com.tidal.desktop")
     expect_entries(s, "cider:package:everywhere")
+    return cider, other
+
+
+def deletes_own_program(s):
+    """A client that deletes its own program the moment it starts, 20 times from a new copy:
+    every one is caught. Another program that deletes its own survives."""
+    cider, other = cider_beside_another(s)
     bystander = s.start_plain(other, "--delete-self", "300")
 
     def start():
@@ -2083,13 +2090,7 @@ LOADER = "/lib64/ld-linux-x86-64.so.2"
 def loader_reexec(s):
     """A client that re-execs itself through the dynamic loader at once, 20 launches with both
     CPUs busy: every one is caught. Another program run through the loader survives."""
-    cider = installed(s, "Cider/cider", s.args.stand_in)
-    system_entry(s, "cider", f"{cider} %U", APPLE_SCHEMES)
-    other = installed(s, "Other/other", s.args.stand_in)
-    system_entry(s, "org.example.Other", f"{other} %U")
-    install_tidal(s)
-    s.start_driver("--player", "com.tidal.desktop")
-    expect_entries(s, "cider:package:everywhere")
+    cider, other = cider_beside_another(s)
     bystander = s.start_plain(LOADER, other, "300")
     under_load(s)
     expect_all_caught(s, "re-exec through the loader", lambda: s.start_plain(cider, "--through-loader", LOADER, "300"))
@@ -2102,13 +2103,7 @@ def firejail_client(s):
     sandbox's images: what the user reads of them is ProcessTableTest's.)"""
     if not shutil.which("firejail"):
         raise Failure("firejail is not installed (scripts/install-deps test installs it)")
-    cider = installed(s, "Cider/cider", s.args.stand_in)
-    system_entry(s, "cider", f"{cider} %U", APPLE_SCHEMES)
-    other = installed(s, "Other/other", s.args.stand_in)
-    system_entry(s, "org.example.Other", f"{other} %U")
-    install_tidal(s)
-    s.start_driver("--player", "com.tidal.desktop")
-    expect_entries(s, "cider:package:everywhere")
+    cider, other = cider_beside_another(s)
     bystander = s.start_plain("firejail", "--quiet", other, "300")
     check(wait_until(lambda: running_pids(other), 10), "firejail did not start the other program")
     sandboxed = s.start_plain("firejail", "--quiet", cider, "300")
